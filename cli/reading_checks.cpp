@@ -1,0 +1,34 @@
+#include "reading_checks.h"
+
+#include "focus/focus_estimate.h"
+#include "focus/number_readers.h"
+
+namespace cli {
+
+std::vector<std::string> readingWarnings(const focus::TFocusTexts &texts,
+                                         std::string_view decimalSeparator)
+{
+    using focus::TFocusField;
+    focus::TFocusReadings r;
+    r.F1 = focus::ReadWidth(texts[TFocusField::edFWHM1], decimalSeparator);
+    r.F2 = focus::ReadWidth(texts[TFocusField::edFWHM2], decimalSeparator);
+    r.F3 = focus::ReadWidth(texts[TFocusField::edFWHM3], decimalSeparator);
+    r.P1 = focus::ReadPosition(texts[TFocusField::edPos1]);
+    r.P2 = focus::ReadPosition(texts[TFocusField::edPos2]);
+    r.P3 = focus::ReadPosition(texts[TFocusField::edPos3]);
+    const focus::TFocusEstimate estimate = focus::EstimateFocus(r);
+
+    std::vector<std::string> warnings;
+    if (!(r.P1 < r.P2 && r.P2 < r.P3))
+        warnings.emplace_back("the distances do not rise from reading 1 to 2 to 3; the model takes "
+                              "readings 1 and 2 below focus and reading 3 above it");
+    if (!(r.F1 > r.F2))
+        warnings.emplace_back("the FWHM does not fall from reading 1 to 2; the model takes "
+                              "readings 1 and 2 below focus");
+    if (!(estimate.BestFocus >= r.P2 && estimate.BestFocus <= r.P3))
+        warnings.emplace_back("the best focus " + std::to_string(estimate.BestFocusShown) +
+                              " does not lie between readings 2 and 3");
+    return warnings;
+}
+
+} // namespace cli

@@ -1,0 +1,17 @@
+# Warnings and floating-point settings shared by every target of the project.
+add_library(vfocus_settings INTERFACE)
+target_compile_options(vfocus_settings INTERFACE
+  -Wall -Wextra -Wpedantic
+  # Results are defined to the last bit: no contraction into fused multiply-adds, no
+  # reassociation (and never -ffast-math).
+  -ffp-contract=off)
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
+  message(FATAL_ERROR "vfocus computes in the x87 extended format and builds only for x86 and "
+                      "x86-64 (this is ${CMAKE_SYSTEM_PROCESSOR})")
+endif()
+
+if(VFOCUS_SANITIZE)
+  target_compile_options(vfocus_settings INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(vfocus_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace focus {
+
+/// The six input fields, in the order in which they are examined for emptiness: the three
+/// positions ("Distance" column), then the three widths ("FWHM" column).
+enum class TFocusField { edPos1, edPos2, edPos3, edFWHM1, edFWHM2, edFWHM3 };
+
+inline constexpr std::array<TFocusField, 6> allFocusFields{
+    TFocusField::edPos1,  TFocusField::edPos2,  TFocusField::edPos3,
+    TFocusField::edFWHM1, TFocusField::edFWHM2, TFocusField::edFWHM3};
+
+/// The same fields row by row, as they are laid out and typed: Distance 1, FWHM 1, Distance 2 ...
+inline constexpr std::array<TFocusField, 6> focusFieldsByRow{
+    TFocusField::edPos1, TFocusField::edFWHM1, TFocusField::edPos2,
+    TFocusField::edFWHM2, TFocusField::edPos3, TFocusField::edFWHM3};
+
+/// The field's name as the user sees it in the window's layout: "Distance 1" ... "FWHM 3".
+std::string_view focusFieldCaption(TFocusField field);
+
+/// One text per field, indexed by TFocusField, exactly as the field holds it.
+class TFocusTexts {
+public:
+    std::string &operator[](TFocusField field) { return texts_[static_cast<std::size_t>(field)]; }
+    const std::string &operator[](TFocusField field) const
+    {
+        return texts_[static_cast<std::size_t>(field)];
+    }
+
+private:
+    std::array<std::string, 6> texts_;
+};
+
+struct TCalculateOutcome {
+    enum TKind { EmptyField, Results };
+    TKind Kind = EmptyField;
+    TFocusField Field = TFocusField::edPos1; ///< for EmptyField: the field to take the focus
+    std::string BestFocusText;               ///< for Results: the text for the best focus
+    std::string UncertaintyText;             ///< for Results: the text for the uncertainty
+};
+
+/// The Calculate command: the first empty field in TFocusField order if there is one, otherwise
+/// the widths and then the positions are read and the estimate is written as decimal texts.
+/// Errors of the readers and of the estimate leave it unchanged.
+TCalculateOutcome CalculateFocus(const TFocusTexts &texts, std::string_view decimalSeparator);
+
+} // namespace focus

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace focus {
+
+/// The base of every error this program reports to the user: a message text shown as it stands
+/// (the error box and the companion add the closing full stop).
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+
+    /// The message text, exactly as it is shown.
+    const std::string &message() const noexcept { return message_; }
+    const char *what() const noexcept override { return message_.c_str(); }
+
+    /// The class name, for machine-readable reports ("EConvertError", ...).
+    virtual const char *kind() const noexcept { return "Exception"; }
+
+private:
+    std::string message_;
+};
+
+/// A field's text is not a number of the required form.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+    const char *kind() const noexcept override { return "EConvertError"; }
+};
+
+/// Floating-point division of a non-zero value by zero.
+class EZeroDivide : public Exception {
+public:
+    EZeroDivide() : Exception("Floating point division by zero") {}
+    const char *kind() const noexcept override { return "EZeroDivide"; }
+};
+
+/// Floating-point operation without a defined result (0 / 0).
+class EInvalidOp : public Exception {
+public:
+    EInvalidOp() : Exception("Invalid floating point operation") {}
+    const char *kind() const noexcept override { return "EInvalidOp"; }
+};
+
+/// A value rounded to double exceeds the double range.
+class EOverflow : public Exception {
+public:
+    EOverflow() : Exception("Floating point overflow") {}
+    const char *kind() const noexcept override { return "EOverflow"; }
+};
+
+/// A result that cannot be shown as a 32-bit whole number.
+class ERangeError : public Exception {
+public:
+    using Exception::Exception;
+    const char *kind() const noexcept override { return "ERangeError"; }
+};
+
+} // namespace focus
