@@ -32,8 +32,8 @@ bool isNumberLike(const std::string &argument, const std::string &decimalSeparat
     if (argument.size() < 2 || argument[0] != '-')
         return true;
     const char next = argument[1];
-    return (next >= '0' && next <= '9') || argument.compare(1, decimalSeparator.size(),
-                                                            decimalSeparator) == 0;
+    return (next >= '0' && next <= '9') ||
+           argument.compare(1, decimalSeparator.size(), decimalSeparator) == 0;
 }
 
 CalcOptions usageError(std::string problem)

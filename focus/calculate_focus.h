@@ -16,8 +16,8 @@ inline constexpr std::array<TFocusField, 6> allFocusFields{
 
 /// The same fields row by row, as they are laid out and typed: Distance 1, FWHM 1, Distance 2 ...
 inline constexpr std::array<TFocusField, 6> focusFieldsByRow{
-    TFocusField::edPos1, TFocusField::edFWHM1, TFocusField::edPos2,
-    TFocusField::edFWHM2, TFocusField::edPos3, TFocusField::edFWHM3};
+    TFocusField::edPos1,  TFocusField::edFWHM1, TFocusField::edPos2,
+    TFocusField::edFWHM2, TFocusField::edPos3,  TFocusField::edFWHM3};
 
 /// The field's name as the user sees it in the window's layout: "Distance 1" ... "FWHM 3".
 std::string_view focusFieldCaption(TFocusField field);

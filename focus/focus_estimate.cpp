@@ -42,8 +42,8 @@ TFocusEstimate EstimateFocus(const TFocusReadings &r)
 
     // Low - (Low - High) / 2, not (Low + High) / 2: the two can differ in the last bit, and the
     // truncated result with them.
-    e.BestFocus = storeAsDouble(
-        e.LowSideZero - (static_cast<Extended>(e.LowSideZero) - e.HighSideZero) * 0.5L);
+    e.BestFocus = storeAsDouble(e.LowSideZero -
+                                (static_cast<Extended>(e.LowSideZero) - e.HighSideZero) * 0.5L);
     e.BestFocusShown = truncateToInt32(e.BestFocus, "Best focus is out of range");
 
     const double uncertainty =

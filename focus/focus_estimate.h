@@ -13,10 +13,10 @@ struct TFocusReadings {
 
 /// What the V-shaped model makes of the readings; every value is in the unit of the positions.
 struct TFocusEstimate {
-    double Slope = 0;        ///< position units per unit of width, never negative
-    double HighSideZero = 0; ///< where the line through reading 3 reaches zero width
-    double LowSideZero = 0;  ///< where the line through reading 1 reaches zero width
-    double BestFocus = 0;    ///< midpoint of the two crossings
+    double Slope = 0;                  ///< position units per unit of width, never negative
+    double HighSideZero = 0;           ///< where the line through reading 3 reaches zero width
+    double LowSideZero = 0;            ///< where the line through reading 1 reaches zero width
+    double BestFocus = 0;              ///< midpoint of the two crossings
     std::int32_t BestFocusShown = 0;   ///< BestFocus truncated toward zero
     std::int32_t UncertaintyShown = 0; ///< distance between the crossings, truncated toward zero
 };

@@ -16,7 +16,10 @@ namespace {
 // that reaches it is the last one taken, so at most four significant exponent digits are read.
 constexpr int exponentDigitLimit = 500;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The parts of a width text that the grammar accepts, as views into that text.
 struct ScannedWidth {

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs the real vfocus-calc and compares its exit status, stdout and stderr with what a script
+# relies on. Usage: vfocus_calc_test.sh PATH-TO-vfocus-calc
+set -uo pipefail
+calc=$1
+failures=0
+passes=0
+
+# expect NAME STATUS STDOUT STDERR -- [ENV=VALUE ...] -- ARGUMENTS...
+expect() {
+  local name=$1 status=$2 out=$3 err=$4
+  shift 4
+  [ "$1" = -- ] && shift
+  local environment=()
+  while [ "$1" != -- ]; do environment+=("$1"); shift; done
+  shift
+  local got_out got_err got_status
+  got_out=$(env -u LC_ALL -u LC_NUMERIC LANG=C.UTF-8 "${environment[@]}" "$calc" "$@" 2>/tmp/vfocus-calc-err.$$)
+  got_status=$?
+  got_err=$(cat /tmp/vfocus-calc-err.$$)
+  rm -f /tmp/vfocus-calc-err.$$
+  if [ "$got_status" != "$status" ] || [ "$got_out" != "$out" ] ||
+     { [ "$err" != '*' ] && [ "$got_err" != "$err" ]; }; then
+    echo "FAIL $name: status $got_status (want $status)"
+    echo "  stdout: $got_out"
+    echo "  want:   $out"
+    echo "  stderr: $got_err"
+    echo "  want:   $err"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
+nl=$'\n'
+expect worked-example 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- -- 1000 5 1100 4 1400 3
+expect negative-numbers-are-not-options 0 "Best focus: -700${nl}Uncertainty: 399" "" -- -- \
+  -1001 5 -901 4 -600 3
+expect separator-alone-is-a-number 0 "Best focus: 1000${nl}Uncertainty: 0" "" -- -- 1000 -.5 1000 -.4 1000 -.5
+expect empty-distance 1 "" "Distance 3 is empty." -- -- 1000 5 1100 4 "" 3
+expect empty-fwhm-checked-after-distances 1 "" "FWHM 1 is empty." -- -- 1000 "" 1100 4 1400 3
+expect width-error-with-full-stop 1 "" "'abc' is not a valid floating point value." -- -- \
+  x 5 1100 abc 1400 3
+expect position-error 1 "" "'12.5' is not a valid integer value." -- -- \
+  1000 5 12.5 4 1400 3
+expect division-by-zero 1 "" "Floating point division by zero." -- -- 1000 4 1100 4 1400 3
+expect out-of-range 1 "" "Best focus is out of range." -- -- 2147483647 2 2147483646 1 2147483647 0
+expect bytes-are-named-as-given 1 "" $'\'\xff\xfe<b>\' is not a valid floating point value.' -- -- \
+  1 $'\xff\xfe<b>' 2 3 4 5
+expect german-comma 0 "Best focus: 1325${nl}Uncertainty: 350" "" -- LC_ALL=de_DE.UTF-8 -- \
+  1000 2,5 1100 2 1450 1,5
+expect german-rejects-dot 1 "" "'2.5' is not a valid floating point value." -- LC_ALL=de_DE.UTF-8 -- \
+  1000 2.5 1100 2 1450 1,5
+expect german-from-lang 0 "Best focus: 1325${nl}Uncertainty: 350" "" -- LANG=de_DE.UTF-8 -- \
+  1000 2,5 1100 2 1450 1,5
+expect german-negative-comma-width 0 "Best focus: 1000${nl}Uncertainty: 0" "" -- LC_ALL=de_DE.UTF-8 -- \
+  1000 -,5 1000 -,4 1000 -,5
+expect too-few 2 "" '*' -- -- 1000 5 1100 4 1400
+expect too-many 2 "" '*' -- -- 1000 5 1100 4 1400 3 7
+expect unknown-option 2 "" '*' -- -- --frobnicate 1000 5 1100 4 1400 3
+expect letters-after-minus-are-options 2 "" '*' -- -- -x 5 1100 4 1400 3
+expect double-dash-ends-options 1 "" "'-x' is not a valid integer value." -- -- -- -x 5 1100 4 1400 3
+expect version 0 "vfocus-calc ${VFOCUS_VERSION:-1.0.0}" "" -- -- --version
+
+help=$("$calc" --help) && [[ $help == Usage:* ]] && passes=$((passes + 1)) ||
+  { echo "FAIL help: $help"; failures=$((failures + 1)); }
+
+# --json: one object on stdout, whatever happens, with the plain form's exit codes.
+expect json-results 0 '{"best_focus":1300,"uncertainty":400}' "" -- -- --json 1000 5 1100 4 1400 3
+expect json-empty 1 '{"empty":"Distance 3"}' "" -- -- --json 1000 5 1100 4 "" 3
+expect json-error-without-full-stop 1 \
+  '{"error":{"kind":"EConvertError","message":"'"'"'x'"'"' is not a valid integer value"}}' "" -- -- \
+  --json x 5 1100 4 1400 3
+expect json-escapes-any-text 1 \
+  '{"error":{"kind":"EConvertError","message":"'"'"'\"\\\u0001\t'"'"' is not a valid floating point value"}}' \
+  "" -- -- --json 1 $'"\\\x01\t' 2 3 4 5
+expect json-invalid-utf8-is-replaced 1 \
+  '{"error":{"kind":"EConvertError","message":"'"'"'a'$'\xef\xbf\xbd''b'"'"' is not a valid floating point value"}}' \
+  "" -- -- --json 1 $'a\xffb' 2 3 4 5
+expect json-overflow 1 '{"error":{"kind":"EOverflow","message":"Floating point overflow"}}' "" -- -- \
+  1000 1e0500 1100 4 1400 3 --json
+
+# --check: warnings on stderr only, never another result or exit code.
+expect check-good-readings 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- -- --check 1000 5 1100 4 1400 3
+expect check-reversed-positions 0 "Best focus: 1500${nl}Uncertainty: 2800" \
+  "warning: the distances do not rise from reading 1 to 2 to 3; the model takes readings 1 and 2 below focus and reading 3 above it${nl}warning: the best focus 1500 does not lie between readings 2 and 3" \
+  -- -- --check 1400 5 1100 4 1000 3
+expect check-rising-widths 0 "Best focus: 1250${nl}Uncertainty: 300" \
+  "warning: the FWHM does not fall from reading 1 to 2; the model takes readings 1 and 2 below focus" \
+  -- -- --check 1000 4 1100 5 1400 3
+expect check-json 0 \
+  '{"best_focus":1250,"uncertainty":300,"warnings":["the FWHM does not fall from reading 1 to 2; the model takes readings 1 and 2 below focus"]}' \
+  "" -- -- --check --json 1000 4 1100 5 1400 3
+expect check-json-no-warnings 0 '{"best_focus":1300,"uncertainty":400,"warnings":[]}' "" -- -- \
+  --json --check 1000 5 1100 4 1400 3
+expect check-does-not-change-errors 1 "" "Floating point division by zero." -- -- --check 1000 4 1100 4 1400 3
+
+echo "vfocus-calc: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
