@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace focus {
 
@@ -28,6 +29,16 @@ public:
     using Exception::Exception;
     const char *kind() const noexcept override { return "EConvertError"; }
 };
+
+/// The error for a text that is not a number of the required form, naming the whole text:
+/// "'12.5' is not a valid integer value". `valueKind` is "integer" or "floating point".
+inline EConvertError notAValidValue(std::string_view text, std::string_view valueKind)
+{
+    std::string message;
+    message.reserve(text.size() + valueKind.size() + 24);
+    message.append("'").append(text).append("' is not a valid ").append(valueKind).append(" value");
+    return EConvertError(std::move(message));
+}
 
 /// Floating-point division of a non-zero value by zero.
 class EZeroDivide : public Exception {

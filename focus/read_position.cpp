@@ -1,16 +1,10 @@
 #include "errors.h"
 #include "number_readers.h"
 
-#include <string>
-
 namespace focus {
 
 std::int32_t ReadPosition(std::string_view text)
 {
-    const auto fail = [text] {
-        return EConvertError("'" + std::string(text) + "' is not a valid integer value");
-    };
-
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -29,7 +23,7 @@ std::int32_t ReadPosition(std::string_view text)
             magnitude = limit + 1;
     }
     if (i == firstDigit || i != text.size() || magnitude > limit)
-        throw fail();
+        throw notAValidValue(text, "integer");
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 

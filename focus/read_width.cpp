@@ -100,7 +100,7 @@ double ReadWidth(std::string_view text, std::string_view decimalSeparator)
     ScannedWidth scanned;
     Extended value = 0;
     if (!scanWidth(text, decimalSeparator, scanned) || !toExtended(scanned, value))
-        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+        throw notAValidValue(text, "floating point");
     return storeAsDouble(value);
 }
 
