@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian package with apt-get, as a user would, runs both programs from it, and
+# removes it again, checking that nothing of it is left behind. Needs root or sudo.
+# Usage: package_test.sh vfocus_VERSION_ARCH.deb
+set -euo pipefail
+deb=$(realpath "$1")
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v '/$')
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "$deb" >/dev/null
+out=$(/usr/bin/vfocus-calc 1000 5 1100 4 1400 3)
+[ "$out" = $'Best focus: 1300\nUncertainty: 400' ] || { echo "packaged vfocus-calc said: $out"; exit 1; }
+ldd /usr/bin/vfocus | grep -q 'not found' && { echo "vfocus misses libraries"; exit 1; }
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove --purge -y -q vfocus >/dev/null
+for file in $files; do
+  [ ! -e "$file" ] || { echo "left behind after removal: $file"; exit 1; }
+done
+echo "package: 1 passed, 0 failed"
