@@ -19,6 +19,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  [ -s "$work/vfocus.log" ] && { echo "vfocus said:" >&2; cat "$work/vfocus.log" >&2; }
   [ -n "${DISPLAY:-}" ] && import -window root "$out_dir/vfocus_failure.png" 2>/dev/null || true
   exit 1
 }
