@@ -19,23 +19,25 @@ using ui::TfrmMain;
 
 namespace {
 
-// Types one character the way a keyboard does: the key's code and the text it produces.
-void typeCharacter(QWidget *target, QChar character)
+// Types one character the way a keyboard does: the key's code and the text it produces, which
+// for a character outside the BMP is two UTF-16 units in one event.
+void typeCharacter(QWidget *target, const QString &character)
 {
+    const char32_t code = character.toUcs4().constFirst();
     Qt::Key key = Qt::Key_unknown;
-    if (character == u'\b')
+    if (code == u'\b')
         key = Qt::Key_Backspace;
-    else if (character.unicode() > 32 && character.unicode() < 127)
-        key = Qt::Key(character.toUpper().unicode());
-    else if (character == u' ')
+    else if (code == u' ')
         key = Qt::Key_Space;
-    QTest::sendKeyEvent(QTest::Click, target, key, QString(character), Qt::NoModifier);
+    else if (code > 32 && code < 127)
+        key = Qt::Key(character.toUpper().at(0).unicode());
+    QTest::sendKeyEvent(QTest::Click, target, key, character, Qt::NoModifier);
 }
 
 void typeText(QWidget *target, const QString &text)
 {
-    for (const QChar character : text)
-        typeCharacter(target, character);
+    for (const char32_t code : text.toUcs4())
+        typeCharacter(target, QString::fromUcs4(&code, 1));
 }
 
 } // namespace
