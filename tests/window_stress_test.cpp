@@ -58,9 +58,9 @@ public:
     // control characters and markup.
     QByteArray bytes()
     {
-        static const char *const pieces[] = {"<b>", "</b>", "<img src=x>", "&amp;", "\t", "\n",
-                                             "\r", "e", "E", ",", ".", "-", "+", " ", "\xff",
-                                             "\xc3", "\xe2\x80\xae", "\0"};
+        static const char *const pieces[] = {
+            "<b>", "</b>", "<img src=x>", "&amp;", "\t",   "\n",   "\r",           "e", "E", ",",
+            ".",   "-",    "+",           " ",     "\xff", "\xc3", "\xe2\x80\xae", "\0"};
         const int length = below(50) == 0 ? 100'000 : below(12);
         QByteArray text;
         text.reserve(length);
@@ -78,9 +78,10 @@ public:
     // A text that reads as a number often enough for Calculate to succeed now and then.
     QString number(bool position)
     {
-        static const char *const widths[] = {"5", "4", "3", "2.5", "2,5", " 1.5 ", "0", "-.",
-                                             "1e3", "1e0500", "4.9e-324", "1e-400"};
-        static const char *const positions[] = {"1000", "1100", "1400", "-901", " 250", "0",
+        static const char *const widths[] = {"5", "4",  "3",   "2.5",    "2,5",      " 1.5 ",
+                                             "0", "-.", "1e3", "1e0500", "4.9e-324", "1e-400"};
+        static const char *const positions[] = {"1000",       "1100",        "1400",
+                                                "-901",       " 250",        "0",
                                                 "2147483647", "-2147483647", "-2147483648"};
         if (below(2) == 0)
             return QString::number(below(4000) - 2000);
@@ -128,8 +129,8 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
         switch (random.below(10)) {
         case 0:
         case 1: { // any key code at all, typed where the focus is
-            const char16_t code = char16_t(random.below(3) == 0 ? random.below(0x10000)
-                                                                : random.below(160));
+            const char16_t code =
+                char16_t(random.below(3) == 0 ? random.below(0x10000) : random.below(160));
             QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(QChar(code)),
                                 Qt::NoModifier);
             break;
@@ -139,15 +140,9 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
             field->setFocus();
             field->paste();
             break;
-        case 3:
-            field->setText(random.number(inputs.indexOf(field) % 2 == 0));
-            break;
-        case 4:
-            field->clear();
-            break;
-        case 5:
-            QTest::keyClick(focused, Qt::Key_Tab);
-            break;
+        case 3: field->setText(random.number(inputs.indexOf(field) % 2 == 0)); break;
+        case 4: field->clear(); break;
+        case 5: QTest::keyClick(focused, Qt::Key_Tab); break;
         case 6: {
             qputenv("LC_ALL", locales[random.below(std::size(locales))]);
             QEvent localeChange(QEvent::LocaleChange);
@@ -184,8 +179,7 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
                 ++emptyFields;
                 QVERIFY2(QApplication::focusWidget() ==
                              inputs[std::find(focus::focusFieldsByRow.begin(),
-                                              focus::focusFieldsByRow.end(),
-                                              *expected.emptyField) -
+                                              focus::focusFieldsByRow.end(), *expected.emptyField) -
                                     focus::focusFieldsByRow.begin()],
                          qPrintable(context));
             }

@@ -1,0 +1,6 @@
+#include "application_shell.h"
+
+int main(int argc, char **argv)
+{
+    return app::runVfocus(argc, argv);
+}

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Start-up of vfocus against a bare Qt window, as whole processes, under the offscreen platform
+# and under Xvfb with a window manager. Usage: run_startup_bench.sh BENCH_DIR [RUNS]
+set -euo pipefail
+dir=$1
+runs=${2:-25}
+driver=$dir/vfocus-startup-driver
+bare=$dir/vfocus-startup-bare-window
+vfocus=$dir/vfocus-startup-first-paint
+
+echo "== offscreen platform"
+QT_QPA_PLATFORM=offscreen "$driver" "$runs" "$bare" "$vfocus"
+
+echo "== Xvfb with openbox"
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+exec {displayfd}<> <(:)
+Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+read -r -u "$displayfd" display
+export DISPLAY=:$display
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+QT_QPA_PLATFORM=xcb "$driver" "$runs" "$bare" "$vfocus"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+/// Closes every error box the code under test opens, after noting what it showed, so a test
+/// can run code that opens a modal box and then check what the user would have seen.
+class ErrorBoxes : public QObject {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+        Qt::TextFormat shownAs = Qt::AutoText; ///< the format of the label the user reads
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget *parent = nullptr;
+    };
+
+    ErrorBoxes()
+    {
+        connect(&poll_, &QTimer::timeout, this, &ErrorBoxes::closeOpenBox);
+        poll_.start(5);
+    }
+
+    QList<Shown> shown;
+
+private:
+    void closeOpenBox()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        Shown seen{box->windowTitle(), box->text(),           box->icon(),        {},
+                   Qt::AutoText,       box->windowModality(), box->parentWidget()};
+        for (QAbstractButton *button : box->buttons())
+            seen.buttons << button->text().remove(u'&');
+        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            seen.shownAs = label->textFormat();
+        shown << seen;
+        box->buttons().constFirst()->click();
+    }
+
+    QTimer poll_;
+};

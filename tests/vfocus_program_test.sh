@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs the real vfocus on an X server of its own under a real window manager: types the worked
+# example with real key events, checks that a bad width brings up the error box while the
+# results stay, saves a screenshot, and closes the window through the window manager, after
+# which the program must exit with status 0.
+# usage: vfocus_program_test.sh VFOCUS_BINARY OUTPUT_DIR
+set -euo pipefail
+program=$1
+out_dir=$2
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/vfocus.log" ] && { echo "vfocus said:" >&2; cat "$work/vfocus.log" >&2; }
+  [ -n "${DISPLAY:-}" ] && import -window root "$out_dir/vfocus_failure.png" 2>/dev/null || true
+  exit 1
+}
+
+wait_until() { # seconds, command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# -displayfd: the server takes the first free display number itself and reports it.
+Xvfb -displayfd 3 -screen 0 320x300x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_until 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM
+
+openbox --sm-disable 2>"$work/openbox.log" &
+pids+=($!)
+wait_until 10 wmctrl -m || fail "openbox did not start"
+
+"$program" 2>"$work/vfocus.log" &
+app=$!
+pids+=("$app")
+wait_until 10 xdotool search --onlyvisible --name '^Focus$' || fail "no window captioned Focus"
+window=$(xdotool search --onlyvisible --name '^Focus$' | head -n1)
+xdotool windowfocus --sync "$window"
+
+shot() { import -window "$window" "$1"; }
+results_area() { convert "$1" -crop 73x47+72+112 +repage rgb:- | md5sum; }
+error_box_open() { xdotool search --onlyvisible --name '^vfocus$'; }
+
+shot "$work/empty.png"
+
+# Row by row from edPos1, which has the focus at start; the letters and spaces in the first
+# position must be dropped by the key filter, or Calculate would fail on them.
+for text in '1x0 00' 5 1100 4 1400 3; do
+  xdotool type --delay 30 "$text"
+  xdotool key --delay 30 Tab
+done
+xdotool key Return # the focus is on Calculate now
+sleep 0.5
+error_box_open && fail "the worked example brought up an error box"
+shot "$work/calculated.png"
+[ "$(results_area "$work/empty.png")" != "$(results_area "$work/calculated.png")" ] ||
+  fail "Calculate wrote no result"
+import -frame -window "$window" "$out_dir/vfocus_screenshot.png"
+
+# A width typed as 1 - . 2 . - is kept by the filter and refused by Calculate.
+xdotool mousemove --window "$window" 120 67 click 1
+xdotool key ctrl+a
+xdotool type --delay 30 '1-.2.-'
+xdotool mousemove --window "$window" 72 180 click 1
+wait_until 5 error_box_open || fail "no error box captioned vfocus"
+xdotool key Return
+wait_until 5 bash -c "! xdotool search --onlyvisible --name '^vfocus\$'" || fail "error box stayed"
+kill -0 "$app" || fail "vfocus ended after the error"
+shot "$work/after_error.png"
+[ "$(results_area "$work/calculated.png")" = "$(results_area "$work/after_error.png")" ] ||
+  fail "the results changed after the error"
+
+wmctrl -c Focus
+wait_until 10 bash -c "! kill -0 $app" || fail "vfocus did not end when its window was closed"
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "vfocus ran the worked example and exited with status 0"
