@@ -126,7 +126,7 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
         QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
         QElapsedTimer timer;
         timer.start();
-        switch (random.below(10)) {
+        switch (random.below(13)) {
         case 0:
         case 1: { // any key code at all, typed where the focus is
             const char16_t code =
@@ -140,10 +140,13 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
             field->setFocus();
             field->paste();
             break;
-        case 3: field->setText(random.number(inputs.indexOf(field) % 2 == 0)); break;
-        case 4: field->clear(); break;
-        case 5: QTest::keyClick(focused, Qt::Key_Tab); break;
-        case 6: {
+        case 3:
+        case 4:
+        case 5:
+        case 6: field->setText(random.number(inputs.indexOf(field) % 2 == 0)); break;
+        case 7: field->clear(); break;
+        case 8: QTest::keyClick(focused, Qt::Key_Tab); break;
+        case 9: {
             qputenv("LC_ALL", locales[random.below(std::size(locales))]);
             QEvent localeChange(QEvent::LocaleChange);
             QApplication::sendEvent(&window, &localeChange);
