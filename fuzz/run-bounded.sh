@@ -24,6 +24,7 @@ if [ ! -d "$locales/de_DE.UTF-8" ]; then
 fi
 export LOCPATH="$PWD/$locales" VFOCUS_FUZZ_REQUIRE_COMMA_LOCALE=1
 
+passed=0
 failed=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
@@ -34,11 +35,13 @@ for target in "${targets[@]}"; do
   if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -max_len=4096 -print_final_stats=1 -dict="fuzz/$target.dict" \
     -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
+    passed=$((passed + 1))
     grep -E 'process locale|stat::number_of_executed_units|stat::new_units_added' "$log" || true
   else
-    failed=1
+    failed=$((failed + 1))
     echo "!! $target failed; the input is in $artifacts/, the log in $log:"
     grep -E -A6 'property broken|ERROR: |runtime error' "$log" | head -30 || tail -30 "$log"
   fi
 done
-exit "$failed"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
