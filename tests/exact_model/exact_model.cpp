@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -461,9 +462,15 @@ bool sameOutcome(const focus::TCalculateOutcome &a, const focus::TCalculateOutco
 
 std::string describe(double value)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%a (%.17g)", value, value);
-    return buffer;
+    // to_chars, unlike printf, writes "." whatever the process locale (the fuzzers change it).
+    char hex[64];
+    char decimal[64];
+    char *const hexEnd =
+        std::to_chars(hex, hex + sizeof hex, std::fabs(value), std::chars_format::hex).ptr;
+    char *const decimalEnd =
+        std::to_chars(decimal, decimal + sizeof decimal, value, std::chars_format::general, 17).ptr;
+    return (std::signbit(value) ? "-0x" : "0x") + std::string(hex, hexEnd) + " (" +
+           std::string(decimal, decimalEnd) + ")";
 }
 
 std::string describe(const focus::TFocusEstimate &e)
