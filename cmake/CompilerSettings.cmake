@@ -15,3 +15,15 @@ if(VFOCUS_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(vfocus_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# libFuzzer needs coverage instrumentation of the code under test, and the sanitizers turn a
+# silent memory or arithmetic fault into a crash that it keeps.
+if(VFOCUS_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VFOCUS_BUILD_FUZZERS needs Clang (configure with "
+                        "-DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(vfocus_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(vfocus_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -4,6 +4,11 @@
 set -euo pipefail
 dir=$1
 runs=${2:-25}
+# Qt asks for a private runtime folder; a fresh one keeps its warnings out of the figures.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
 driver=$dir/vfocus-startup-driver
 bare=$dir/vfocus-startup-bare-window
 vfocus=$dir/vfocus-startup-first-paint

@@ -1,0 +1,69 @@
+#pragma once
+
+// What the fuzz targets share: property checks that stop the run, the choice of separator from
+// the input, and the process locales the readers must not listen to.
+
+#include "exact_model.h"
+
+#include "focus/errors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzzsupport {
+
+/// Reports a broken property and aborts, so that libFuzzer keeps the input as a crash.
+[[noreturn]] void fail(std::string_view property, const std::string &details);
+
+inline void require(bool holds, std::string_view property, const std::string &details)
+{
+    if (!holds)
+        fail(property, details);
+}
+
+/// The decimal separator an input asks for with its first byte: ".", "," or the one-character
+/// two-byte Arabic decimal separator.
+std::string_view separatorFor(std::uint8_t selector);
+
+/// Sets the process locale to one whose own decimal separator is a comma (de_DE.UTF-8 or a
+/// similar one), so that a reader that consulted it would go wrong on "." texts. Aborts when
+/// VFOCUS_FUZZ_REQUIRE_COMMA_LOCALE is set and no such locale is installed.
+void useCommaLocale();
+
+/// The core's outcome in the model's terms: a value, or the error's kind and message.
+template <class T, class Call> exactmodel::Outcome<T> coreOutcome(Call call)
+{
+    try {
+        return call();
+    } catch (const focus::Exception &error) {
+        return exactmodel::Failure{error.kind(), error.message()};
+    }
+}
+
+void setProcessLocale(const char *name);
+/// The locale useCommaLocale settled on ("C" when none has a comma separator).
+const char *commaLocaleName();
+
+/// Runs `call` with the process locale set to "C", then restores the comma locale: the readers'
+/// results must not change.
+template <class Call> auto underCLocale(Call call)
+{
+    setProcessLocale("C");
+    auto result = call();
+    setProcessLocale(commaLocaleName());
+    return result;
+}
+
+/// True when `core` is one of the outcomes the model allows, bit for bit.
+bool allowedByModel(const exactmodel::Outcome<double> &core,
+                    const std::vector<exactmodel::Outcome<double>> &allowed);
+bool allowedByModel(const exactmodel::Outcome<focus::TCalculateOutcome> &core,
+                    const std::vector<exactmodel::Outcome<focus::TCalculateOutcome>> &allowed);
+bool sameOutcome(const exactmodel::Outcome<double> &a, const exactmodel::Outcome<double> &b);
+bool sameOutcome(const exactmodel::Outcome<focus::TCalculateOutcome> &a,
+                 const exactmodel::Outcome<focus::TCalculateOutcome> &b);
+
+} // namespace fuzzsupport
