@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using focus::TFocusField;
@@ -506,12 +507,17 @@ void TestFrmMain::fieldsAndAccessibleNames()
     const QList<QLineEdit *> fields = inputFieldsByRow();
     for (qsizetype i = 0; i < fields.size(); ++i) {
         QCOMPARE(fields[i]->accessibleName(), names[i]);
-        QCOMPARE(fields[i]->maxLength(), 32767);
+        // No length limit: QLineEdit's own default would cut a pasted text at 32767.
+        QCOMPARE(fields[i]->maxLength(), std::numeric_limits<int>::max());
         QCOMPARE(fields[i]->text(), QString());
     }
     QCOMPARE(window->edBestFocus->accessibleName(), QStringLiteral("Best focus"));
     QCOMPARE(window->edUncertainty->accessibleName(), QStringLiteral("Uncertainty"));
-    QCOMPARE(window->edBestFocus->maxLength(), 32767);
+    QCOMPARE(window->edBestFocus->maxLength(), std::numeric_limits<int>::max());
+
+    const QString longText(100'000, u'7');
+    window->edFWHM1->insert(longText);
+    QCOMPARE(window->edFWHM1->text(), longText);
 
     QCOMPARE(window->Label1->text(), QStringLiteral("Distance"));
     QCOMPARE(window->Label2->text(), QStringLiteral("FWHM"));
