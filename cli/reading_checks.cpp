@@ -1,21 +1,13 @@
 #include "reading_checks.h"
 
 #include "focus/focus_estimate.h"
-#include "focus/number_readers.h"
 
 namespace cli {
 
 std::vector<std::string> readingWarnings(const focus::TFocusTexts &texts,
                                          std::string_view decimalSeparator)
 {
-    using focus::TFocusField;
-    focus::TFocusReadings r;
-    r.F1 = focus::ReadWidth(texts[TFocusField::edFWHM1], decimalSeparator);
-    r.F2 = focus::ReadWidth(texts[TFocusField::edFWHM2], decimalSeparator);
-    r.F3 = focus::ReadWidth(texts[TFocusField::edFWHM3], decimalSeparator);
-    r.P1 = focus::ReadPosition(texts[TFocusField::edPos1]);
-    r.P2 = focus::ReadPosition(texts[TFocusField::edPos2]);
-    r.P3 = focus::ReadPosition(texts[TFocusField::edPos3]);
+    const focus::TFocusReadings r = focus::ReadFocusReadings(texts, decimalSeparator);
     const focus::TFocusEstimate estimate = focus::EstimateFocus(r);
 
     std::vector<std::string> warnings;

@@ -1,6 +1,5 @@
 #include "calculate_focus.h"
 
-#include "focus_estimate.h"
 #include "number_readers.h"
 
 namespace focus {
@@ -18,6 +17,19 @@ std::string_view focusFieldCaption(TFocusField field)
     return {};
 }
 
+TFocusReadings ReadFocusReadings(const TFocusTexts &texts, std::string_view decimalSeparator)
+{
+    // Widths first: their errors are reported before any position is looked at.
+    TFocusReadings readings;
+    readings.F1 = ReadWidth(texts[TFocusField::edFWHM1], decimalSeparator);
+    readings.F2 = ReadWidth(texts[TFocusField::edFWHM2], decimalSeparator);
+    readings.F3 = ReadWidth(texts[TFocusField::edFWHM3], decimalSeparator);
+    readings.P1 = ReadPosition(texts[TFocusField::edPos1]);
+    readings.P2 = ReadPosition(texts[TFocusField::edPos2]);
+    readings.P3 = ReadPosition(texts[TFocusField::edPos3]);
+    return readings;
+}
+
 TCalculateOutcome CalculateFocus(const TFocusTexts &texts, std::string_view decimalSeparator)
 {
     TCalculateOutcome outcome;
@@ -29,16 +41,7 @@ TCalculateOutcome CalculateFocus(const TFocusTexts &texts, std::string_view deci
         }
     }
 
-    // Widths first: their errors are reported before any position is looked at.
-    TFocusReadings readings;
-    readings.F1 = ReadWidth(texts[TFocusField::edFWHM1], decimalSeparator);
-    readings.F2 = ReadWidth(texts[TFocusField::edFWHM2], decimalSeparator);
-    readings.F3 = ReadWidth(texts[TFocusField::edFWHM3], decimalSeparator);
-    readings.P1 = ReadPosition(texts[TFocusField::edPos1]);
-    readings.P2 = ReadPosition(texts[TFocusField::edPos2]);
-    readings.P3 = ReadPosition(texts[TFocusField::edPos3]);
-
-    const TFocusEstimate estimate = EstimateFocus(readings);
+    const TFocusEstimate estimate = EstimateFocus(ReadFocusReadings(texts, decimalSeparator));
     outcome.Kind = TCalculateOutcome::Results;
     outcome.BestFocusText = std::to_string(estimate.BestFocusShown);
     outcome.UncertaintyText = std::to_string(estimate.UncertaintyShown);
