@@ -1,7 +1,6 @@
 #include "event_guard.h"
 
 #include "error_box.h"
-#include "focus/errors.h"
 
 #include <exception>
 
@@ -12,9 +11,8 @@ bool runGuarded(const std::function<void()> &handler)
     try {
         handler();
         return true;
-    } catch (const focus::Exception &error) {
-        ShowError(error);
     } catch (const std::exception &error) {
+        // Our own focus::Exception among them; ShowError takes its message whole.
         ShowError(error);
     }
     return false;
