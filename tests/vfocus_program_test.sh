@@ -65,11 +65,13 @@ for text in '1x0 00' 5 1100 4 1400 3; do
   xdotool key --delay 30 Tab
 done
 xdotool key Return # the focus is on Calculate now
-sleep 0.5
+results_written() {
+  shot "$work/calculated.png"
+  [ "$(results_area "$work/empty.png")" != "$(results_area "$work/calculated.png")" ]
+}
+# Polled rather than slept for, so that a slow machine only makes it wait longer.
+wait_until 10 results_written || fail "Calculate wrote no result"
 error_box_open && fail "the worked example brought up an error box"
-shot "$work/calculated.png"
-[ "$(results_area "$work/empty.png")" != "$(results_area "$work/calculated.png")" ] ||
-  fail "Calculate wrote no result"
 import -frame -window "$window" "$out_dir/vfocus_screenshot.png"
 
 # A width typed as 1 - . 2 . - is kept by the filter and refused by Calculate.
