@@ -1,6 +1,5 @@
-#include "application_shell.h"
+#include "app/application_shell.h"
 
-#include "focus/errors.h"
 #include "ui/error_box.h"
 #include "ui/untMain.h"
 
@@ -8,6 +7,8 @@
 #include <QEvent>
 #include <QIcon>
 #include <QTimer>
+
+#include <exception>
 
 // Resources of a static library are registered only when named; this is the name rcc gives
 // vfocus.qrc's initialiser, which must be called from outside any namespace.
@@ -57,14 +58,15 @@ int runVfocus(int &argc, char **argv, const ShellOptions &options)
         // Ties the window to its desktop entry, for the task bar's icon and name on Wayland.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus"));
 
-        ui::TfrmMain frmMain;
+        gui::TfrmMain frmMain;
         QuitAfterFirstPaint quitAfterFirstPaint;
         if (options.quitAfterFirstPaint)
             frmMain.installEventFilter(&quitAfterFirstPaint);
         frmMain.show();
         QApplication::exec();
-    } catch (const focus::Exception &error) {
-        ui::ShowError(error);
+    } catch (const std::exception &error) {
+        // Our own errors and the standard library's alike, as the event guard does.
+        gui::ShowError(error);
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "application_shell.h"
+#include "app/application_shell.h"
 
 int main(int argc, char **argv)
 {

@@ -65,8 +65,8 @@ void PlainCalculation(benchmark::State &state)
             p[i] = std::strtol(positionTexts[i].c_str(), nullptr, 10);
         }
         const double slope = std::fabs(double(p[1] - p[0]) / (f[0] - f[1]));
-        const double high = p[2] - slope * f[2];
-        const double low = p[0] + slope * f[0];
+        const double high = static_cast<double>(p[2]) - slope * f[2];
+        const double low = static_cast<double>(p[0]) + slope * f[0];
         const double best = low - (low - high) * 0.5;
         std::string bestText = std::to_string(static_cast<int>(best));
         std::string uncertaintyText = std::to_string(static_cast<int>(std::fabs(high - low)));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "focus/calculate_focus.h"
+#include "focus/focus_fields.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
 #include "focus/errors.h"
-#include "ui/regional_settings.h"
+#include "separator/decimal_separator.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,13 +27,13 @@ void printJson(const Json &object)
     std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 
-int calculate(const cli::CalcOptions &options, const std::string &separator)
+int calculate(const cli::CalcOptions &options, const std::string &decimalSeparator)
 {
-    using focus::TCalculateOutcome;
     try {
-        const TCalculateOutcome outcome = focus::CalculateFocus(options.texts, separator);
-        if (outcome.Kind == TCalculateOutcome::EmptyField) {
-            const std::string field(focus::focusFieldCaption(outcome.Field));
+        const focus::TFocusEvaluation evaluation =
+            focus::EvaluateFocus(options.texts, decimalSeparator);
+        if (evaluation.EmptyField) {
+            const std::string field(focus::focusFieldCaption(*evaluation.EmptyField));
             if (options.json)
                 printJson(Json{{"empty", field}});
             else
@@ -41,18 +41,19 @@ int calculate(const cli::CalcOptions &options, const std::string &separator)
             return 1;
         }
 
+        const focus::TFocusEstimate &estimate = evaluation.Estimate;
         std::vector<std::string> warnings;
         if (options.check)
-            warnings = cli::readingWarnings(options.texts, separator);
+            warnings = cli::readingWarnings(evaluation.Readings, estimate);
         if (options.json) {
-            Json result{{"best_focus", std::stol(outcome.BestFocusText)},
-                        {"uncertainty", std::stol(outcome.UncertaintyText)}};
+            Json result{{"best_focus", estimate.BestFocusShown},
+                        {"uncertainty", estimate.UncertaintyShown}};
             if (options.check)
                 result["warnings"] = warnings;
             printJson(result);
         } else {
-            std::cout << "Best focus: " << outcome.BestFocusText << '\n'
-                      << "Uncertainty: " << outcome.UncertaintyText << '\n';
+            std::cout << "Best focus: " << estimate.BestFocusShown << '\n'
+                      << "Uncertainty: " << estimate.UncertaintyShown << '\n';
             for (const std::string &warning : warnings)
                 std::cerr << "warning: " << warning << '\n';
         }
@@ -70,9 +71,9 @@ int calculate(const cli::CalcOptions &options, const std::string &separator)
 
 int main(int argc, char **argv)
 {
-    const std::string separator = ui::readDecimalSeparator();
+    const std::string decimalSeparator = separator::readDecimalSeparator();
     const cli::CalcOptions options =
-        cli::parseCalcOptions(std::vector<std::string>(argv + 1, argv + argc), separator);
+        cli::parseCalcOptions(std::vector<std::string>(argv + 1, argv + argc), decimalSeparator);
     switch (options.action) {
     case cli::CalcOptions::Help: std::cout << cli::helpText; return 0;
     case cli::CalcOptions::Version: std::cout << "vfocus-calc " VFOCUS_VERSION "\n"; return 0;
@@ -82,7 +83,7 @@ int main(int argc, char **argv)
     case cli::CalcOptions::Calculate: break;
     }
     try {
-        return calculate(options, separator);
+        return calculate(options, decimalSeparator);
     } catch (const std::exception &error) {
         std::cerr << "vfocus-calc: " << error.what() << '\n';
         return 1;

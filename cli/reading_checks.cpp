@@ -1,15 +1,12 @@
 #include "reading_checks.h"
 
-#include "focus/focus_estimate.h"
+#include <algorithm>
 
 namespace cli {
 
-std::vector<std::string> readingWarnings(const focus::TFocusTexts &texts,
-                                         std::string_view decimalSeparator)
+std::vector<std::string> readingWarnings(const focus::TFocusReadings &r,
+                                         const focus::TFocusEstimate &estimate)
 {
-    const focus::TFocusReadings r = focus::ReadFocusReadings(texts, decimalSeparator);
-    const focus::TFocusEstimate estimate = focus::EstimateFocus(r);
-
     std::vector<std::string> warnings;
     if (!(r.P1 < r.P2 && r.P2 < r.P3))
         warnings.emplace_back("the distances do not rise from reading 1 to 2 to 3; the model takes "
@@ -17,7 +14,10 @@ std::vector<std::string> readingWarnings(const focus::TFocusTexts &texts,
     if (!(r.F1 > r.F2))
         warnings.emplace_back("the FWHM does not fall from reading 1 to 2; the model takes "
                               "readings 1 and 2 below focus");
-    if (!(estimate.BestFocus >= r.P2 && estimate.BestFocus <= r.P3))
+    // Between the two positions in whichever order they were given: the order has its own
+    // warning above.
+    const double low = std::min(r.P2, r.P3), high = std::max(r.P2, r.P3);
+    if (!(estimate.BestFocus >= low && estimate.BestFocus <= high))
         warnings.emplace_back("the best focus " + std::to_string(estimate.BestFocusShown) +
                               " does not lie between readings 2 and 3");
     return warnings;

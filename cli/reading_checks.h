@@ -1,16 +1,15 @@
 #pragma once
 
-#include "focus/calculate_focus.h"
+#include "focus/focus_estimate.h"
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cli {
 
 /// Warnings for readings that the V model will misread, since it takes readings 1 and 2 below
-/// focus and reading 3 above it. Only for texts that CalculateFocus has accepted.
-std::vector<std::string> readingWarnings(const focus::TFocusTexts &texts,
-                                         std::string_view decimalSeparator);
+/// focus and reading 3 above it.
+std::vector<std::string> readingWarnings(const focus::TFocusReadings &readings,
+                                         const focus::TFocusEstimate &estimate);
 
 } // namespace cli

@@ -1,10 +1,14 @@
 # Warnings and floating-point settings shared by every target of the project.
 add_library(vfocus_settings INTERFACE)
 target_compile_options(vfocus_settings INTERFACE
-  -Wall -Wextra -Wpedantic
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   # Results are defined to the last bit: no contraction into fused multiply-adds, no
   # reassociation (and never -ffast-math).
   -ffp-contract=off)
+# CI refuses any warning; a newcomer's build only shows them.
+if("$ENV{CI}" STREQUAL "true")
+  target_compile_options(vfocus_settings INTERFACE -Werror)
+endif()
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
   message(FATAL_ERROR "vfocus computes in the x87 extended format and builds only for x86 and "
                       "x86-64 (this is ${CMAKE_SYSTEM_PROCESSOR})")

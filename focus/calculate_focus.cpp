@@ -1,21 +1,8 @@
-#include "calculate_focus.h"
+#include "focus/calculate_focus.h"
 
-#include "number_readers.h"
+#include "focus/number_readers.h"
 
 namespace focus {
-
-std::string_view focusFieldCaption(TFocusField field)
-{
-    switch (field) {
-    case TFocusField::edPos1: return "Distance 1";
-    case TFocusField::edPos2: return "Distance 2";
-    case TFocusField::edPos3: return "Distance 3";
-    case TFocusField::edFWHM1: return "FWHM 1";
-    case TFocusField::edFWHM2: return "FWHM 2";
-    case TFocusField::edFWHM3: return "FWHM 3";
-    }
-    return {};
-}
 
 TFocusReadings ReadFocusReadings(const TFocusTexts &texts, std::string_view decimalSeparator)
 {
@@ -30,21 +17,32 @@ TFocusReadings ReadFocusReadings(const TFocusTexts &texts, std::string_view deci
     return readings;
 }
 
-TCalculateOutcome CalculateFocus(const TFocusTexts &texts, std::string_view decimalSeparator)
+TFocusEvaluation EvaluateFocus(const TFocusTexts &texts, std::string_view decimalSeparator)
 {
-    TCalculateOutcome outcome;
+    TFocusEvaluation evaluation;
     for (const TFocusField field : allFocusFields) {
         if (texts[field].empty()) {
-            outcome.Kind = TCalculateOutcome::EmptyField;
-            outcome.Field = field;
-            return outcome;
+            evaluation.EmptyField = field;
+            return evaluation;
         }
     }
+    evaluation.Readings = ReadFocusReadings(texts, decimalSeparator);
+    evaluation.Estimate = EstimateFocus(evaluation.Readings);
+    return evaluation;
+}
 
-    const TFocusEstimate estimate = EstimateFocus(ReadFocusReadings(texts, decimalSeparator));
+TCalculateOutcome CalculateFocus(const TFocusTexts &texts, std::string_view decimalSeparator)
+{
+    const TFocusEvaluation evaluation = EvaluateFocus(texts, decimalSeparator);
+    TCalculateOutcome outcome;
+    if (evaluation.EmptyField) {
+        outcome.Kind = TCalculateOutcome::EmptyField;
+        outcome.Field = *evaluation.EmptyField;
+        return outcome;
+    }
     outcome.Kind = TCalculateOutcome::Results;
-    outcome.BestFocusText = std::to_string(estimate.BestFocusShown);
-    outcome.UncertaintyText = std::to_string(estimate.UncertaintyShown);
+    outcome.BestFocusText = std::to_string(evaluation.Estimate.BestFocusShown);
+    outcome.UncertaintyText = std::to_string(evaluation.Estimate.UncertaintyShown);
     return outcome;
 }
 

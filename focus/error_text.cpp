@@ -1,4 +1,4 @@
-#include "error_text.h"
+#include "focus/error_text.h"
 
 namespace focus {
 

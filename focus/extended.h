@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors.h"
+#include "focus/errors.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
-#include "focus_estimate.h"
+#include "focus/focus_estimate.h"
 
-#include "errors.h"
 #include "extended.h"
+#include "focus/errors.h"
 
 #include <cmath>
 

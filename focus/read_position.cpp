@@ -1,5 +1,5 @@
-#include "errors.h"
-#include "number_readers.h"
+#include "focus/errors.h"
+#include "focus/number_readers.h"
 
 namespace focus {
 

@@ -1,6 +1,6 @@
-#include "errors.h"
 #include "extended.h"
-#include "number_readers.h"
+#include "focus/errors.h"
+#include "focus/number_readers.h"
 
 #include <cerrno>
 #include <clocale>

@@ -3,7 +3,7 @@
 // What the fuzz targets share: property checks that stop the run, the choice of separator from
 // the input, and the process locales the readers must not listen to.
 
-#include "exact_model.h"
+#include "exact_model/exact_model.h"
 
 #include "focus/errors.h"
 

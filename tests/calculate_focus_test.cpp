@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                               TFocusField::edPos3},
                     EmptyCase{"OnlyThirdPosition", rows("1000", "5", "1100", "4", "", "3"),
                               TFocusField::edPos3}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 struct ResultCase {
     const char *name;
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"SpacesWhereAllowed", rows(" 1000", " 5 ", "  1100", "4  ", "1400", "   3"), ".",
                    "1300", "400"},
         ResultCase{"MinusHalfIsZero", rows("-1", "1", "0", "0", "0", "1"), ".", "0", "1"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 struct ErrorCase {
     const char *name;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"BestFocusOutOfRange",
                   rows("2147483647", "2", "2147483646", "1", "2147483647", "0"), ".",
                   "Best focus is out of range"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(FocusFieldTest, CaptionsFollowTheLayout)
 {

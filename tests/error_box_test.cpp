@@ -54,7 +54,7 @@ void TestErrorBox::errorsAreShown()
     QFETCH(QString, shown);
     ErrorBoxes boxes;
 
-    QVERIFY(!ui::runGuarded(handler));
+    QVERIFY(!gui::runGuarded(handler));
 
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].text, shown);
@@ -68,7 +68,7 @@ void TestErrorBox::handlerWithoutErrorShowsNothing()
 {
     ErrorBoxes boxes;
     bool ran = false;
-    QVERIFY(ui::runGuarded([&] { ran = true; }));
+    QVERIFY(gui::runGuarded([&] { ran = true; }));
     QVERIFY(ran);
     QCOMPARE(boxes.shown.size(), 0);
 }
@@ -79,8 +79,8 @@ void TestErrorBox::nextSlotOnTheSignalStillRuns()
     QPushButton button;
     int secondRuns = 0;
     QObject::connect(&button, &QPushButton::clicked, &button,
-                     ui::guarded([] { throw focus::EZeroDivide(); }));
-    QObject::connect(&button, &QPushButton::clicked, &button, ui::guarded([&] { ++secondRuns; }));
+                     gui::guarded([] { throw focus::EZeroDivide(); }));
+    QObject::connect(&button, &QPushButton::clicked, &button, gui::guarded([&] { ++secondRuns; }));
 
     button.click();
     button.click();
@@ -97,7 +97,7 @@ void TestErrorBox::activeWindowIsActiveAgain()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    ui::ShowError(focus::EInvalidOp());
+    gui::ShowError(focus::EInvalidOp());
 
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].modality, Qt::ApplicationModal);

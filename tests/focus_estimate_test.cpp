@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         WorkedExample{
             "NegativeWidths", {1000, 1100, 1400, -5, -4, 3}, 100, 1100, 500, 800, 800, 600},
         WorkedExample{"MinusHalfShowsZero", {-1, 0, 0, 1, 0, 1}, 1, -1, 0, -0.5, 0, 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(EstimateFocusTest, PositionsAtTheEndsOfTheirRangeDoNotWrap)
 {
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FailureTest,
                                                  {-2147483647, -2147483647, 2147483647, 2, 1, 0},
                                                  "ERangeError",
                                                  "Uncertainty is out of range"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST(EstimateFocusTest, ResultsAtThe32BitBoundsAreShown)
 {

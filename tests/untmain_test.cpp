@@ -16,7 +16,7 @@
 #include <memory>
 
 using focus::TFocusField;
-using ui::TfrmMain;
+using gui::TfrmMain;
 
 namespace {
 
@@ -109,7 +109,7 @@ QList<QLineEdit *> TestFrmMain::inputFieldsByRow() const
 {
     QList<QLineEdit *> fields;
     for (const TFocusField field : focus::focusFieldsByRow)
-        fields << window->focusEdit(field);
+        fields << window->editFor(field);
     return fields;
 }
 

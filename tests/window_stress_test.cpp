@@ -6,7 +6,7 @@
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
 #include "focus/errors.h"
-#include "ui/regional_settings.h"
+#include "separator/decimal_separator.h"
 #include "ui/untMain.h"
 
 #include <QClipboard>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
 #include <optional>
 #include <random>
 
@@ -48,11 +49,24 @@ Expected expectedFor(const focus::TFocusTexts &texts, const std::string &separat
     return expected;
 }
 
+bool isPosition(TFocusField field)
+{
+    return field == TFocusField::edPos1 || field == TFocusField::edPos2 ||
+           field == TFocusField::edPos3;
+}
+
 class RandomInput {
 public:
     explicit RandomInput(unsigned seed) : engine_(seed) {}
 
-    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine_); }
+    int below(std::size_t n)
+    {
+        return std::uniform_int_distribution<int>(0, static_cast<int>(n) - 1)(engine_);
+    }
+    template <typename T, std::size_t N> T pick(const std::array<T, N> &items)
+    {
+        return items[static_cast<std::size_t>(below(N))];
+    }
 
     // Mostly short, sometimes very long; bytes of any value, so also invalid UTF-8, NULs,
     // control characters and markup.
@@ -61,12 +75,12 @@ public:
         static const char *const pieces[] = {
             "<b>", "</b>", "<img src=x>", "&amp;", "\t",   "\n",   "\r",           "e", "E", ",",
             ".",   "-",    "+",           " ",     "\xff", "\xc3", "\xe2\x80\xae", "\0"};
-        const int length = below(50) == 0 ? 100'000 : below(12);
+        const qsizetype length = below(50) == 0 ? 100'000 : below(12);
         QByteArray text;
         text.reserve(length);
         while (text.size() < length) {
             if (below(3) == 0) {
-                const char *piece = pieces[below(std::size(pieces))];
+                const char *piece = pieces[static_cast<std::size_t>(below(std::size(pieces)))];
                 text.append(piece, *piece ? qsizetype(std::strlen(piece)) : 1);
             } else {
                 text.append(char(below(256)));
@@ -85,8 +99,11 @@ public:
                                                 "2147483647", "-2147483647", "-2147483648"};
         if (below(2) == 0)
             return QString::number(below(4000) - 2000);
-        return QString::fromLatin1(position ? positions[below(std::size(positions))]
-                                            : widths[below(std::size(widths))]);
+        const auto index = [this](std::size_t size) {
+            return static_cast<std::size_t>(below(size));
+        };
+        return QString::fromLatin1(position ? positions[index(std::size(positions))]
+                                            : widths[index(std::size(widths))]);
     }
 
 private:
@@ -104,25 +121,25 @@ private slots:
 
 void TestWindowStress::randomInputKeepsTheWindowConsistent()
 {
-    const unsigned seed = qEnvironmentVariableIsSet("VFOCUS_STRESS_SEED")
-                              ? qEnvironmentVariableIntValue("VFOCUS_STRESS_SEED")
-                              : 20261218u;
+    const unsigned seed =
+        qEnvironmentVariableIsSet("VFOCUS_STRESS_SEED")
+            ? static_cast<unsigned>(qEnvironmentVariableIntValue("VFOCUS_STRESS_SEED"))
+            : 20261218u;
     qInfo("seed %u (replay with VFOCUS_STRESS_SEED=%u)", seed, seed);
     RandomInput random(seed);
     qputenv("LC_ALL", "en_US.UTF-8");
 
     ErrorBoxes boxes;
-    ui::TfrmMain window;
+    gui::TfrmMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    const QList<QLineEdit *> inputs = {window.edPos1,  window.edFWHM1, window.edPos2,
-                                       window.edFWHM2, window.edPos3,  window.edFWHM3};
-    const char *const locales[] = {"en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "C", ""};
+    const std::array<const char *, 5> locales{"en_US.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "C", ""};
     int calculations = 0, successes = 0, errors = 0, emptyFields = 0;
 
     for (int event = 0; event < eventCount; ++event) {
-        QLineEdit *field = inputs[random.below(inputs.size())];
+        const TFocusField fieldName = random.pick(focus::allFocusFields);
+        QLineEdit *field = window.editFor(fieldName);
         QWidget *focused = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
         QElapsedTimer timer;
         timer.start();
@@ -143,20 +160,20 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
         case 3:
         case 4:
         case 5:
-        case 6: field->setText(random.number(inputs.indexOf(field) % 2 == 0)); break;
+        case 6: field->setText(random.number(isPosition(fieldName))); break;
         case 7: field->clear(); break;
         case 8: QTest::keyClick(focused, Qt::Key_Tab); break;
         case 9: {
-            qputenv("LC_ALL", locales[random.below(std::size(locales))]);
+            qputenv("LC_ALL", random.pick(locales));
             QEvent localeChange(QEvent::LocaleChange);
             QApplication::sendEvent(&window, &localeChange);
             break;
         }
         default: { // Calculate, by mouse or by Space on the button
             focus::TFocusTexts texts;
-            for (int i = 0; i < inputs.size(); ++i)
-                texts[focus::focusFieldsByRow[i]] = inputs[i]->text().toStdString();
-            const Expected expected = expectedFor(texts, ui::readDecimalSeparator());
+            for (const TFocusField each : focus::allFocusFields)
+                texts[each] = window.editFor(each)->text().toStdString();
+            const Expected expected = expectedFor(texts, separator::readDecimalSeparator());
             const QString bestBefore = window.edBestFocus->text();
             const QString uncertaintyBefore = window.edUncertainty->text();
             const qsizetype boxesBefore = boxes.shown.size();
@@ -180,10 +197,7 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
             }
             if (expected.emptyField) {
                 ++emptyFields;
-                QVERIFY2(QApplication::focusWidget() ==
-                             inputs[std::find(focus::focusFieldsByRow.begin(),
-                                              focus::focusFieldsByRow.end(), *expected.emptyField) -
-                                    focus::focusFieldsByRow.begin()],
+                QVERIFY2(QApplication::focusWidget() == window.editFor(*expected.emptyField),
                          qPrintable(context));
             }
             if (expected.errorShown || expected.emptyField) {

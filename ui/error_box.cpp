@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "ui/error_box.h"
 
 #include "focus/error_text.h"
 #include "focus/errors.h"
@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace ui {
+namespace gui {
 
 QString ApplicationTitle()
 {
@@ -34,4 +34,4 @@ void ShowError(const std::exception &error)
         wasActive->activateWindow();
 }
 
-} // namespace ui
+} // namespace gui

@@ -1,10 +1,10 @@
-#include "event_guard.h"
+#include "ui/event_guard.h"
 
-#include "error_box.h"
+#include "ui/error_box.h"
 
 #include <exception>
 
-namespace ui {
+namespace gui {
 
 bool runGuarded(const std::function<void()> &handler)
 {
@@ -18,4 +18,4 @@ bool runGuarded(const std::function<void()> &handler)
     return false;
 }
 
-} // namespace ui
+} // namespace gui

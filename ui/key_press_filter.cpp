@@ -1,6 +1,6 @@
-#include "key_press_filter.h"
+#include "ui/key_press_filter.h"
 
-#include "event_guard.h"
+#include "ui/event_guard.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace ui {
+namespace gui {
 
 KeyPressFilter::KeyPressFilter(Handler handler, QObject *parent)
     : QObject(parent), handler_(std::move(handler))
@@ -79,4 +79,4 @@ void KeyPressFilter::replay(QObject *receiver, QEvent &event)
     QCoreApplication::sendEvent(receiver, &event);
 }
 
-} // namespace ui
+} // namespace gui

@@ -1,35 +1,42 @@
-#include "untMain.h"
+#include "ui/untMain.h"
 
-#include "event_guard.h"
-#include "key_press_filter.h"
-#include "regional_settings.h"
-#include "ui_untMain.h"
+#include "focus/calculate_focus.h"
+
+#include "separator/decimal_separator.h"
+#include "ui/event_guard.h"
+#include "ui/key_press_filter.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace ui {
+namespace gui {
+namespace {
+
+// The design's faces at their pixel height. Set as fonts rather than by a style sheet, which
+// would have every control polished through the style-sheet style at start-up.
+QFont designFont(const QString &family, QFont::StyleHint fallback)
+{
+    QFont font(family);
+    font.setStyleHint(fallback);
+    font.setPixelSize(11);
+    return font;
+}
+
+} // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
-    : QWidget(parent), form_(std::make_unique<Ui::TfrmMain>()),
-      decimalSeparator_(readDecimalSeparator())
+    : QWidget(parent), decimalSeparator_(separator::readDecimalSeparator())
 {
-    form_->setupUi(this);
-    edPos1 = form_->edPos1;
-    edPos2 = form_->edPos2;
-    edPos3 = form_->edPos3;
-    Label1 = form_->Label1;
-    edFWHM1 = form_->edFWHM1;
-    edFWHM2 = form_->edFWHM2;
-    edFWHM3 = form_->edFWHM3;
-    edBestFocus = form_->edBestFocus;
-    edUncertainty = form_->edUncertainty;
-    Label2 = form_->Label2;
-    Label3 = form_->Label3;
-    Label4 = form_->Label4;
-    btnCalculate = form_->btnCalculate;
+    setupUi(this);
+    // The window's face reaches its captions and its button; the eight edits have their own.
+    setFont(designFont(QStringLiteral("Liberation Sans"), QFont::SansSerif));
+    const QFont editFont = designFont(QStringLiteral("Liberation Mono"), QFont::Monospace);
+    for (QLineEdit *edit :
+         {edPos1, edPos2, edPos3, edFWHM1, edFWHM2, edFWHM3, edBestFocus, edUncertainty})
+        edit->setFont(editFont);
 
     // The captions size themselves to their text at their place, so a font whose metrics
     // differ from the design's clips nothing.
@@ -39,7 +46,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     keyFilter_ = new KeyPressFilter(
         [this](QObject *Sender, QChar &Key) { FormKeyPress(Sender, Key); }, this);
     for (const focus::TFocusField field : focus::allFocusFields) {
-        QLineEdit *edit = focusEdit(field);
+        QLineEdit *edit = editFor(field);
         edit->setAccessibleName(QString::fromUtf8(focus::focusFieldCaption(field)));
         keyFilter_->watch(edit);
     }
@@ -67,18 +74,18 @@ void TfrmMain::btnCalculateClick([[maybe_unused]] QObject *Sender)
 {
     focus::TFocusTexts texts;
     for (const focus::TFocusField field : focus::allFocusFields)
-        texts[field] = focusEdit(field)->text().toStdString();
+        texts[field] = editFor(field)->text().toStdString();
 
     const focus::TCalculateOutcome outcome = focus::CalculateFocus(texts, decimalSeparator_);
     if (outcome.Kind == focus::TCalculateOutcome::EmptyField) {
-        focusEdit(outcome.Field)->setFocus();
+        editFor(outcome.Field)->setFocus();
         return;
     }
     edBestFocus->setText(QString::fromStdString(outcome.BestFocusText));
     edUncertainty->setText(QString::fromStdString(outcome.UncertaintyText));
 }
 
-QLineEdit *TfrmMain::focusEdit(focus::TFocusField field) const
+QLineEdit *TfrmMain::editFor(focus::TFocusField field) const
 {
     switch (field) {
     case focus::TFocusField::edPos1: return edPos1;
@@ -96,8 +103,8 @@ void TfrmMain::changeEvent(QEvent *event)
     // Qt's form of the desktop's settings-change announcement: the decimal separator the next
     // Calculate reads with may have changed.
     if (event->type() == QEvent::LocaleChange)
-        runGuarded([this] { decimalSeparator_ = readDecimalSeparator(); });
+        runGuarded([this] { decimalSeparator_ = separator::readDecimalSeparator(); });
     QWidget::changeEvent(event);
 }
 
-} // namespace ui
+} // namespace gui

@@ -1,47 +1,28 @@
 #pragma once
 
-#include "focus/calculate_focus.h"
+#include "focus/focus_fields.h"
+#include "ui_untMain.h"
 
 #include <QChar>
 #include <QWidget>
 
-#include <memory>
 #include <string>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
-namespace Ui {
-class TfrmMain;
-}
-
-namespace ui {
+namespace gui {
 
 class KeyPressFilter;
 
 /// The program's only window: three positions and three widths in, best focus and its
-/// uncertainty out. Its controls come from the form description untMain.ui.
-class TfrmMain : public QWidget {
+/// uncertainty out. It is its form description untMain.ui: the controls are its fields, in the
+/// form's declared order (edPos1, edPos2, edPos3, Label1, edFWHM1 ... btnCalculate).
+class TfrmMain : public QWidget, public Ui::TfrmMain {
     Q_OBJECT
 
 public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
-
-    QLineEdit *edPos1 = nullptr;
-    QLineEdit *edPos2 = nullptr;
-    QLineEdit *edPos3 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *edFWHM1 = nullptr;
-    QLineEdit *edFWHM2 = nullptr;
-    QLineEdit *edFWHM3 = nullptr;
-    QLineEdit *edBestFocus = nullptr;
-    QLineEdit *edUncertainty = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QPushButton *btnCalculate = nullptr;
 
     /// The key filter of the six input fields and of the window itself: only digits, ".", "-"
     /// and control characters may be typed; anything else is discarded silently.
@@ -51,15 +32,14 @@ public:
     void btnCalculateClick(QObject *Sender);
 
     /// The input field that holds the given reading.
-    QLineEdit *focusEdit(focus::TFocusField field) const;
+    QLineEdit *editFor(focus::TFocusField field) const;
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TfrmMain> form_;
     KeyPressFilter *keyFilter_ = nullptr;
     std::string decimalSeparator_;
 };
 
-} // namespace ui
+} // namespace gui

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace ui {
+namespace gui {
 
 /// The title the shell gave the application; it captions every error box.
 QString ApplicationTitle();
@@ -14,4 +14,4 @@ QString ApplicationTitle();
 /// Returns when the user has closed it, with the previously active window active again.
 void ShowError(const std::exception &error);
 
-} // namespace ui
+} // namespace gui

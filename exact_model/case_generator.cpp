@@ -1,6 +1,6 @@
-#include "case_generator.h"
+#include "exact_model/case_generator.h"
 
-#include "exact_model.h"
+#include "exact_model/exact_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +51,7 @@ double CaseGenerator::anyMagnitude()
 
 double CaseGenerator::nudge(double value, int ulps)
 {
-    const int steps = static_cast<int>(below(2 * ulps + 1)) - ulps;
+    const int steps = static_cast<int>(below(static_cast<std::uint64_t>(2 * ulps + 1))) - ulps;
     for (int i = 0; i < std::abs(steps); ++i) {
         const double next = std::nextafter(value, steps < 0 ? -infinity : infinity);
         if (!std::isfinite(next))

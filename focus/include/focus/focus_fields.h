@@ -1,8 +1,7 @@
 #pragma once
 
-#include "focus_estimate.h"
-
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,22 +35,5 @@ public:
 private:
     std::array<std::string, 6> texts_;
 };
-
-struct TCalculateOutcome {
-    enum TKind { EmptyField, Results };
-    TKind Kind = EmptyField;
-    TFocusField Field = TFocusField::edPos1; ///< for EmptyField: the field to take the focus
-    std::string BestFocusText;               ///< for Results: the text for the best focus
-    std::string UncertaintyText;             ///< for Results: the text for the uncertainty
-};
-
-/// Reads the six texts as numbers: the widths first, then the positions, each in field order, so
-/// that the first text that fails is the one reported. Throws the readers' errors.
-TFocusReadings ReadFocusReadings(const TFocusTexts &texts, std::string_view decimalSeparator);
-
-/// The Calculate command: the first empty field in TFocusField order if there is one, otherwise
-/// the widths and then the positions are read and the estimate is written as decimal texts.
-/// Errors of the readers and of the estimate leave it unchanged.
-TCalculateOutcome CalculateFocus(const TFocusTexts &texts, std::string_view decimalSeparator);
 
 } // namespace focus

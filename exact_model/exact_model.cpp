@@ -1,4 +1,4 @@
-#include "exact_model.h"
+#include "exact_model/exact_model.h"
 
 #include <gmp.h>
 #include <mpfr.h>

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace ui {
+namespace gui {
 
 /// The key-press event of the objects it watches: every character typed into one of them, as a
 /// keystroke or committed by an input method, is first handed to the handler, which discards it
@@ -33,4 +33,4 @@ private:
     bool replaying_ = false;
 };
 
-} // namespace ui
+} // namespace gui

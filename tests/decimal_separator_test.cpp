@@ -1,4 +1,4 @@
-#include "ui/regional_settings.h"
+#include "separator/decimal_separator.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(ReadDecimalSeparatorTest, FollowsTheNumericLocaleOfTheEnvironment)
         setOrUnset("LC_ALL", row.lcAll);
         setOrUnset("LC_NUMERIC", row.lcNumeric);
         setOrUnset("LANG", row.lang);
-        EXPECT_EQ(ui::readDecimalSeparator(), row.separator)
+        EXPECT_EQ(separator::readDecimalSeparator(), row.separator)
             << "LC_ALL=" << row.lcAll.value_or("(unset)")
             << " LC_NUMERIC=" << row.lcNumeric.value_or("(unset)")
             << " LANG=" << row.lang.value_or("(unset)");

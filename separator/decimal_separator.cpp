@@ -1,9 +1,9 @@
-#include "regional_settings.h"
+#include "separator/decimal_separator.h"
 
 #include <QLocale>
 #include <QString>
 
-namespace ui {
+namespace separator {
 namespace {
 
 // POSIX's precedence for the numeric category. QLocale::system() is not used: it caches its
@@ -29,4 +29,4 @@ std::string readDecimalSeparator()
     return separator.toStdString();
 }
 
-} // namespace ui
+} // namespace separator

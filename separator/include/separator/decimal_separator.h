@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace ui {
+namespace separator {
 
 /// The user's decimal separator, read afresh from the environment at each call: the locale named
 /// by LC_ALL, else LC_NUMERIC, else LANG (the first that is set and not empty), looked up in Qt's
@@ -10,4 +10,4 @@ namespace ui {
 /// locale gives none or several.
 std::string readDecimalSeparator();
 
-} // namespace ui
+} // namespace separator

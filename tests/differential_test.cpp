@@ -2,8 +2,8 @@
 // and VFOCUS_MODEL_SEED=<number> repeats a run. VFOCUS_MODEL_CASES=<number> sets the cases per
 // test (a sanitizer build may want fewer).
 
-#include "case_generator.h"
-#include "exact_model.h"
+#include "exact_model/case_generator.h"
+#include "exact_model/exact_model.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/errors.h"
