@@ -270,21 +270,8 @@ bool isFailure(const auto &outcome)
 
 template <class T> void addDistinct(std::vector<Outcome<T>> &list, Outcome<T> outcome)
 {
-    for (const Outcome<T> &known : list) {
-        if (known.index() != outcome.index())
-            continue;
-        if (isFailure(known) && std::get<Failure>(known) == std::get<Failure>(outcome))
-            return;
-        if (!isFailure(known)) {
-            if constexpr (std::is_same_v<T, double>) {
-                if (std::memcmp(&std::get<T>(known), &std::get<T>(outcome), sizeof(double)) == 0)
-                    return;
-            } else if (sameOutcome(std::get<T>(known), std::get<T>(outcome))) {
-                return;
-            }
-        }
-    }
-    list.push_back(std::move(outcome));
+    if (!allowedByModel(outcome, list))
+        list.push_back(std::move(outcome));
 }
 
 std::string decimalText(std::int32_t value)
@@ -443,15 +430,24 @@ std::vector<Outcome<focus::TCalculateOutcome>> calculateFocus(const focus::TFocu
     return outcomes;
 }
 
-bool sameEstimate(const focus::TFocusEstimate &a, const focus::TFocusEstimate &b)
+bool sameValue(double a, double b)
 {
-    const auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
-    return sameBits(a.Slope, b.Slope) && sameBits(a.HighSideZero, b.HighSideZero) &&
-           sameBits(a.LowSideZero, b.LowSideZero) && sameBits(a.BestFocus, b.BestFocus) &&
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameValue(std::int32_t a, std::int32_t b)
+{
+    return a == b;
+}
+
+bool sameValue(const focus::TFocusEstimate &a, const focus::TFocusEstimate &b)
+{
+    return sameValue(a.Slope, b.Slope) && sameValue(a.HighSideZero, b.HighSideZero) &&
+           sameValue(a.LowSideZero, b.LowSideZero) && sameValue(a.BestFocus, b.BestFocus) &&
            a.BestFocusShown == b.BestFocusShown && a.UncertaintyShown == b.UncertaintyShown;
 }
 
-bool sameOutcome(const focus::TCalculateOutcome &a, const focus::TCalculateOutcome &b)
+bool sameValue(const focus::TCalculateOutcome &a, const focus::TCalculateOutcome &b)
 {
     if (a.Kind != b.Kind)
         return false;

@@ -1,6 +1,6 @@
-// CalculateFocus on six texts: the first byte picks the separator as for ReadWidth ("0" for ".",
-// "1" for ","), the rest is split at line feeds into the texts of edPos1, edPos2, edPos3,
-// edFWHM1, edFWHM2, edFWHM3 (missing ones are empty).
+// CalculateFocus on six texts: the first byte picks the separator as for ReadWidth, by its value
+// modulo 3 ("0" for ".", "1" for ",", "2" for U+066B); the rest is split at line feeds into the
+// texts of edPos1, edPos2, edPos3, edFWHM1, edFWHM2, edFWHM3 (missing ones are empty).
 //
 // Properties: the outcome is one the exact model allows; an empty field outcome names the first
 // empty field; a conversion error names one field's whole text; the result texts are plain
@@ -22,7 +22,7 @@ using CalculateOutcome = exactmodel::Outcome<TCalculateOutcome>;
 
 CalculateOutcome calculate(const focus::TFocusTexts &texts, std::string_view separator)
 {
-    return fuzzsupport::coreOutcome<TCalculateOutcome>(
+    return exactmodel::coreOutcome<TCalculateOutcome>(
         [&] { return focus::CalculateFocus(texts, separator); });
 }
 
@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const CalculateOutcome outcome = calculate(texts, separator);
     const auto allowed = exactmodel::calculateFocus(texts, separator);
-    if (!fuzzsupport::allowedByModel(outcome, allowed)) {
+    if (!exactmodel::allowedByModel(outcome, allowed)) {
         std::string expected;
         for (const auto &model : allowed)
             expected += "\n  model: " + exactmodel::describe(model);
         fuzzsupport::fail("the outcome is one the exact model allows",
                           shown + "\n  core:  " + exactmodel::describe(outcome) + expected);
     }
-    require(fuzzsupport::sameOutcome(
+    require(exactmodel::sameOutcome(
                 outcome, fuzzsupport::underCLocale([&] { return calculate(texts, separator); })),
             "the outcome does not depend on the process locale", shown);
 

@@ -58,42 +58,4 @@ void useCommaLocale()
     std::fprintf(stderr, "process locale: C (no locale with a comma separator is installed)\n");
 }
 
-bool sameOutcome(const exactmodel::Outcome<double> &a, const exactmodel::Outcome<double> &b)
-{
-    if (a.index() != b.index())
-        return false;
-    if (const auto *failure = std::get_if<exactmodel::Failure>(&a))
-        return *failure == std::get<exactmodel::Failure>(b);
-    return std::memcmp(&std::get<double>(a), &std::get<double>(b), sizeof(double)) == 0;
-}
-
-bool sameOutcome(const exactmodel::Outcome<focus::TCalculateOutcome> &a,
-                 const exactmodel::Outcome<focus::TCalculateOutcome> &b)
-{
-    if (a.index() != b.index())
-        return false;
-    if (const auto *failure = std::get_if<exactmodel::Failure>(&a))
-        return *failure == std::get<exactmodel::Failure>(b);
-    return exactmodel::sameOutcome(std::get<focus::TCalculateOutcome>(a),
-                                   std::get<focus::TCalculateOutcome>(b));
-}
-
-bool allowedByModel(const exactmodel::Outcome<double> &core,
-                    const std::vector<exactmodel::Outcome<double>> &allowed)
-{
-    for (const auto &model : allowed)
-        if (sameOutcome(core, model))
-            return true;
-    return false;
-}
-
-bool allowedByModel(const exactmodel::Outcome<focus::TCalculateOutcome> &core,
-                    const std::vector<exactmodel::Outcome<focus::TCalculateOutcome>> &allowed)
-{
-    for (const auto &model : allowed)
-        if (sameOutcome(core, model))
-            return true;
-    return false;
-}
-
 } // namespace fuzzsupport

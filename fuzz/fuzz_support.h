@@ -33,16 +33,6 @@ std::string_view separatorFor(std::uint8_t selector);
 /// VFOCUS_FUZZ_REQUIRE_COMMA_LOCALE is set and no such locale is installed.
 void useCommaLocale();
 
-/// The core's outcome in the model's terms: a value, or the error's kind and message.
-template <class T, class Call> exactmodel::Outcome<T> coreOutcome(Call call)
-{
-    try {
-        return call();
-    } catch (const focus::Exception &error) {
-        return exactmodel::Failure{error.kind(), error.message()};
-    }
-}
-
 void setProcessLocale(const char *name);
 /// The locale useCommaLocale settled on ("C" when none has a comma separator).
 const char *commaLocaleName();
@@ -56,14 +46,5 @@ template <class Call> auto underCLocale(Call call)
     setProcessLocale(commaLocaleName());
     return result;
 }
-
-/// True when `core` is one of the outcomes the model allows, bit for bit.
-bool allowedByModel(const exactmodel::Outcome<double> &core,
-                    const std::vector<exactmodel::Outcome<double>> &allowed);
-bool allowedByModel(const exactmodel::Outcome<focus::TCalculateOutcome> &core,
-                    const std::vector<exactmodel::Outcome<focus::TCalculateOutcome>> &allowed);
-bool sameOutcome(const exactmodel::Outcome<double> &a, const exactmodel::Outcome<double> &b);
-bool sameOutcome(const exactmodel::Outcome<focus::TCalculateOutcome> &a,
-                 const exactmodel::Outcome<focus::TCalculateOutcome> &b);
 
 } // namespace fuzzsupport

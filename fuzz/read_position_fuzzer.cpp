@@ -19,7 +19,7 @@ using PositionOutcome = exactmodel::Outcome<std::int32_t>;
 
 PositionOutcome readPosition(const std::string &text)
 {
-    return fuzzsupport::coreOutcome<std::int32_t>([&] { return focus::ReadPosition(text); });
+    return exactmodel::coreOutcome<std::int32_t>([&] { return focus::ReadPosition(text); });
 }
 
 // The digits of an accepted text as the value is written: no spaces, no "+", no leading zeros,

@@ -1,5 +1,5 @@
-// ReadWidth on any text: the first byte picks the separator ("0" or any byte divisible by 3 for
-// ".", "1" for ",", "2" for the two-byte U+066B), the rest is the text.
+// ReadWidth on any text: the first byte picks the separator by its value modulo 3 (so "0" gives
+// ".", "1" gives ",", "2" gives the two-byte U+066B), the rest is the text.
 //
 // Properties: the outcome is a value or exactly one of the two width errors with the whole text
 // in its message; it is one the exact model allows; it does not follow the process locale; the
@@ -21,7 +21,7 @@ using WidthOutcome = exactmodel::Outcome<double>;
 
 WidthOutcome readWidth(const std::string &text, std::string_view separator)
 {
-    return fuzzsupport::coreOutcome<double>([&] { return focus::ReadWidth(text, separator); });
+    return exactmodel::coreOutcome<double>([&] { return focus::ReadWidth(text, separator); });
 }
 
 std::string swapPointAndComma(std::string text)
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const auto allowed = exactmodel::readWidth(text, separator);
-    if (!fuzzsupport::allowedByModel(outcome, allowed)) {
+    if (!exactmodel::allowedByModel(outcome, allowed)) {
         std::string expected;
         for (const auto &model : allowed)
             expected += "\n  model: " + exactmodel::describe(model);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                           shown + "\n  core:  " + exactmodel::describe(outcome) + expected);
     }
 
-    require(fuzzsupport::sameOutcome(
+    require(exactmodel::sameOutcome(
                 outcome, fuzzsupport::underCLocale([&] { return readWidth(text, separator); })),
             "the width does not depend on the process locale", shown);
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         WidthOutcome mirrored = readWidth(swapped, separator == "." ? "," : ".");
         if (auto *failure = std::get_if<exactmodel::Failure>(&mirrored))
             failure->message = swapPointAndComma(failure->message);
-        require(fuzzsupport::sameOutcome(outcome, mirrored),
+        require(exactmodel::sameOutcome(outcome, mirrored),
                 "swapping the separators changes nothing", shown);
     }
 
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string again;
         for (const char *c = written; c != end; ++c)
             again += *c == '.' ? std::string(separator) : std::string(1, *c);
-        require(fuzzsupport::sameOutcome(outcome, readWidth(again, separator)),
+        require(exactmodel::sameOutcome(outcome, readWidth(again, separator)),
                 "a value written with 17 digits reads back the same", shown + " -> " + again);
     }
     return 0;

@@ -1,3 +1,5 @@
+#include "focus_error_assertions.h"
+
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
 #include "focus/errors.h"
@@ -88,7 +90,7 @@ struct ErrorCase {
     const char *name;
     TFocusTexts texts;
     std::string separator;
-    std::string message;
+    std::string kind, message;
 };
 
 class CommandErrorTest : public testing::TestWithParam<ErrorCase> {};
@@ -96,12 +98,7 @@ class CommandErrorTest : public testing::TestWithParam<ErrorCase> {};
 TEST_P(CommandErrorTest, PassesTheFirstErrorOn)
 {
     const ErrorCase &c = GetParam();
-    try {
-        CalculateFocus(c.texts, c.separator);
-        FAIL() << "no error raised";
-    } catch (const focus::Exception &error) {
-        EXPECT_EQ(error.message(), c.message);
-    }
+    EXPECT_FOCUS_ERROR(CalculateFocus(c.texts, c.separator), c.kind, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,25 +106,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Widths are read before positions, in field order.
         ErrorCase{"WidthBeforePosition", rows("x", "5", "1100", "abc", "1400", "3"), ".",
-                  "'abc' is not a valid floating point value"},
-        ErrorCase{"FirstBadWidthWins", rows("1", "5", "2", "a", "3", "b"), ".",
+                  "EConvertError", "'abc' is not a valid floating point value"},
+        ErrorCase{"FirstBadWidthWins", rows("1", "5", "2", "a", "3", "b"), ".", "EConvertError",
                   "'a' is not a valid floating point value"},
         ErrorCase{"FractionalPosition", rows("1000", "5", "12.5", "4", "1400", "3"), ".",
-                  "'12.5' is not a valid integer value"},
+                  "EConvertError", "'12.5' is not a valid integer value"},
         ErrorCase{"TrailingSpaceInPosition", rows("250 ", "5", "1100", "4", "1400", "3"), ".",
-                  "'250 ' is not a valid integer value"},
+                  "EConvertError", "'250 ' is not a valid integer value"},
         ErrorCase{"TypedDotsAndMinuses", rows("1000", "1-.2.-", "1100", "4", "1400", "3"), ".",
-                  "'1-.2.-' is not a valid floating point value"},
+                  "EConvertError", "'1-.2.-' is not a valid floating point value"},
         ErrorCase{"DotWithCommaSeparator", rows("1000", "2.5", "1100", "2", "1450", "1,5"), ",",
-                  "'2.5' is not a valid floating point value"},
+                  "EConvertError", "'2.5' is not a valid floating point value"},
         ErrorCase{"WidthOverflowBeforeBadPosition", rows("x", "1e0500", "1100", "4", "1400", "3"),
-                  ".", "Floating point overflow"},
-        ErrorCase{"EqualWidths", rows("1000", "4", "1100", "4", "1400", "3"), ".",
+                  ".", "EOverflow", "Floating point overflow"},
+        ErrorCase{"EqualWidths", rows("1000", "4", "1100", "4", "1400", "3"), ".", "EZeroDivide",
                   "Floating point division by zero"},
-        ErrorCase{"EqualReadings", rows("1000", "4", "1000", "4", "1400", "3"), ".",
+        ErrorCase{"EqualReadings", rows("1000", "4", "1000", "4", "1400", "3"), ".", "EInvalidOp",
                   "Invalid floating point operation"},
         ErrorCase{"BestFocusOutOfRange",
-                  rows("2147483647", "2", "2147483646", "1", "2147483647", "0"), ".",
+                  rows("2147483647", "2", "2147483646", "1", "2147483647", "0"), ".", "ERangeError",
                   "Best focus is out of range"}),
     [](const auto &row) { return std::string(row.param.name); });
 

@@ -23,6 +23,7 @@
 namespace {
 
 using exactmodel::CaseGenerator;
+using exactmodel::coreOutcome;
 using exactmodel::describe;
 using exactmodel::Failure;
 using exactmodel::Outcome;
@@ -55,36 +56,6 @@ CaseGenerator generatorFor(const char *testName)
     return CaseGenerator(seed ^ std::hash<std::string>{}(testName));
 }
 
-template <class T, class Call> Outcome<T> coreOutcome(Call call)
-{
-    try {
-        return call();
-    } catch (const focus::Exception &error) {
-        return Failure{error.kind(), error.message()};
-    }
-}
-
-bool sameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-template <class T> bool matches(const Outcome<T> &core, const Outcome<T> &model)
-{
-    if (core.index() != model.index())
-        return false;
-    if (const Failure *failure = std::get_if<Failure>(&core))
-        return *failure == std::get<Failure>(model);
-    if constexpr (std::is_same_v<T, double>)
-        return sameBits(std::get<T>(core), std::get<T>(model));
-    else if constexpr (std::is_same_v<T, focus::TFocusEstimate>)
-        return exactmodel::sameEstimate(std::get<T>(core), std::get<T>(model));
-    else if constexpr (std::is_same_v<T, focus::TCalculateOutcome>)
-        return exactmodel::sameOutcome(std::get<T>(core), std::get<T>(model));
-    else
-        return std::get<T>(core) == std::get<T>(model);
-}
-
 // Counts differences and keeps the first few, each with its input, for the failure message.
 class Differences {
 public:
@@ -96,9 +67,8 @@ public:
         ++seen_[kindOf(core)];
         if (allowed.size() > 1)
             ++seen_["(either rounding allowed)"];
-        for (const Outcome<T> &model : allowed)
-            if (matches(core, model))
-                return;
+        if (exactmodel::allowedByModel(core, allowed))
+            return;
         if (++count_ > shownLimit)
             return;
         shown_ += "\n  " + input + "\n    core:  " + describe(core);
@@ -276,126 +246,92 @@ TEST(Differential, HandPickedReadings)
     }
 }
 
-TEST(Differential, EstimateOfPerturbedWorkedExamples)
+// Texts of either separator read with either, valid and mutated.
+void compareGrammarTexts(CaseGenerator &generator, Differences &differences)
 {
-    CaseGenerator generator = generatorFor("EstimateOfPerturbedWorkedExamples");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        compareEstimate(generator.perturbedWorkedExample(), differences);
+    const std::string separator = separatorFor(generator);
+    const std::string textSeparator = generator.chance(0.8) ? separator : separatorFor(generator);
+    compareWidth(generator.widthText(textSeparator, generator.chance(0.3)), separator, differences);
 }
 
-TEST(Differential, EstimateWithNearlyEqualWidths)
+void compareBoundaryTexts(CaseGenerator &generator, Differences &differences)
 {
-    CaseGenerator generator = generatorFor("EstimateWithNearlyEqualWidths");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        compareEstimate(generator.nearEqualWidths(), differences);
+    const std::string separator = separatorFor(generator);
+    compareWidth(generator.boundaryWidthText(separator), separator, differences);
+    compareWidth(generator.typedWidth(generator.anyMagnitude(), separator), separator, differences);
 }
 
-TEST(Differential, EstimateNearTheDoubleOverflow)
-{
-    CaseGenerator generator = generatorFor("EstimateNearTheDoubleOverflow");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        compareEstimate(generator.nearOverflow(), differences);
-}
-
-TEST(Differential, EstimateNearThe32BitBounds)
-{
-    CaseGenerator generator = generatorFor("EstimateNearThe32BitBounds");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        compareEstimate(generator.near32BitBounds(), differences);
-}
-
-TEST(Differential, EstimateOfExtremeMagnitudesAndPositions)
-{
-    CaseGenerator generator = generatorFor("EstimateOfExtremeMagnitudesAndPositions");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        compareEstimate(generator.extremes(), differences);
-}
-
-TEST(Differential, EstimateWithCrossingsFarApartInMagnitude)
-{
-    CaseGenerator generator = generatorFor("EstimateWithCrossingsFarApartInMagnitude");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        compareEstimate(generator.farApartCrossings(), differences);
-}
-
-TEST(Differential, ReadPositionTexts)
-{
-    CaseGenerator generator = generatorFor("ReadPositionTexts");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;)
-        comparePosition(generator.positionText(), differences);
-}
-
-TEST(Differential, ReadWidthGrammarTexts)
-{
-    CaseGenerator generator = generatorFor("ReadWidthGrammarTexts");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;) {
-        const std::string separator = separatorFor(generator);
-        // Texts of either separator read with either, valid and mutated.
-        const std::string textSeparator =
-            generator.chance(0.8) ? separator : separatorFor(generator);
-        compareWidth(generator.widthText(textSeparator, generator.chance(0.3)), separator,
-                     differences);
-    }
-}
-
-TEST(Differential, ReadWidthAtRoundingAndRangeBoundaries)
-{
-    CaseGenerator generator = generatorFor("ReadWidthAtRoundingAndRangeBoundaries");
-    Differences differences;
-    for (std::size_t i = casesPerTest(30000); i-- > 0;) {
-        const std::string separator = separatorFor(generator);
-        compareWidth(generator.boundaryWidthText(separator), separator, differences);
-        compareWidth(generator.typedWidth(generator.anyMagnitude(), separator), separator,
-                     differences);
-    }
-}
-
-TEST(Differential, CalculateFocusOfTypedTexts)
+void compareTypedTexts(CaseGenerator &generator, Differences &differences)
 {
     using focus::TFocusField;
-    CaseGenerator generator = generatorFor("CalculateFocusOfTypedTexts");
-    Differences differences;
-    for (std::size_t i = casesPerTest(20000); i-- > 0;) {
-        const std::string separator = separatorFor(generator);
-        focus::TFocusReadings readings;
-        switch (generator.below(3)) {
-        case 0: readings = generator.perturbedWorkedExample(); break;
-        case 1: readings = generator.near32BitBounds(); break;
-        default: readings = generator.nearEqualWidths(); break;
-        }
-        focus::TFocusTexts texts;
-        texts[TFocusField::edPos1] = std::to_string(readings.P1);
-        texts[TFocusField::edPos2] = std::to_string(readings.P2);
-        texts[TFocusField::edPos3] = std::to_string(readings.P3);
-        texts[TFocusField::edFWHM1] = generator.typedWidth(readings.F1, separator);
-        texts[TFocusField::edFWHM2] = generator.typedWidth(readings.F2, separator);
-        texts[TFocusField::edFWHM3] = generator.typedWidth(readings.F3, separator);
-        // Now and then a field is replaced: empty, or any text of its kind.
-        for (const TFocusField field : focus::allFocusFields) {
-            if (generator.chance(0.03))
-                texts[field].clear();
-            else if (generator.chance(0.05))
-                texts[field] = field <= TFocusField::edPos3
-                                   ? generator.positionText()
-                                   : generator.widthText(separator, generator.chance(0.5));
-        }
-        std::string input = "CalculateFocus with separator " + quote(separator) + ":";
-        for (const TFocusField field : focus::allFocusFields)
-            input += " " + quote(texts[field]);
-        differences.check<focus::TCalculateOutcome>(
-            input, coreOutcome<focus::TCalculateOutcome>([&] {
-                return focus::CalculateFocus(texts, separator);
-            }),
-            exactmodel::calculateFocus(texts, separator));
+    const std::string separator = separatorFor(generator);
+    focus::TFocusReadings readings;
+    switch (generator.below(3)) {
+    case 0: readings = generator.perturbedWorkedExample(); break;
+    case 1: readings = generator.near32BitBounds(); break;
+    default: readings = generator.nearEqualWidths(); break;
     }
+    focus::TFocusTexts texts;
+    texts[TFocusField::edPos1] = std::to_string(readings.P1);
+    texts[TFocusField::edPos2] = std::to_string(readings.P2);
+    texts[TFocusField::edPos3] = std::to_string(readings.P3);
+    texts[TFocusField::edFWHM1] = generator.typedWidth(readings.F1, separator);
+    texts[TFocusField::edFWHM2] = generator.typedWidth(readings.F2, separator);
+    texts[TFocusField::edFWHM3] = generator.typedWidth(readings.F3, separator);
+    // Now and then a field is replaced: empty, or any text of its kind.
+    for (const TFocusField field : focus::allFocusFields) {
+        if (generator.chance(0.03))
+            texts[field].clear();
+        else if (generator.chance(0.05))
+            texts[field] = field <= TFocusField::edPos3
+                               ? generator.positionText()
+                               : generator.widthText(separator, generator.chance(0.5));
+    }
+    std::string input = "CalculateFocus with separator " + quote(separator) + ":";
+    for (const TFocusField field : focus::allFocusFields)
+        input += " " + quote(texts[field]);
+    differences.check<focus::TCalculateOutcome>(input, coreOutcome<focus::TCalculateOutcome>([&] {
+                                                    return focus::CalculateFocus(texts, separator);
+                                                }),
+                                                exactmodel::calculateFocus(texts, separator));
 }
+
+// Each row draws its cases from a stream of its own, seeded with the run's seed and the row's
+// name, so a failing row repeats alone with the same seed.
+struct GeneratedCases {
+    const char *name;
+    std::size_t usualCount;
+    void (*compareOne)(CaseGenerator &generator, Differences &differences);
+};
+
+void PrintTo(const GeneratedCases &cases, std::ostream *os)
+{
+    *os << cases.name;
+}
+
+class GeneratedCasesTest : public testing::TestWithParam<GeneratedCases> {};
+
+TEST_P(GeneratedCasesTest, CoreAgreesWithTheModel)
+{
+    CaseGenerator generator = generatorFor(GetParam().name);
+    Differences differences;
+    for (std::size_t i = casesPerTest(GetParam().usualCount); i-- > 0;)
+        GetParam().compareOne(generator, differences);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Differential, GeneratedCasesTest, testing::Values(
+    GeneratedCases{"EstimateOfPerturbedWorkedExamples", 30000, [](CaseGenerator &g, Differences &d) { compareEstimate(g.perturbedWorkedExample(), d); }},
+    GeneratedCases{"EstimateWithNearlyEqualWidths", 30000, [](CaseGenerator &g, Differences &d) { compareEstimate(g.nearEqualWidths(), d); }},
+    GeneratedCases{"EstimateNearTheDoubleOverflow", 30000, [](CaseGenerator &g, Differences &d) { compareEstimate(g.nearOverflow(), d); }},
+    GeneratedCases{"EstimateNearThe32BitBounds", 30000, [](CaseGenerator &g, Differences &d) { compareEstimate(g.near32BitBounds(), d); }},
+    GeneratedCases{"EstimateOfExtremeMagnitudesAndPositions", 30000, [](CaseGenerator &g, Differences &d) { compareEstimate(g.extremes(), d); }},
+    GeneratedCases{"EstimateWithCrossingsFarApartInMagnitude", 30000, [](CaseGenerator &g, Differences &d) { compareEstimate(g.farApartCrossings(), d); }},
+    GeneratedCases{"ReadPositionTexts", 30000, [](CaseGenerator &g, Differences &d) { comparePosition(g.positionText(), d); }},
+    GeneratedCases{"ReadWidthGrammarTexts", 30000, compareGrammarTexts},
+    GeneratedCases{"ReadWidthAtRoundingAndRangeBoundaries", 30000, compareBoundaryTexts},
+    GeneratedCases{"CalculateFocusOfTypedTexts", 20000, compareTypedTexts}),
+    [](const auto &row) { return std::string(row.param.name); });
+// clang-format on
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "focus_error_assertions.h"
+
 #include "focus/errors.h"
 #include "focus/focus_estimate.h"
 
@@ -87,13 +89,7 @@ class FailureTest : public testing::TestWithParam<Failure> {};
 TEST_P(FailureTest, RaisesTheKindAndMessage)
 {
     const Failure &c = GetParam();
-    try {
-        EstimateFocus(c.readings);
-        FAIL() << "no error raised";
-    } catch (const focus::Exception &error) {
-        EXPECT_EQ(error.kind(), c.kind);
-        EXPECT_EQ(error.message(), c.message);
-    }
+    EXPECT_FOCUS_ERROR(EstimateFocus(c.readings), c.kind, c.message);
 }
 
 constexpr double huge = 1e300;

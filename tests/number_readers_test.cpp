@@ -1,16 +1,50 @@
+#include "focus_error_assertions.h"
+
 #include "focus/errors.h"
 #include "focus/number_readers.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
 
 using focus::ReadPosition;
 using focus::ReadWidth;
+
+// A table row's name spelt from its text, so that a failing row names its input: "-2.5e3" is
+// "Minus2Dot5e3", " 250" is "Space250", "" is "Empty".
+std::string nameOf(std::string_view text)
+{
+    if (text.empty())
+        return "Empty";
+    std::string name;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case ' ': name += "Space"; break;
+        case '\t': name += "Tab"; break;
+        case '-': name += "Minus"; break;
+        case '+': name += "Plus"; break;
+        case '.': name += "Dot"; break;
+        case ',': name += "Comma"; break;
+        case '$': name += "Dollar"; break;
+        default:
+            if (std::isalnum(byte)) {
+                name += c;
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "_%02X_", byte);
+                name += hex;
+            }
+        }
+    }
+    return name;
+}
 
 // A row of a reader table: the text, and either the value it reads as or the error kind it
 // raises (the message is checked for every error row).
@@ -30,16 +64,11 @@ class ReadPositionTest : public testing::TestWithParam<PositionCase> {};
 TEST_P(ReadPositionTest, ReadsOrRejects)
 {
     const PositionCase &c = GetParam();
-    if (!c.fails) {
+    if (c.fails)
+        EXPECT_FOCUS_ERROR(ReadPosition(c.text), "EConvertError",
+                           "'" + c.text + "' is not a valid integer value");
+    else
         EXPECT_EQ(ReadPosition(c.text), c.value);
-        return;
-    }
-    try {
-        const std::int32_t read = ReadPosition(c.text);
-        FAIL() << "read as " << read;
-    } catch (const focus::EConvertError &error) {
-        EXPECT_EQ(error.message(), "'" + c.text + "' is not a valid integer value");
-    }
 }
 
 PositionCase position(std::string text, std::int32_t value)
@@ -61,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     badPosition(" "), badPosition("12.5"), badPosition("\t5"), badPosition("- 3"),
                     badPosition("+-1"), badPosition("1 2"), badPosition("1e3"), badPosition("0x10"),
                     badPosition("$10"), badPosition("x10"), badPosition("abc"),
-                    badPosition(std::string("1\0", 2))));
+                    badPosition(std::string("1\0", 2))),
+    [](const auto &row) { return nameOf(row.param.text); });
 
 struct WidthCase {
     std::string text;
@@ -84,17 +114,19 @@ TEST_P(ReadWidthTest, ReadsOrRejects)
         const double read = ReadWidth(c.text, c.separator);
         EXPECT_EQ(read, c.value);
         EXPECT_EQ(std::signbit(read), std::signbit(c.value));
-        return;
+    } else {
+        EXPECT_FOCUS_ERROR(ReadWidth(c.text, c.separator), c.errorKind,
+                           c.errorKind == "EOverflow"
+                               ? "Floating point overflow"
+                               : "'" + c.text + "' is not a valid floating point value");
     }
-    try {
-        const double read = ReadWidth(c.text, c.separator);
-        FAIL() << "read as " << read;
-    } catch (const focus::Exception &error) {
-        EXPECT_EQ(error.kind(), c.errorKind);
-        EXPECT_EQ(error.message(), c.errorKind == "EOverflow"
-                                       ? "Floating point overflow"
-                                       : "'" + c.text + "' is not a valid floating point value");
-    }
+}
+
+// Named after the text, and after the separator where it is not ".".
+std::string widthRowName(const testing::TestParamInfo<WidthCase> &row)
+{
+    const WidthCase &c = row.param;
+    return c.separator == "." ? nameOf(c.text) : nameOf(c.text) + "_With" + nameOf(c.separator);
 }
 
 WidthCase width(std::string text, double value, std::string separator = ".")
@@ -121,13 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
                     badWidth("1.2.3"), badWidth("1 e5"), badWidth("1e 5"), badWidth("1e--5"),
                     badWidth("\t1"), badWidth("1\t"), badWidth("2.5x"), badWidth("abc"),
                     badWidth("inf"), badWidth("nan"), badWidth("0x1p3"), badWidth("1,000.5"),
-                    badWidth(std::string("1\0", 2))));
+                    badWidth(std::string("1\0", 2))),
+    widthRowName);
 
 INSTANTIATE_TEST_SUITE_P(Separators, ReadWidthTest,
                          testing::Values(width("2,5", 2.5, ","), badWidth("2.5", ","),
                                          badWidth("2,5", "."), width(",", 0, ","),
                                          width("2\u066b5", 2.5, "\u066b"),
-                                         badWidth("2\u066b5", "."), badWidth("2\xd9", "\u066b")));
+                                         badWidth("2\u066b5", "."), badWidth("2\xd9", "\u066b")),
+                         widthRowName);
 
 INSTANTIATE_TEST_SUITE_P(
     Exponents, ReadWidthTest,
@@ -140,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         // double range, the value overflows when it is stored.
         badWidth("1e4999"), badWidth("1.2e4932"), overflowing("1.1e4932"), overflowing("1.8e308"),
         width("1.7976931348623157e308", DBL_MAX), width("4.9406564584124654e-324", 4.9e-324),
-        width("1e-400", 0), width("-1e-400", -0.0), width("1e-4951", 0)));
+        width("1e-400", 0), width("-1e-400", -0.0), width("1e-4951", 0)),
+    widthRowName);
 
 TEST(ReadWidthTest, ExponentOfManyDigitsStillTracksItsMantissa)
 {

@@ -6,6 +6,7 @@
 // `long double`, on strtold or on the compiler's evaluation of extended expressions.
 
 #include "focus/calculate_focus.h"
+#include "focus/errors.h"
 #include "focus/focus_estimate.h"
 
 #include <cstdint>
@@ -43,10 +44,44 @@ Outcome<focus::TFocusEstimate> estimateFocus(const focus::TFocusReadings &readin
 std::vector<Outcome<focus::TCalculateOutcome>> calculateFocus(const focus::TFocusTexts &texts,
                                                               std::string_view separator);
 
-/// Bit-for-bit equality of estimates (so -0 and +0 differ, as they would on screen after a
-/// later step).
-bool sameEstimate(const focus::TFocusEstimate &a, const focus::TFocusEstimate &b);
-bool sameOutcome(const focus::TCalculateOutcome &a, const focus::TCalculateOutcome &b);
+/// Bit-for-bit equality of values: doubles by their bits (so -0 and +0 differ, as they would on
+/// screen after a later step), estimates field by field, outcomes of the command by what they
+/// show.
+bool sameValue(double a, double b);
+bool sameValue(std::int32_t a, std::int32_t b);
+bool sameValue(const focus::TFocusEstimate &a, const focus::TFocusEstimate &b);
+bool sameValue(const focus::TCalculateOutcome &a, const focus::TCalculateOutcome &b);
+
+/// The same error (kind and message), or the same value bit for bit.
+template <class T> bool sameOutcome(const Outcome<T> &a, const Outcome<T> &b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const Failure *failure = std::get_if<Failure>(&a))
+        return *failure == std::get<Failure>(b);
+    return sameValue(std::get<T>(a), std::get<T>(b));
+}
+
+/// True when `core` is one of the outcomes the model allows, bit for bit.
+template <class T>
+bool allowedByModel(const Outcome<T> &core, const std::vector<Outcome<T>> &allowed)
+{
+    for (const Outcome<T> &model : allowed)
+        if (sameOutcome(core, model))
+            return true;
+    return false;
+}
+
+/// What the core gives for `call` in the model's terms: its value, or its error's kind and
+/// message.
+template <class T, class Call> Outcome<T> coreOutcome(Call call)
+{
+    try {
+        return call();
+    } catch (const focus::Exception &error) {
+        return Failure{error.kind(), error.message()};
+    }
+}
 
 /// Readable forms for failure reports: doubles in hexadecimal and decimal, texts quoted with
 /// escapes for control bytes and a length for long texts.
