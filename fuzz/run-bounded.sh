@@ -11,8 +11,7 @@ build=${1:-build-fuzz}
 seconds=${2:-30}
 targets=(read_width_fuzzer read_position_fuzzer calculate_focus_fuzzer)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DVFOCUS_BUILD_FUZZERS=ON -DVFOCUS_BUILD_TESTS=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 # The targets set the process locale to one with a comma separator, to show that the readers
