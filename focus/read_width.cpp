@@ -12,8 +12,10 @@
 namespace focus {
 namespace {
 
-// The exponent's digits are taken only while the exponent read so far is below this; the digit
-// that reaches it is the last one taken, so at most four significant exponent digits are read.
+// The width form's exponent rule: digits are taken one at a time only while the exponent read so
+// far is below this, so the digit that brings it to this or more is the last one taken and any
+// digit after it is left unread (the text then fails to end there). Leading zeros count for
+// nothing. It bounds the form, not the value: "1e0500" is read, and then overflows the double.
 constexpr int exponentDigitLimit = 500;
 
 bool isDigit(char c)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up of vfocus against a bare Qt window, as whole processes, under the offscreen platform
-# and under Xvfb with a window manager. Usage: run_startup_bench.sh BENCH_DIR [RUNS]
+# Start-up of vfocus against two floors, as whole processes, under the offscreen platform and
+# under Xvfb with a window manager: a bare Qt window, and the same window's controls built in
+# plain code. Usage: run_startup_bench.sh BENCH_DIR [RUNS]
 set -euo pipefail
 dir=$1
 runs=${2:-25}
@@ -10,11 +11,11 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 driver=$dir/vfocus-startup-driver
-bare=$dir/vfocus-startup-bare-window
-vfocus=$dir/vfocus-startup-first-paint
+programs=("vfocus=$dir/vfocus-startup-first-paint" "same controls in code=$dir/vfocus-startup-code-window"
+  "bare Qt window=$dir/vfocus-startup-bare-window")
 
 echo "== offscreen platform"
-QT_QPA_PLATFORM=offscreen "$driver" "$runs" "$bare" "$vfocus"
+QT_QPA_PLATFORM=offscreen "$driver" "$runs" "${programs[@]}"
 
 echo "== Xvfb with openbox"
 pids=()
@@ -27,4 +28,4 @@ export DISPLAY=:$display
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
-QT_QPA_PLATFORM=xcb "$driver" "$runs" "$bare" "$vfocus"
+QT_QPA_PLATFORM=xcb "$driver" "$runs" "${programs[@]}"

@@ -1,8 +1,9 @@
-// Starts two programs as whole processes, alternately and many times, and prints the medians of
-// their wall time and peak resident memory with the ratio of the second to the first. Each
-// program is expected to quit by itself once its window has been painted.
+// Starts programs as whole processes, in turn and many times, and prints the medians of their
+// wall time and peak resident memory, with the ratio of the first program to each of the others.
+// Each program is expected to quit by itself once its window has been painted.
 //
-// Usage: vfocus-startup-driver RUNS BASELINE MEASURED
+// Usage: vfocus-startup-driver RUNS LABEL=PROGRAM LABEL=PROGRAM...
+//        (the first is the program measured, the others its baselines)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,20 +22,28 @@ struct Sample {
     long peakKilobytes;
 };
 
-Sample runOnce(const char *program)
+struct Program {
+    std::string label;
+    std::string path;
+    std::vector<double> times;
+    std::vector<long> memory;
+};
+
+Sample runOnce(const std::string &program)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        execl(program, program, static_cast<char *>(nullptr));
-        std::perror(program);
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        std::perror(program.c_str());
         _exit(127);
     }
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s did not start and quit cleanly (status %d)\n", program, status);
+        std::fprintf(stderr, "%s did not start and quit cleanly (status %d)\n", program.c_str(),
+                     status);
         std::exit(1);
     }
     const std::chrono::duration<double, std::milli> elapsed =
@@ -53,30 +62,41 @@ template <typename T> T median(std::vector<T> values)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s RUNS BASELINE MEASURED\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s RUNS LABEL=PROGRAM LABEL=PROGRAM...\n", argv[0]);
         return 2;
     }
     const int runs = std::max(1, std::atoi(argv[1]));
-    const char *programs[] = {argv[2], argv[3]};
-    std::vector<double> times[2];
-    std::vector<long> memory[2];
+    std::vector<Program> programs;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const std::size_t equals = argument.find('=');
+        if (equals == std::string::npos) {
+            std::fprintf(stderr, "'%s' is not LABEL=PROGRAM\n", argv[i]);
+            return 2;
+        }
+        programs.push_back({argument.substr(0, equals), argument.substr(equals + 1), {}, {}});
+    }
 
-    runOnce(programs[0]); // warm the page cache and fontconfig's cache for both
-    runOnce(programs[1]);
+    for (const Program &program : programs) // warms the page cache and fontconfig's cache
+        runOnce(program.path);
     for (int i = 0; i < runs; ++i) {
-        for (int p = 0; p < 2; ++p) {
-            const Sample sample = runOnce(programs[p]);
-            times[p].push_back(sample.milliseconds);
-            memory[p].push_back(sample.peakKilobytes);
+        for (Program &program : programs) {
+            const Sample sample = runOnce(program.path);
+            program.times.push_back(sample.milliseconds);
+            program.memory.push_back(sample.peakKilobytes);
         }
     }
 
-    const double time0 = median(times[0]), time1 = median(times[1]);
-    const long rss0 = median(memory[0]), rss1 = median(memory[1]);
-    std::printf("%-28s %12s %14s   (median of %d runs)\n", "program", "wall ms", "peak RSS KiB",
-                runs);
-    std::printf("%-28s %12.1f %14ld\n", "bare Qt window", time0, rss0);
-    std::printf("%-28s %12.1f %14ld\n", "vfocus", time1, rss1);
-    std::printf("%-28s %12.3f %14.3f\n", "ratio", time1 / time0, double(rss1) / double(rss0));
+    const Program &measured = programs.front();
+    const double measuredTime = median(measured.times);
+    const double measuredRss = static_cast<double>(median(measured.memory));
+    std::printf("%-26s %9s %13s %11s %10s   (medians of %d runs; ratio = %s / this)\n", "program",
+                "wall ms", "peak RSS KiB", "time ratio", "RSS ratio", runs, measured.label.c_str());
+    for (const Program &program : programs) {
+        const double time = median(program.times);
+        const long rss = median(program.memory);
+        std::printf("%-26s %9.1f %13ld %11.3f %10.3f\n", program.label.c_str(), time, rss,
+                    measuredTime / time, measuredRss / static_cast<double>(rss));
+    }
 }
