@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real vfocus-calc and compares its exit status, stdout and stderr with what a script
-# relies on. Usage: vfocus_calc_test.sh PATH-TO-vfocus-calc
+# relies on. Usage: vfocus_calc_test.sh PATH-TO-vfocus-calc [PATH-TO-lowered_precision_shim.so]
 set -uo pipefail
 calc=$1
+shim=${2:-}
 failures=0
 passes=0
 
@@ -134,6 +135,14 @@ expect check-best-focus-between-falling-readings 0 "Best focus: 1300${nl}Uncerta
   "warning: the distances do not rise from reading 1 to 2 to 3; the model takes readings 1 and 2 below focus and reading 3 above it" \
   -- -- --check 1000 5 1400 1 1200 1
 expect check-does-not-change-errors 1 "" "Floating point division by zero." -- -- --check 1000 4 1100 4 1400 3
+
+# A library that lowers the x87 precision as the program starts changes no result: with a 53-bit
+# significand this one would give an uncertainty of 407.
+if [ -n "$shim" ]; then
+  expect lowered-precision 0 "Best focus: 1546${nl}Uncertainty: 406" "" -- \
+    LD_PRELOAD="$shim" ASAN_OPTIONS=verify_asan_link_order=0 -- \
+    1000 5.000000000000001 1300 3.0 1388 0.3000000000000004
+fi
 
 # Output that cannot be written is an error, whatever was to be written: a script's
 # `vfocus-calc ... > out.json || fail` must see it.
