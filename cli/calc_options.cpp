@@ -1,5 +1,12 @@
 #include "calc_options.h"
 
+#ifndef VFOCUS_VERSION
+#define VFOCUS_VERSION "unknown"
+#endif
+#ifndef VFOCUS_HOMEPAGE
+#define VFOCUS_HOMEPAGE "unknown"
+#endif
+
 namespace cli {
 
 const char *const usageText =
@@ -8,33 +15,39 @@ const char *const usageText =
 
 const char *const helpText =
     "Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
+    "Estimate the focuser position of best focus from three readings.\n"
     "\n"
-    "Estimates the focuser position of best focus from three readings, each a position\n"
-    "(a whole number) and the star-image width (FWHM) measured there, with a V-shaped model:\n"
-    "readings 1 and 2 lie below focus, reading 3 above it. The readings are given in the\n"
-    "order of the vfocus window's rows and are read exactly as the window reads them; the\n"
-    "widths use the decimal separator of the locale (LC_ALL, LC_NUMERIC or LANG).\n"
+    "Each reading is a position (a whole number) and the star-image width (FWHM) measured\n"
+    "there; the V-shaped model takes readings 1 and 2 below focus and reading 3 above it.\n"
+    "The readings are given in the order of the vfocus window's rows and are read exactly as\n"
+    "the window reads them; the widths use the decimal separator of the locale (LC_ALL,\n"
+    "LC_NUMERIC or LANG).\n"
     "\n"
     "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
     "  --check      also warn on stderr about readings the model will misread\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n"
+    "  -h, --help   display this help and exit\n"
+    "  --version    output version information and exit\n"
+    "  --           end the options; every later argument is a reading\n"
     "\n"
-    "Exit status: 0 on success, 1 when a reading is empty or cannot be used, 2 on a usage\n"
-    "error.\n"
+    "Every other argument is a reading, also one that starts with '-' (-5, -.5, -x); one\n"
+    "that starts with '--' and is not an option is a usage error.\n"
     "\n"
-    "Example: vfocus-calc 1000 5 1100 4 1400 3\n";
+    "Exit status: 0 on success, 1 when a reading is empty or cannot be used or the output\n"
+    "cannot be written, 2 on a usage error.\n"
+    "\n"
+    "Example: vfocus-calc 1000 5 1100 4 1400 3\n"
+    "\n"
+    "vfocus home page: <" VFOCUS_HOMEPAGE ">\n"
+    "Full documentation: man vfocus-calc\n";
+
+const char *const versionText =
+    "vfocus-calc (vfocus) " VFOCUS_VERSION "\n"
+    "Copyright (C) 2026 The vfocus developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 namespace {
-
-bool isNumberLike(const std::string &argument, const std::string &decimalSeparator)
-{
-    if (argument.size() < 2 || argument[0] != '-')
-        return true;
-    const char next = argument[1];
-    return (next >= '0' && next <= '9') ||
-           argument.compare(1, decimalSeparator.size(), decimalSeparator) == 0;
-}
 
 CalcOptions usageError(std::string problem)
 {
@@ -46,18 +59,17 @@ CalcOptions usageError(std::string problem)
 
 } // namespace
 
-CalcOptions parseCalcOptions(const std::vector<std::string> &arguments,
-                             const std::string &decimalSeparator)
+CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
     std::vector<std::string> readings;
     bool optionsEnded = false;
     for (const std::string &argument : arguments) {
-        if (optionsEnded || isNumberLike(argument, decimalSeparator)) {
+        if (optionsEnded) {
             readings.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             options.action = CalcOptions::Help;
             return options;
         } else if (argument == "--version") {
@@ -67,8 +79,11 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments,
             options.json = true;
         } else if (argument == "--check") {
             options.check = true;
-        } else {
+        } else if (argument.starts_with("--")) {
+            // No reading starts with two signs, so this can only be a mistyped option.
             return usageError("unknown option '" + argument + "'");
+        } else {
+            readings.push_back(argument);
         }
     }
     if (readings.size() != focus::focusFieldsByRow.size())

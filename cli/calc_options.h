@@ -17,14 +17,18 @@ struct CalcOptions {
     std::string problem; ///< for UsageError: what is wrong
 };
 
-/// Reads the arguments (without the program name). An argument that starts with "-" followed by
-/// a digit or `decimalSeparator` is a number, as is "-" alone; "--" ends the options.
-CalcOptions parseCalcOptions(const std::vector<std::string> &arguments,
-                             const std::string &decimalSeparator);
+/// Reads the arguments (without the program name). The options are --json, --check, --help
+/// (or -h), --version and "--", after which every argument is a reading. Any other argument
+/// that starts with "--" is an unknown option; every other argument is a reading, even one that
+/// starts with a single "-" ("-5", "-,5", "-x"), so that the calculation names it as it would
+/// any reading that cannot be used.
+CalcOptions parseCalcOptions(const std::vector<std::string> &arguments);
 
 /// The one-line synopsis printed with every usage error.
 extern const char *const usageText;
 /// The full help.
 extern const char *const helpText;
+/// What --version prints: the version line, the copyright and the licence.
+extern const char *const versionText;
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "calc_options.h"
 #include "reading_checks.h"
+#include "terminal_text.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
@@ -8,13 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#ifndef VFOCUS_VERSION
-#define VFOCUS_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -62,30 +62,45 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
         if (options.json)
             printJson(Json{{"error", {{"kind", error.kind()}, {"message", error.message()}}}});
         else
-            std::cerr << focus::withClosingFullStop(error.message()) << '\n';
+            std::cerr << cli::escapeControls(focus::withClosingFullStop(error.message())) << '\n';
         return 1;
     }
+}
+
+int run(const std::vector<std::string> &arguments)
+{
+    const cli::CalcOptions options = cli::parseCalcOptions(arguments);
+    switch (options.action) {
+    case cli::CalcOptions::Help: std::cout << cli::helpText; return 0;
+    case cli::CalcOptions::Version: std::cout << cli::versionText; return 0;
+    case cli::CalcOptions::UsageError:
+        std::cerr << "vfocus-calc: " << cli::escapeControls(options.problem) << '\n'
+                  << cli::usageText;
+        return 2;
+    case cli::CalcOptions::Calculate: break;
+    }
+    try {
+        return calculate(options, separator::readDecimalSeparator());
+    } catch (const std::exception &error) {
+        std::cerr << "vfocus-calc: " << cli::escapeControls(error.what()) << '\n';
+        return 1;
+    }
+}
+
+// Output that was lost must not pass for success: `vfocus-calc ... > out.json` on a full disk
+// would leave an empty file behind an exit status of 0.
+int checkedOutput(int status)
+{
+    errno = 0;
+    if (std::cout && std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status;
+    std::cerr << "vfocus-calc: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const std::string decimalSeparator = separator::readDecimalSeparator();
-    const cli::CalcOptions options =
-        cli::parseCalcOptions(std::vector<std::string>(argv + 1, argv + argc), decimalSeparator);
-    switch (options.action) {
-    case cli::CalcOptions::Help: std::cout << cli::helpText; return 0;
-    case cli::CalcOptions::Version: std::cout << "vfocus-calc " VFOCUS_VERSION "\n"; return 0;
-    case cli::CalcOptions::UsageError:
-        std::cerr << "vfocus-calc: " << options.problem << '\n' << cli::usageText;
-        return 2;
-    case cli::CalcOptions::Calculate: break;
-    }
-    try {
-        return calculate(options, decimalSeparator);
-    } catch (const std::exception &error) {
-        std::cerr << "vfocus-calc: " << error.what() << '\n';
-        return 1;
-    }
+    return checkedOutput(run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -1,6 +1,7 @@
 #include "focus/focus_estimate.h"
 
 #include "extended.h"
+#include "extended_environment.h"
 #include "focus/errors.h"
 
 #include <cmath>
@@ -22,6 +23,7 @@ std::int32_t truncateToInt32(double value, const char *outOfRangeMessage)
 
 TFocusEstimate EstimateFocus(const TFocusReadings &r)
 {
+    const ExtendedEnvironment environment;
     TFocusEstimate e;
 
     // The difference of two 32-bit positions needs 33 bits; it is exact in 64-bit integers and

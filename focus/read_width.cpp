@@ -1,4 +1,5 @@
 #include "extended.h"
+#include "extended_environment.h"
 #include "focus/errors.h"
 #include "focus/number_readers.h"
 
@@ -99,6 +100,7 @@ bool toExtended(const ScannedWidth &w, Extended &value)
 
 double ReadWidth(std::string_view text, std::string_view decimalSeparator)
 {
+    const ExtendedEnvironment environment;
     ScannedWidth scanned;
     Extended value = 0;
     if (!scanWidth(text, decimalSeparator, scanned) || !toExtended(scanned, value))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a packager will read:
-# the desktop entry, the AppStream metainfo, both manual pages, and the installed companion.
+# the desktop entry, the AppStream metainfo, both manual pages, the shell completion, and the
+# installed companion.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -10,9 +11,11 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/vfocus bin/vfocus-calc share/applications/org.vfocus.vfocus.desktop \
-  share/metainfo/org.vfocus.vfocus.metainfo.xml share/man/man1/vfocus.1 \
-  share/man/man1/vfocus-calc.1 share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
-  share/icons/hicolor/scalable/apps/org.vfocus.vfocus.svg; do
+  share/metainfo/org.vfocus.vfocus.metainfo.xml share/man/man1/vfocus.1.gz \
+  share/man/man1/vfocus-calc.1.gz share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
+  share/icons/hicolor/scalable/apps/org.vfocus.vfocus.svg share/doc/vfocus/copyright \
+  share/doc/vfocus/changelog.gz share/bash-completion/completions/vfocus \
+  share/bash-completion/completions/vfocus-calc; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
@@ -20,8 +23,25 @@ desktop-file-validate "$prefix/share/applications/org.vfocus.vfocus.desktop"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.vfocus.vfocus.metainfo.xml"
 
 for page in vfocus vfocus-calc; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" 2>&1 >/dev/null)
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "man $page: $warnings"; exit 1; }
+done
+
+# The completion as bash-completion loads it for each program: COMPREPLY for the typed words.
+complete_words() { # PROGRAM WORDS... (the last one is being completed)
+  bash --norc --noprofile -c '
+    source "$1/share/bash-completion/completions/$2"
+    COMP_WORDS=("${@:2}") COMP_CWORD=$(($# - 2))
+    $(complete -p "$2" | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
+    echo "${COMPREPLY[*]}"' _ "$prefix" "$@"
+}
+for row in "vfocus-calc --j|--json" "vfocus-calc -|--json --check --help -h --version --" \
+  "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|--json --check --help -h --version --" \
+  "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|"; do
+  words=${row%|*} want=${row#*|}
+  [ "${words: -1}" = " " ] && set -- $words "" || set -- $words
+  got=$(complete_words "$@")
+  [ "$got" = "$want" ] || { echo "completing '$words': '$got', want '$want'"; exit 1; }
 done
 
 out=$("$prefix/bin/vfocus-calc" 1000 5 1100 4 1400 3)

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian package with apt-get, as a user would, runs both programs from it, and
-# removes it again, checking that nothing of it is left behind. Needs root or sudo.
+# Checks the Debian package with lintian, installs it with apt-get, as a user would, runs both
+# programs from it, and removes it again, checking that nothing of it is left behind. Needs root
+# or sudo.
 # Usage: package_test.sh vfocus_VERSION_ARCH.deb
 set -euo pipefail
 deb=$(realpath "$1")
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+# Debian's own checker must find neither an error nor a warning.
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || { echo "lintian: $report"; exit 1; }
+# The extended description is one text, not a CMake list joined with ";".
+if dpkg-deb -f "$deb" Description | grep -q '^ *;'; then
+  echo "description has list separators:"; dpkg-deb -f "$deb" Description; exit 1
+fi
 
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v '/$')
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "$deb" >/dev/null

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real vfocus-calc and compares its exit status, stdout and stderr with what a script
-# relies on. Usage: vfocus_calc_test.sh PATH-TO-vfocus-calc
+# relies on. Usage: vfocus_calc_test.sh PATH-TO-vfocus-calc [PATH-TO-lowered_precision_shim.so]
 set -uo pipefail
 calc=$1
+shim=${2:-}
 failures=0
 passes=0
 
@@ -58,12 +59,49 @@ expect german-negative-comma-width 0 "Best focus: 1000${nl}Uncertainty: 0" "" --
 expect too-few 2 "" '*' -- -- 1000 5 1100 4 1400
 expect too-many 2 "" '*' -- -- 1000 5 1100 4 1400 3 7
 expect unknown-option 2 "" '*' -- -- --frobnicate 1000 5 1100 4 1400 3
-expect letters-after-minus-are-options 2 "" '*' -- -- -x 5 1100 4 1400 3
 expect double-dash-ends-options 1 "" "'-x' is not a valid integer value." -- -- -- -x 5 1100 4 1400 3
-expect version 0 "vfocus-calc ${VFOCUS_VERSION:-1.0.0}" "" -- -- --version
+expect options-after-double-dash-are-readings 1 "" "'--json' is not a valid floating point value." -- -- \
+  -- 1000 5 1100 4 1400 --json
 
-help=$("$calc" --help) && [[ $help == Usage:* ]] && passes=$((passes + 1)) ||
-  { echo "FAIL help: $help"; failures=$((failures + 1)); }
+# Whatever is not an option is a reading, so the calculation names it as the window would.
+expect letters-after-minus-are-readings 1 "" "'-x' is not a valid integer value." -- -- -x 5 1100 4 1400 3
+expect minus-exponent-is-a-reading 1 "" "'-e5' is not a valid floating point value." -- -- \
+  1000 -e5 1100 4 1400 3
+expect minus-comma-in-a-point-locale 1 "" "'-,5' is not a valid floating point value." -- -- \
+  1000 -,5 1100 4 1400 3
+expect minus-point-in-a-comma-locale 1 "" "'-.5' is not a valid floating point value." -- \
+  LC_ALL=de_DE.UTF-8 -- 1000 -.5 1100 4 1400 3
+expect lone-minus-is-a-reading 1 "" "'-' is not a valid integer value." -- -- - 5 1100 4 1400 3
+
+version_text="vfocus-calc (vfocus) ${VFOCUS_VERSION:-1.0.0}
+Copyright (C) 2026 The vfocus developers
+License MIT: <https://opensource.org/licenses/MIT>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
+expect version 0 "$version_text" "" -- -- --version
+
+for option in --help -h; do
+  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *'vfocus home page: <'*'>'* ]] &&
+    passes=$((passes + 1)) || { echo "FAIL help $option: $help"; failures=$((failures + 1)); }
+done
+
+# A reading on stderr never reaches the terminal as a control: CR from a CRLF file, escape
+# sequences, DEL, C1 controls raw or in UTF-8, a right-to-left override. Other bytes are kept.
+expect carriage-return-is-shown 1 "" "'5\\r' is not a valid floating point value." -- -- \
+  1000 $'5\r' 1100 4 1400 3
+expect escape-sequence-is-shown 1 "" "'\\x1b[2J\\x1b]0;title\\a5' is not a valid floating point value." \
+  -- -- 1000 $'\e[2J\e]0;title\a5' 1100 4 1400 3
+expect del-and-c0-are-shown 1 "" "'\\x7f\\x01\\t' is not a valid integer value." -- -- \
+  $'\x7f\x01\t' 5 1100 4 1400 3
+expect c1-controls-are-shown 1 "" $'\'\\u009b\\x9b\\u0085\xc2\xa0\' is not a valid floating point value.' -- -- \
+  1000 $'\xc2\x9b\x9b\xc2\x85\xc2\xa0' 1100 4 1400 3
+expect bidi-override-is-shown 1 "" "'\\u202e5.5\\u2069' is not a valid floating point value." -- -- \
+  1000 $'\xe2\x80\xae5.5\xe2\x81\xa9' 1100 4 1400 3
+expect unknown-option-is-shown 2 "" "vfocus-calc: unknown option '--\\x1b[31m'${nl}Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3${nl}Try 'vfocus-calc --help' for more information." \
+  -- -- $'--\e[31m' 1000 5 1100 4 1400 3
+expect json-keeps-its-own-escapes 1 \
+  '{"error":{"kind":"EConvertError","message":"'"'"'5\r\u001b'"'"' is not a valid floating point value"}}' \
+  "" -- -- --json 1000 $'5\r\e' 1100 4 1400 3
 
 # --json: one object on stdout, whatever happens, with the plain form's exit codes.
 expect json-results 0 '{"best_focus":1300,"uncertainty":400}' "" -- -- --json 1000 5 1100 4 1400 3
@@ -93,7 +131,47 @@ expect check-json 0 \
   "" -- -- --check --json 1000 4 1100 5 1400 3
 expect check-json-no-warnings 0 '{"best_focus":1300,"uncertainty":400,"warnings":[]}' "" -- -- \
   --json --check 1000 5 1100 4 1400 3
+expect check-best-focus-between-falling-readings 0 "Best focus: 1300${nl}Uncertainty: 400" \
+  "warning: the distances do not rise from reading 1 to 2 to 3; the model takes readings 1 and 2 below focus and reading 3 above it" \
+  -- -- --check 1000 5 1400 1 1200 1
 expect check-does-not-change-errors 1 "" "Floating point division by zero." -- -- --check 1000 4 1100 4 1400 3
+
+# A library that lowers the x87 precision as the program starts changes no result: with a 53-bit
+# significand this one would give an uncertainty of 407.
+if [ -n "$shim" ]; then
+  expect lowered-precision 0 "Best focus: 1546${nl}Uncertainty: 406" "" -- \
+    LD_PRELOAD="$shim" ASAN_OPTIONS=verify_asan_link_order=0 -- \
+    1000 5.000000000000001 1300 3.0 1388 0.3000000000000004
+fi
+
+# Output that cannot be written is an error, whatever was to be written: a script's
+# `vfocus-calc ... > out.json || fail` must see it.
+expect_write_error() { # NAME REASON REDIRECTION ARGUMENTS...
+  local name=$1 reason=$2 redirection=$3 got_err got_status
+  shift 3
+  case $redirection in
+  full) got_err=$("$calc" "$@" 2>&1 >/dev/full) ;;
+  closed) got_err=$("$calc" "$@" 2>&1 >&-) ;;
+  esac
+  got_status=$?
+  if [ "$got_status" != 1 ] || [ "$got_err" != "vfocus-calc: write error: $reason" ]; then
+    echo "FAIL $name: status $got_status, stderr: $got_err"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+full="No space left on device"
+expect_write_error full-results "$full" full 1000 5 1100 4 1400 3
+expect_write_error full-json "$full" full --json 1000 5 1100 4 1400 3
+expect_write_error full-json-error "$full" full --json x 5 1100 4 1400 3
+expect_write_error full-help "$full" full --help
+expect_write_error full-version "$full" full --version
+expect_write_error closed-results "Bad file descriptor" closed 1000 5 1100 4 1400 3
+expect_write_error closed-version "Bad file descriptor" closed --version
+# Nothing to write on stdout, nothing lost.
+"$calc" 1000 5 1100 4 "" 3 >/dev/full 2>/dev/null
+[ $? = 1 ] && passes=$((passes + 1)) || { echo "FAIL full-nothing-written"; failures=$((failures + 1)); }
 
 echo "vfocus-calc: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -4,9 +4,11 @@
 
 namespace separator {
 
-/// The user's decimal separator, read afresh from the environment at each call: the locale named
-/// by LC_ALL, else LC_NUMERIC, else LANG (the first that is set and not empty), looked up in Qt's
-/// locale data, so no generated system locale is needed. One character in UTF-8; "." when the
+/// The user's decimal separator, read afresh from the environment at each call, for the locale
+/// named by LC_ALL, else LC_NUMERIC, else LANG (the first that is set and not empty): the
+/// decimal point of the system's definition of that locale when it is installed, the one every
+/// other program of the session reads; Qt's locale data when it is not, so that a locale the
+/// system has not generated still gives its separator. One character in UTF-8; "." when the
 /// locale gives none or several.
 std::string readDecimalSeparator();
 
