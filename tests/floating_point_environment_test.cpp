@@ -83,37 +83,10 @@ Outcome<T> runDisturbed(const Disturbance &d, const std::function<T()> &call, Co
         feenableexcept(d.traps);
     before = currentControlWords();
 
-    Outcome<T> outcome = Failure{};
-    try {
-        outcome = call();
-    } catch (const focus::Exception &error) {
-        outcome = Failure{error.kind(), error.message()};
-    }
+    const Outcome<T> outcome = exactmodel::coreOutcome<T>(call);
     after = currentControlWords();
     std::fesetenv(&saved);
     return outcome;
-}
-
-template <class T> bool matchesOneOf(const Outcome<T> &core, const std::vector<Outcome<T>> &allowed)
-{
-    for (const Outcome<T> &model : allowed) {
-        if (core.index() != model.index())
-            continue;
-        if (const Failure *failure = std::get_if<Failure>(&core)) {
-            if (*failure == std::get<Failure>(model))
-                return true;
-        } else if constexpr (std::is_same_v<T, double>) {
-            const double a = std::get<T>(core), b = std::get<T>(model);
-            if (std::memcmp(&a, &b, sizeof a) == 0)
-                return true;
-        } else if constexpr (std::is_same_v<T, focus::TFocusEstimate>) {
-            if (exactmodel::sameEstimate(std::get<T>(core), std::get<T>(model)))
-                return true;
-        } else if (exactmodel::sameOutcome(std::get<T>(core), std::get<T>(model))) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::string describeAll(const std::vector<Outcome<focus::TCalculateOutcome>> &outcomes)
@@ -130,7 +103,7 @@ void expectUndisturbed(const Disturbance &d, const std::string &input,
 {
     ControlWords before{}, after{};
     const Outcome<T> core = runDisturbed(d, call, before, after);
-    EXPECT_TRUE(matchesOneOf(core, allowed))
+    EXPECT_TRUE(exactmodel::allowedByModel(core, allowed))
         << d.name << ": " << input << " gave " << describe(core) << ", not "
         << describe(allowed.front());
     EXPECT_EQ(after, before) << d.name << ": " << input << " changed the control words from x87 "
@@ -247,7 +220,7 @@ TEST(FloatingPointEnvironment, GeneratedCasesGiveTheExactModelsResults)
             ControlWords before{}, after{};
             const auto core = runDisturbed<focus::TCalculateOutcome>(
                 d, [&] { return focus::CalculateFocus(texts, separator); }, before, after);
-            EXPECT_TRUE(matchesOneOf(core, allowed))
+            EXPECT_TRUE(exactmodel::allowedByModel(core, allowed))
                 << d.name << ": " << input << " gave " << describe(core) << ", not "
                 << describeAll(allowed);
             EXPECT_EQ(after, before) << d.name << ": " << input;
