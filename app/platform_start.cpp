@@ -28,10 +28,13 @@ QtMessageHandler passOn = nullptr;
 
 void passOnHeld()
 {
+    // A context's file and function are null unless Qt was built to record them.
+    const auto orNull = [](const QByteArray &bytes) {
+        return bytes.isNull() ? nullptr : bytes.data();
+    };
     for (const HeldMessage &message : held) {
-        const QMessageLogContext context(message.file.constData(), message.line,
-                                         message.function.constData(),
-                                         message.category.constData());
+        const QMessageLogContext context(orNull(message.file), message.line,
+                                         orNull(message.function), orNull(message.category));
         passOn(message.type, context, message.text);
     }
     held.clear();
