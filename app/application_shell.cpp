@@ -1,5 +1,6 @@
 #include "app/application_shell.h"
 
+#include "platform_start.h"
 #include "ui/error_box.h"
 #include "ui/untMain.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 
 // Resources of a static library are registered only when named; this is the name rcc gives
 // vfocus.qrc's initialiser, which must be called from outside any namespace.
@@ -45,10 +47,14 @@ protected:
 
 } // namespace
 
-int runVfocus(int &argc, char **argv, const ShellOptions &options)
+int runVfocus(int argc, char **argv, const ShellOptions &options)
 {
     initResources();
-    QApplication application(argc, argv);
+    // Qt's own command-line options (-platform, -qwindowtitle, -qwindowgeometry ...) would act
+    // on the window; the program takes no arguments, so Qt is handed none of them.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char *qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    const std::unique_ptr<QApplication> application = startApplication(qtArgc, qtArgv);
     try {
         // The name only: a display name would also be appended to every window's caption.
         QApplication::setApplicationName(

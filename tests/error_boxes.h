@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 /// Closes every error box the code under test opens, after noting what it showed, so a test
@@ -19,6 +20,8 @@ public:
         Qt::TextFormat shownAs = Qt::AutoText; ///< the format of the label the user reads
         Qt::WindowModality modality = Qt::NonModal;
         QWidget *parent = nullptr;
+        QRect geometry;    ///< where the box was, frame included
+        QRect screenSpace; ///< the part of its screen that windows may take
     };
 
     ErrorBoxes()
@@ -35,12 +38,14 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        Shown seen{box->windowTitle(), box->text(),           box->icon(),        {},
-                   Qt::AutoText,       box->windowModality(), box->parentWidget()};
+        Shown seen{box->windowTitle(),    box->text(),         box->icon(), {}, Qt::AutoText,
+                   box->windowModality(), box->parentWidget(), {},          {}};
         for (QAbstractButton *button : box->buttons())
             seen.buttons << button->text().remove(u'&');
         if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
             seen.shownAs = label->textFormat();
+        seen.geometry = box->frameGeometry();
+        seen.screenSpace = box->screen()->availableGeometry();
         shown << seen;
         box->buttons().constFirst()->click();
     }

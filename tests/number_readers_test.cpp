@@ -194,4 +194,27 @@ TEST(ReadWidthTest, LongTextsAreReadWhole)
     EXPECT_EQ(ReadPosition(std::string(999'998, ' ') + "+7"), 7);
 }
 
+// The error box needs to know which part of the message is the field's text, to show it safely.
+TEST(ConversionErrorTest, KnowsTheTextItQuotes)
+{
+    for (const std::string &text : {std::string("abc"), std::string(), std::string("' is not '"),
+                                    std::string("1\n2\xE2\x80\xAE"
+                                                "5"),
+                                    std::string(70'000, '7')}) {
+        for (const bool position : {true, false}) {
+            try {
+                position ? static_cast<void>(ReadPosition(text))
+                         : static_cast<void>(ReadWidth(text, "."));
+                FAIL() << "'" << text << "' was read";
+            } catch (const focus::EConvertError &error) {
+                const focus::EConvertError copy = error;
+                ASSERT_TRUE(copy.quotedText().has_value());
+                EXPECT_EQ(*copy.quotedText(), text);
+                EXPECT_EQ(copy.quotedText()->data(), copy.message().data() + 1);
+            }
+        }
+    }
+    EXPECT_FALSE(focus::EConvertError("'abc' is not a valid integer value").quotedText());
+}
+
 } // namespace

@@ -56,6 +56,10 @@ private slots:
     void everyInputFieldIsFiltered();
     void charactersReachingTheWindowAreFiltered();
     void keysThatTypeNoCharacterWork();
+    void modifiedKeys_data();
+    void modifiedKeys();
+    void commaLocaleTypesItsSeparator();
+    void typedSeparatorFollowsLocaleChange();
     void inputMethodCommitsAreFiltered();
     void pastedTextIsNotFiltered();
 
@@ -209,6 +213,142 @@ void TestFrmMain::keysThatTypeNoCharacterWork()
     QTest::sendKeyEvent(QTest::Click, window->edFWHM1, Qt::Key_V, QString(QChar(0x16)),
                         Qt::ControlModifier);
     QCOMPARE(window->edFWHM1->text(), QStringLiteral("23"));
+}
+
+void TestFrmMain::modifiedKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("afterUndo");
+    // What a line edit without the filter shows, text then [selection], and what the field shows.
+    QTest::addColumn<QString>("lineEditShows");
+    QTest::addColumn<QString>("fieldShows");
+
+    const int meta = Qt::MetaModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier,
+              shift = Qt::ShiftModifier, keypad = Qt::KeypadModifier;
+    // Keys that type their text whatever the modifier: judged like plain keys.
+    QTest::newRow("Super+A") << int(Qt::Key_A) << meta << "a" << false << "12a[]"
+                             << "12[]";
+    QTest::newRow("Super+Shift+B") << int(Qt::Key_B) << (meta | shift) << "B" << false << "12B[]"
+                                   << "12[]";
+    QTest::newRow("Super+Space") << int(Qt::Key_Space) << meta << " " << false << "12 []"
+                                 << "12[]";
+    QTest::newRow("Super+plus") << int(Qt::Key_Plus) << meta << "+" << false << "12+[]"
+                                << "12[]";
+    QTest::newRow("Ctrl+Alt+plus") << int(Qt::Key_Plus) << (ctrl | alt) << "+" << false << "12+[]"
+                                   << "12[]";
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << alt << "e" << false << "12e[]"
+                           << "12[]";
+    QTest::newRow("Ctrl+keypad plus")
+        << int(Qt::Key_Plus) << (ctrl | keypad) << "+" << false << "12+[]"
+        << "12[]";
+    QTest::newRow("Ctrl+Shift+zero-width non-joiner")
+        << int(Qt::Key_unknown) << (ctrl | shift) << QString(QChar(0x200C)) << false
+        << QString("12") + QChar(0x200C) + "[]"
+        << "12[]";
+    QTest::newRow("Super+comma") << int(Qt::Key_Comma) << meta << "," << false << "12,[]"
+                                 << "12[]";
+    QTest::newRow("Super+1") << int(Qt::Key_1) << meta << "1" << false << "121[]"
+                             << "121[]";
+    QTest::newRow("Ctrl+Alt+1") << int(Qt::Key_1) << (ctrl | alt) << "1" << false << "121[]"
+                                << "121[]";
+    QTest::newRow("Super+minus") << int(Qt::Key_Minus) << meta << "-" << false << "12-[]"
+                                 << "12-[]";
+    // Keys that type nothing: the filter leaves them to the edit, which acts on them as before.
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << ctrl << "q" << false << "12[]"
+                            << "12[]";
+    QTest::newRow("Ctrl+A as a") << int(Qt::Key_A) << ctrl << "a" << false << "12[12]"
+                                 << "12[12]";
+    QTest::newRow("Ctrl+Z as z") << int(Qt::Key_Z) << ctrl << "z" << false << "[]"
+                                 << "[]";
+    QTest::newRow("Ctrl+Shift+Z as Z after Ctrl+Z")
+        << int(Qt::Key_Z) << (ctrl | shift) << "Z" << true << "12[]"
+        << "12[]";
+    QTest::newRow("Ctrl+V as v") << int(Qt::Key_V) << ctrl << "v" << false << "129[]"
+                                 << "129[]";
+    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << shift << "" << false << "129[]"
+                                  << "129[]";
+    QTest::newRow("Ctrl+Backspace")
+        << int(Qt::Key_Backspace) << ctrl << QString(QChar(u'\b')) << false << "[]"
+        << "[]";
+}
+
+void TestFrmMain::modifiedKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, afterUndo);
+    QFETCH(QString, lineEditShows);
+    QFETCH(QString, fieldShows);
+    QApplication::clipboard()->setText(QStringLiteral("9"));
+    const auto state = [](const QLineEdit &edit) {
+        return edit.text() + u'[' + edit.selectedText() + u']';
+    };
+    const auto press = [&](QLineEdit &edit) {
+        edit.setFocus();
+        typeText(&edit, QStringLiteral("12"));
+        if (afterUndo)
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_Z, QString(QChar(0x1A)),
+                                Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key(key), text,
+                            Qt::KeyboardModifiers(modifiers));
+    };
+
+    // The line edit alone shows which keys Qt types: the filter must judge exactly those.
+    QLineEdit lineEdit;
+    press(lineEdit);
+    QCOMPARE(state(lineEdit), lineEditShows);
+
+    press(*window->edFWHM2);
+    QCOMPARE(state(*window->edFWHM2), fieldShows);
+}
+
+void TestFrmMain::commaLocaleTypesItsSeparator()
+{
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    window = std::make_unique<TfrmMain>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+
+    const QStringList rows{"1000", "2,5", "1100", "2", "1450", "1,5"};
+    const QList<QLineEdit *> fields = inputFieldsByRow();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        fields[i]->setFocus();
+        typeText(fields[i], rows[i]);
+        QCOMPARE(fields[i]->text(), rows[i]);
+    }
+    QTest::mouseClick(window->btnCalculate, Qt::LeftButton);
+
+    QCOMPARE(window->edBestFocus->text(), QStringLiteral("1325"));
+    QCOMPARE(window->edUncertainty->text(), QStringLiteral("350"));
+    QCOMPARE(errorBoxes->shown.size(), 0);
+    // The full stop still types, and still fails to read there.
+    window->edFWHM1->clear();
+    typeText(window->edFWHM1, QStringLiteral("2.5"));
+    QCOMPARE(window->edFWHM1->text(), QStringLiteral("2.5"));
+}
+
+void TestFrmMain::typedSeparatorFollowsLocaleChange()
+{
+    QLineEdit *field = window->edFWHM1;
+    field->setFocus();
+    typeText(field, QStringLiteral("2,5"));
+    QCOMPARE(field->text(), QStringLiteral("25"));
+
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QEvent announcement(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &announcement);
+    field->clear();
+    typeText(field, QStringLiteral("2,5"));
+    QCOMPARE(field->text(), QStringLiteral("2,5"));
+
+    qputenv("LC_ALL", "C");
+    QCoreApplication::sendEvent(qApp, &announcement);
+    field->clear();
+    typeText(field, QStringLiteral("2,5"));
+    QCOMPARE(field->text(), QStringLiteral("25"));
 }
 
 void TestFrmMain::inputMethodCommitsAreFiltered()

@@ -2,7 +2,8 @@
 # Runs the real vfocus on an X server of its own under a real window manager: types the worked
 # example with real key events, checks that a bad width brings up the error box while the
 # results stay, saves a screenshot, and closes the window through the window manager, after
-# which the program must exit with status 0.
+# which the program must exit with status 0. Before that: without a display it must say so and
+# exit with status 1, and Qt's own command-line options must do nothing.
 # usage: vfocus_program_test.sh VFOCUS_BINARY OUTPUT_DIR
 set -euo pipefail
 program=$1
@@ -33,6 +34,23 @@ wait_until() { # seconds, command...
   done
 }
 
+# Without a display: one plain line and status 1, where Qt alone would abort.
+no_display=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" 2>"$work/no_display.log" ||
+  no_display=$?
+[ "$no_display" -eq 1 ] || fail "with no display: exit status $no_display"
+expected="vfocus: cannot open a display: no X server or Wayland compositor found (DISPLAY and \
+WAYLAND_DISPLAY are not set or unreachable)"
+[ "$(cat "$work/no_display.log")" = "$expected" ] ||
+  fail "with no display it said: $(cat "$work/no_display.log")"
+# A platform named by hand that cannot start: Qt's reason, then the plain line.
+no_platform=0
+QT_QPA_PLATFORM=nonesuch "$program" 2>"$work/no_platform.log" || no_platform=$?
+[ "$no_platform" -eq 1 ] || fail "with QT_QPA_PLATFORM=nonesuch: exit status $no_platform"
+[ "$(tail -n1 "$work/no_platform.log")" = \
+  'vfocus: cannot start the display platform "nonesuch" named by QT_QPA_PLATFORM' ] ||
+  fail "with QT_QPA_PLATFORM=nonesuch it said: $(cat "$work/no_platform.log")"
+
 # -displayfd: the server takes the first free display number itself and reports it.
 Xvfb -displayfd 3 -screen 0 320x300x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
@@ -44,6 +62,20 @@ unset QT_QPA_PLATFORM
 openbox --sm-disable 2>"$work/openbox.log" &
 pids+=($!)
 wait_until 10 wmctrl -m || fail "openbox did not start"
+
+# Qt's own options are not the program's: the window keeps its caption and its size, and opens
+# on this display rather than on the platform named.
+"$program" -qwindowtitle X -qwindowgeometry 300x400 -platform offscreen 2>"$work/vfocus.log" &
+with_options=$!
+pids+=("$with_options")
+wait_until 10 xdotool search --onlyvisible --name '^Focus$' ||
+  fail "given Qt's options, no window captioned Focus"
+geometry=$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Focus$')")
+grep -qx 'WIDTH=152' <<<"$geometry" && grep -qx 'HEIGHT=201' <<<"$geometry" ||
+  fail "given -qwindowgeometry 300x400 the window is $(tr '\n' ' ' <<<"$geometry")"
+wmctrl -c Focus
+wait_until 10 bash -c "! kill -0 $with_options" || fail "vfocus given Qt's options did not end"
+wait "$with_options" || fail "vfocus given Qt's options: exit status $?"
 
 "$program" 2>"$work/vfocus.log" &
 app=$!

@@ -4,9 +4,9 @@
 #include "error_boxes.h"
 
 #include "focus/calculate_focus.h"
-#include "focus/error_text.h"
 #include "focus/errors.h"
 #include "separator/decimal_separator.h"
+#include "ui/error_box.h"
 #include "ui/untMain.h"
 
 #include <QClipboard>
@@ -44,7 +44,9 @@ Expected expectedFor(const focus::TFocusTexts &texts, const std::string &separat
         expected.bestFocus = outcome.BestFocusText;
         expected.uncertainty = outcome.UncertaintyText;
     } catch (const focus::Exception &error) {
-        expected.errorShown = focus::withClosingFullStop(error.message());
+        // The message with its full stop, as the box shows it: shortened, with visible control
+        // characters and an isolated quote where the pasted text needs them.
+        expected.errorShown = gui::errorBoxText(error).toStdString();
     }
     return expected;
 }

@@ -4,26 +4,201 @@
 #include "focus/errors.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QWindow>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace gui {
+namespace {
+
+// A quoted text of up to this many characters is shown whole; a longer one keeps this many
+// characters at each end, around an ellipsis. A field holds one number: no reading that could
+// be mended by eye is this long, and the box then stays a few lines high.
+constexpr std::size_t charactersShownWhole = 200;
+constexpr std::size_t charactersKeptAtEachEnd = 100;
+
+bool continuesCharacter(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Character by character through UTF-8 text. A byte that would continue a character beyond four
+// bytes, which only text that is not UTF-8 has, counts as a character of its own: however the
+// bytes run, a character counted is at most four of them, and so shown as at most four.
+constexpr std::size_t longestCharacter = 4;
+
+// Where the character after the first `count` characters starts; the text's size when it has
+// no more. Reads only those characters, so a long paste costs nothing here.
+std::size_t afterFirstCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t seen = 0, continuing = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (continuesCharacter(text[i]) && ++continuing < longestCharacter)
+            continue;
+        continuing = 0;
+        if (seen++ == count)
+            return i;
+    }
+    return text.size();
+}
+
+// Where the last `count` characters start.
+std::size_t lastCharactersStart(std::string_view text, std::size_t count)
+{
+    std::size_t seen = 0, continuing = 0;
+    for (std::size_t i = text.size(); i > 0; --i) {
+        if (continuesCharacter(text[i - 1]) && ++continuing < longestCharacter)
+            continue;
+        continuing = 0;
+        if (++seen == count)
+            return i - 1;
+    }
+    return 0;
+}
+
+QString shortenedInTheMiddle(std::string_view text)
+{
+    if (afterFirstCharacters(text, charactersShownWhole) == text.size())
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string_view head =
+        text.substr(0, afterFirstCharacters(text, charactersKeptAtEachEnd));
+    const std::string_view tail = text.substr(lastCharactersStart(text, charactersKeptAtEachEnd));
+    return QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size())) + u'\u2026' +
+           QString::fromUtf8(tail.data(), static_cast<qsizetype>(tail.size()));
+}
+
+// Control characters as the symbols that picture them, so that a pasted column, a tab or a
+// carriage return is seen and never breaks or moves the box's lines: C0 codes as their control
+// pictures (U+2400 + code, "\n" as U+240A), DEL as U+2421, the other line breaks (NEL, U+2028,
+// U+2029) as U+2424, and the remaining C1 codes as the replacement character U+FFFD.
+QString withVisibleControls(QString text)
+{
+    for (QChar &character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x20)
+            character = QChar(char16_t(0x2400 + code));
+        else if (code == 0x7F)
+            character = QChar(u'\u2421');
+        else if (code == 0x85 || code == 0x2028 || code == 0x2029)
+            character = QChar(u'\u2424');
+        else if (code >= 0x80 && code <= 0x9F)
+            character = QChar(u'\uFFFD');
+    }
+    return text;
+}
+
+QString visible(std::string_view text)
+{
+    return withVisibleControls(shortenedInTheMiddle(text));
+}
+
+// Whether text holds a character that can reorder the sentence around it: right-to-left
+// letters, Arabic digits, or an explicit embedding, override or isolate. Left-to-right letters,
+// European digits and neutrals lay out the same inside an isolate as outside one.
+bool canReorderItsSurroundings(const QString &text)
+{
+    for (const QChar character : text) {
+        switch (character.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirLRE:
+        case QChar::DirRLE:
+        case QChar::DirLRO:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+// The field's text in a first-strong isolate (U+2068 ... U+2069): the isolate's close ends
+// whatever embeddings and overrides the text holds, and the text takes no part in the
+// sentence's own direction. A close (U+2069) in the text that matches no isolate of its own
+// would end ours early, so each such close gets one more isolate to end, and each isolate the
+// text leaves open one more close (pairs are matched by counting, Unicode's UAX #9, BD9).
+QString isolated(const QString &quoted)
+{
+    if (!canReorderItsSurroundings(quoted))
+        return quoted;
+    qsizetype leftOpen = 0, strayCloses = 0;
+    for (const QChar character : quoted) {
+        switch (character.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI: ++leftOpen; break;
+        case QChar::DirPDI: leftOpen > 0 ? --leftOpen : ++strayCloses; break;
+        default: break;
+        }
+    }
+    return QString(strayCloses + 1, u'\u2068') + quoted + QString(leftOpen + 1, u'\u2069');
+}
+
+// QMessageBox sizes itself as it is shown, and on a screen up to 1024 pixels wide lets a text
+// without spaces, such as a long number, widen it to the screen's whole width with no room for
+// the frame around it. Narrowed here by that frame, the text wraps within it.
+class ErrorBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QRect space = screen()->availableGeometry();
+        const int widest = space.width() - frame.left() - frame.right();
+        if (width() > widest && layout()) {
+            // The height as QMessageBox finds it for a width of its own choosing.
+            const int height = layout()->hasHeightForWidth()
+                                   ? layout()->totalHeightForWidth(widest)
+                                   : layout()->totalMinimumSize().height();
+            setFixedSize(widest, height);
+            move(space.left(), y());
+        }
+    }
+};
+
+} // namespace
 
 QString ApplicationTitle()
 {
     return QCoreApplication::applicationName();
 }
 
-void ShowError(const std::exception &error)
+QString errorBoxText(const std::exception &error)
 {
     const auto *ours = dynamic_cast<const focus::Exception *>(&error);
-    const std::string message = ours ? ours->message() : std::string(error.what());
+    const std::string message =
+        focus::withClosingFullStop(ours ? std::string_view(ours->message()) : error.what());
 
+    const auto *conversion = dynamic_cast<const focus::EConvertError *>(&error);
+    const std::optional<std::string_view> quoted =
+        conversion ? conversion->quotedText() : std::nullopt;
+    if (!quoted)
+        return visible(message);
+    // The closing full stop only ever follows, so the quote's place is the same in `message`.
+    const std::string_view all = message;
+    const auto start = static_cast<std::size_t>(quoted->data() - conversion->message().data());
+    return visible(all.substr(0, start)) + isolated(visible(all.substr(start, quoted->size()))) +
+           visible(all.substr(start + quoted->size()));
+}
+
+void ShowError(const std::exception &error)
+{
     // No parent: the box belongs to the application, not to the window that was active.
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(),
-                    QString::fromStdString(focus::withClosingFullStop(message)), QMessageBox::Ok);
+    ErrorBox box(QMessageBox::Critical, ApplicationTitle(), errorBoxText(error), QMessageBox::Ok);
     // The message quotes what the user pasted into a field; "<b>" must be shown, not rendered.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

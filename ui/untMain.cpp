@@ -66,7 +66,11 @@ void TfrmMain::FormKeyPress([[maybe_unused]] QObject *Sender, QChar &Key)
     const char16_t code = Key.unicode();
     const bool digit = code >= u'0' && code <= u'9';
     const bool control = code < 32 || code == 127;
-    if (!(digit || control || code == u'.' || code == u'-'))
+    // The separator widths are read with, so that "2,5" can be typed where it is the one that
+    // reads; one outside the BMP would take two keystroke units and is only pasted.
+    const QString separator = QString::fromStdString(decimalSeparator_);
+    const bool decimalSeparator = separator.size() == 1 && Key == separator.front();
+    if (!(digit || control || code == u'.' || code == u'-' || decimalSeparator))
         Key = QChar();
 }
 

@@ -16,9 +16,10 @@ struct ShellOptions {
 };
 
 /// The whole program: creates the application with its title and icon, shows the main window
-/// and runs the event loop until that window is closed. The arguments are Qt's to read (its
-/// platform options); the program has none of its own. Returns 0 in every case, an error that
-/// escapes start-up or the loop having been shown in the error box.
-int runVfocus(int &argc, char **argv, const ShellOptions &options = {});
+/// and runs the event loop until that window is closed. The program takes no arguments and Qt
+/// is handed only its name (argv[0]), so Qt's own options (-qwindowtitle ...) do nothing.
+/// Returns 0, an error that escapes start-up or the loop having been shown in the error box;
+/// when no display can be opened, says so on stderr and ends the process with status 1.
+int runVfocus(int argc, char **argv, const ShellOptions &options = {});
 
 } // namespace app

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,28 @@ class EConvertError : public Exception {
 public:
     using Exception::Exception;
     const char *kind() const noexcept override { return "EConvertError"; }
+
+    /// The field's text that the message quotes, as a view into message(), so that its place
+    /// there is known too; none for an error made from a message alone.
+    std::optional<std::string_view> quotedText() const noexcept
+    {
+        if (!quotes_)
+            return std::nullopt;
+        return std::string_view(message()).substr(quoteStart_, quoteSize_);
+    }
+
+private:
+    friend EConvertError notAValidValue(std::string_view text, std::string_view valueKind);
+
+    EConvertError(std::string message, std::size_t quoteStart, std::size_t quoteSize)
+        : Exception(std::move(message)), quoteStart_(quoteStart), quoteSize_(quoteSize),
+          quotes_(true)
+    {
+    }
+
+    std::size_t quoteStart_ = 0;
+    std::size_t quoteSize_ = 0;
+    bool quotes_ = false;
 };
 
 /// The error for a text that is not a number of the required form, naming the whole text:
@@ -37,7 +61,7 @@ inline EConvertError notAValidValue(std::string_view text, std::string_view valu
     std::string message;
     message.reserve(text.size() + valueKind.size() + 24);
     message.append("'").append(text).append("' is not a valid ").append(valueKind).append(" value");
-    return EConvertError(std::move(message));
+    return EConvertError(std::move(message), 1, text.size());
 }
 
 /// Floating-point division of a non-zero value by zero.

@@ -9,7 +9,15 @@ namespace gui {
 /// The title the shell gave the application; it captions every error box.
 QString ApplicationTitle();
 
-/// Shows the error's message, with its closing full stop, in the application's one error box:
+/// The text the error box shows for the error: its message with the closing full stop, exactly,
+/// unless the message holds something the box must not lay out as it stands. A quoted field
+/// text of more than 200 characters is shortened in the middle to 100 at each end around "…";
+/// control characters and line breaks are shown as symbols (a line feed as U+240A); and a
+/// quoted text that holds right-to-left characters or direction marks is isolated between
+/// U+2068 and U+2069, so that it cannot turn the sentence around.
+QString errorBoxText(const std::exception &error);
+
+/// Shows errorBoxText(error) in the application's one error box:
 /// application-modal, captioned with ApplicationTitle(), a stop icon and a single OK button.
 /// Returns when the user has closed it, with the previously active window active again.
 void ShowError(const std::exception &error);

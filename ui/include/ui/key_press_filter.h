@@ -9,9 +9,12 @@
 namespace gui {
 
 /// The key-press event of the objects it watches: every character typed into one of them, as a
-/// keystroke or committed by an input method, is first handed to the handler, which discards it
-/// by setting it to the null character. Keys that type no character (arrows, Home, shortcuts
-/// held with Control) reach the object untouched, and so does pasted text.
+/// keystroke with whatever modifiers or committed by an input method, is first handed to the
+/// handler, which discards it by setting it to the null character. Keys that type no character
+/// (arrows, Home, the editing shortcuts such as Ctrl+Z) reach the object untouched, and so does
+/// pasted text. A key types a character exactly when a line edit would insert its text, so a
+/// character typed with Super, Alt or Ctrl+Alt held is judged as it is typed plainly: Super+A
+/// is discarded, Super+1 kept.
 class KeyPressFilter : public QObject {
     Q_OBJECT
 

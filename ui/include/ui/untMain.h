@@ -24,8 +24,9 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    /// The key filter of the six input fields and of the window itself: only digits, ".", "-"
-    /// and control characters may be typed; anything else is discarded silently.
+    /// The key filter of the six input fields and of the window itself: only digits, ".", "-",
+    /// the decimal separator widths are read with, and control characters may be typed;
+    /// anything else is discarded silently.
     void FormKeyPress(QObject *Sender, QChar &Key);
 
     /// The Calculate command on the fields' texts. Its errors leave this handler unhandled.
