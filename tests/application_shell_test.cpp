@@ -17,30 +17,20 @@ void TestApplicationShell::titleFromExecutablePath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("installed") << "/usr/bin/vfocus"
-                               << "vfocus";
-    QTest::newRow("upper case with extension") << "/opt/DOVU.EXE"
-                                               << "Dovu";
-    QTest::newRow("first keeps its case") << "/opt/vFOCUS"
-                                          << "vfocus";
-    QTest::newRow("mixed case") << "/home/ann/bin/VFocus"
-                                << "Vfocus";
-    QTest::newRow("cut at the first dot") << "/tmp/Vfocus.test.bin"
-                                          << "Vfocus";
-    QTest::newRow("dots in folders only") << "/opt/v1.2/FOCUS"
-                                          << "Focus";
-    QTest::newRow("no folder") << "VFOCUS"
-                               << "Vfocus";
-    QTest::newRow("dot first") << "/usr/bin/.Hidden"
-                               << "";
-    QTest::newRow("trailing slash") << "/usr/bin/"
-                                    << "";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("one letter") << "/x/Q.exe"
-                                << "Q";
-    QTest::newRow("non-ASCII") << QString::fromUtf8("/opt/\xC3\x89TOILE")
-                               << QString::fromUtf8("\xC3\x89toile");
+    // clang-format off
+    QTest::newRow("installed") << "/usr/bin/vfocus" << "vfocus";
+    QTest::newRow("upper case with extension") << "/opt/DOVU.EXE" << "Dovu";
+    QTest::newRow("first keeps its case") << "/opt/vFOCUS" << "vfocus";
+    QTest::newRow("mixed case") << "/home/ann/bin/VFocus" << "Vfocus";
+    QTest::newRow("cut at the first dot") << "/tmp/Vfocus.test.bin" << "Vfocus";
+    QTest::newRow("dots in folders only") << "/opt/v1.2/FOCUS" << "Focus";
+    QTest::newRow("no folder") << "VFOCUS" << "Vfocus";
+    QTest::newRow("dot first") << "/usr/bin/.Hidden" << "";
+    QTest::newRow("trailing slash") << "/usr/bin/" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("one letter") << "/x/Q.exe" << "Q";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("/opt/\xC3\x89TOILE") << QString::fromUtf8("\xC3\x89toile");
+    // clang-format on
 }
 
 void TestApplicationShell::titleFromExecutablePath()

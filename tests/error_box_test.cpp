@@ -40,20 +40,13 @@ void TestErrorBox::errorsAreShown_data()
     QTest::addColumn<std::function<void()>>("handler");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("conversion error") << std::function<void()>([] {
-        throw focus::EConvertError("'abc' is not a valid integer value");
-    }) << "'abc' is not a valid integer value.";
-    QTest::newRow("overflow") << std::function<void()>([] { throw focus::EOverflow(); })
-                              << "Floating point overflow.";
-    QTest::newRow("ends with a full stop")
-        << std::function<void()>([] { throw focus::Exception("Already closed."); })
-        << "Already closed.";
-    QTest::newRow("not one of ours")
-        << std::function<void()>([] { throw std::runtime_error("out of memory"); })
-        << "out of memory.";
-    QTest::newRow("UTF-8 text") << std::function<void()>([] {
-        throw focus::EConvertError("'\xC3\xA9t\xC3\xA9' is not a valid integer value");
-    }) << QString::fromUtf8("'\xC3\xA9t\xC3\xA9' is not a valid integer value.");
+    // clang-format off
+    QTest::newRow("conversion error") << std::function<void()>([] { throw focus::EConvertError("'abc' is not a valid integer value"); }) << "'abc' is not a valid integer value.";
+    QTest::newRow("overflow") << std::function<void()>([] { throw focus::EOverflow(); }) << "Floating point overflow.";
+    QTest::newRow("ends with a full stop") << std::function<void()>([] { throw focus::Exception("Already closed."); }) << "Already closed.";
+    QTest::newRow("not one of ours") << std::function<void()>([] { throw std::runtime_error("out of memory"); }) << "out of memory.";
+    QTest::newRow("UTF-8 text") << std::function<void()>([] { throw focus::EConvertError("'\xC3\xA9t\xC3\xA9' is not a valid integer value"); }) << QString::fromUtf8("'\xC3\xA9t\xC3\xA9' is not a valid integer value.");
+    // clang-format on
 }
 
 void TestErrorBox::errorsAreShown()
@@ -95,55 +88,31 @@ void TestErrorBox::quotedTextIsShownSafely_data()
     QTest::addColumn<QString>("quotedAs");
 
     const QString sevens = repeated(QStringLiteral("7"), 100);
-    QTest::newRow("abc") << "abc"
-                         << "abc";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("markup") << "<b>1</b>"
-                            << "<b>1</b>";
-    QTest::newRow("e acute, left to right")
-        << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << QString::fromUtf8("\xC3\xA9t\xC3\xA9");
+    // clang-format off
+    QTest::newRow("abc") << "abc" << "abc";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("markup") << "<b>1</b>" << "<b>1</b>";
+    QTest::newRow("e acute, left to right") << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << QString::fromUtf8("\xC3\xA9t\xC3\xA9");
     QTest::newRow("200 characters") << sevens + sevens << sevens + sevens;
     QTest::newRow("201 characters") << sevens + "8" + sevens << sevens + u'\u2026' + sevens;
-    QTest::newRow("a million characters")
-        << "1" + repeated("0", 999'998) + "2"
-        << "1" + repeated("0", 99) + u'\u2026' + repeated("0", 99) + "2";
-    QTest::newRow("300 two-byte characters")
-        << repeated(QString(QChar(0xE9)), 300)
-        << repeated(QString(QChar(0xE9)), 100) + u'\u2026' + repeated(QString(QChar(0xE9)), 100);
-    QTest::newRow("300 characters outside the BMP")
-        << repeated(QString::fromUcs4(U"\U0001F600"), 300)
-        << repeated(QString::fromUcs4(U"\U0001F600"), 100) + u'\u2026' +
-               repeated(QString::fromUcs4(U"\U0001F600"), 100);
+    QTest::newRow("a million characters") << "1" + repeated("0", 999'998) + "2" << "1" + repeated("0", 99) + u'\u2026' + repeated("0", 99) + "2";
+    QTest::newRow("300 two-byte characters") << repeated(QString(QChar(0xE9)), 300) << repeated(QString(QChar(0xE9)), 100) + u'\u2026' + repeated(QString(QChar(0xE9)), 100);
+    QTest::newRow("300 characters outside the BMP") << repeated(QString::fromUcs4(U"\U0001F600"), 300) << repeated(QString::fromUcs4(U"\U0001F600"), 100) + u'\u2026' + repeated(QString::fromUcs4(U"\U0001F600"), 100);
     QTest::newRow("line feed") << "1\n2" << QString::fromUtf8("1\u240A2");
-    QTest::newRow("CRLF column") << "2.5\r\n3\r\n"
-                                 << QString::fromUtf8("2.5\u240D\u240A3\u240D\u240A");
-    QTest::newRow("tab, NUL and ESC")
-        << QString("\t1") + QChar(0) + "\x1b[31m" << QString::fromUtf8("\u24091\u2400\u241B[31m");
-    QTest::newRow("DEL, NEL and CSI") << QString(QChar(0x7F)) + QChar(0x85) + QChar(0x9B)
-                                      << QString::fromUtf8("\u2421\u2424\uFFFD");
-    QTest::newRow("line and paragraph separators")
-        << QString(QChar(0x2028)) + QChar(0x2029) << QString::fromUtf8("\u2424\u2424");
-    QTest::newRow("a column of 300 lines")
-        << repeated("2.5\n", 300)
-        << repeated(QString::fromUtf8("2.5\u240A"), 25) + u'\u2026' +
-               repeated(QString::fromUtf8("2.5\u240A"), 25);
+    QTest::newRow("CRLF column") << "2.5\r\n3\r\n" << QString::fromUtf8("2.5\u240D\u240A3\u240D\u240A");
+    QTest::newRow("tab, NUL and ESC") << QString("\t1") + QChar(0) + "\x1b[31m" << QString::fromUtf8("\u24091\u2400\u241B[31m");
+    QTest::newRow("DEL, NEL and CSI") << QString(QChar(0x7F)) + QChar(0x85) + QChar(0x9B) << QString::fromUtf8("\u2421\u2424\uFFFD");
+    QTest::newRow("line and paragraph separators") << QString(QChar(0x2028)) + QChar(0x2029) << QString::fromUtf8("\u2424\u2424");
+    QTest::newRow("a column of 300 lines") << repeated("2.5\n", 300) << repeated(QString::fromUtf8("2.5\u240A"), 25) + u'\u2026' + repeated(QString::fromUtf8("2.5\u240A"), 25);
     // Whatever could reorder the sentence is isolated, what could not is left as it is.
-    QTest::newRow("right-to-left override")
-        << QString(QChar(0x202E)) + "5.5" << QString::fromUtf8("\u2068\u202E5.5\u2069");
-    QTest::newRow("Hebrew") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD")
-                            << QString::fromUtf8("\u2068\u05E9\u05DC\u05D5\u05DD\u2069");
-    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0662\u066B\u0665")
-                                         << QString::fromUtf8("\u2068\u0662\u066B\u0665\u2069");
-    QTest::newRow("stray isolate close, then override")
-        << QString::fromUtf8("\u2069\u202E5.5")
-        << QString::fromUtf8("\u2068\u2068\u2069\u202E5.5\u2069");
-    QTest::newRow("isolate left open")
-        << QString::fromUtf8("\u2067\u05E9") << QString::fromUtf8("\u2068\u2067\u05E9\u2069\u2069");
-    QTest::newRow("isolate closed") << QString::fromUtf8("\u2067\u05E9\u2069")
-                                    << QString::fromUtf8("\u2068\u2067\u05E9\u2069\u2069");
-    QTest::newRow("left-to-right mark")
-        << QString::fromUtf8("\u200E5") << QString::fromUtf8("\u200E5");
+    QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + "5.5" << QString::fromUtf8("\u2068\u202E5.5\u2069");
+    QTest::newRow("Hebrew") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD") << QString::fromUtf8("\u2068\u05E9\u05DC\u05D5\u05DD\u2069");
+    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0662\u066B\u0665") << QString::fromUtf8("\u2068\u0662\u066B\u0665\u2069");
+    QTest::newRow("stray isolate close, then override") << QString::fromUtf8("\u2069\u202E5.5") << QString::fromUtf8("\u2068\u2068\u2069\u202E5.5\u2069");
+    QTest::newRow("isolate left open") << QString::fromUtf8("\u2067\u05E9") << QString::fromUtf8("\u2068\u2067\u05E9\u2069\u2069");
+    QTest::newRow("isolate closed") << QString::fromUtf8("\u2067\u05E9\u2069") << QString::fromUtf8("\u2068\u2067\u05E9\u2069\u2069");
+    QTest::newRow("left-to-right mark") << QString::fromUtf8("\u200E5") << QString::fromUtf8("\u200E5");
+    // clang-format on
 }
 
 void TestErrorBox::quotedTextIsShownSafely()
@@ -168,11 +137,12 @@ void TestErrorBox::quotedTextCannotTurnTheSentenceAround_data()
 
     const QString override = QString(QChar(0x202E)) + "5.5";
     const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD");
+    // clang-format off
     QTest::newRow("override, left to right") << override << int(Qt::LeftToRight);
     QTest::newRow("override, direction of the text") << override << int(Qt::LayoutDirectionAuto);
     QTest::newRow("Hebrew, direction of the text") << hebrew << int(Qt::LayoutDirectionAuto);
-    QTest::newRow("stray isolate close, then override")
-        << QString(QChar(0x2069)) + override << int(Qt::LeftToRight);
+    QTest::newRow("stray isolate close, then override") << QString(QChar(0x2069)) + override << int(Qt::LeftToRight);
+    // clang-format on
 }
 
 void TestErrorBox::quotedTextCannotTurnTheSentenceAround()
@@ -205,9 +175,11 @@ void TestErrorBox::boxFitsOnTheScreen_data()
 {
     QTest::addColumn<QString>("fieldText");
 
+    // clang-format off
     QTest::newRow("a million characters") << repeated("1234567890", 100'000);
     QTest::newRow("a column of 300 lines") << repeated("2.5\n", 300);
     QTest::newRow("a million wide characters") << repeated(QString(QChar(0xFDFD)), 1'000'000);
+    // clang-format on
 }
 
 void TestErrorBox::boxFitsOnTheScreen()

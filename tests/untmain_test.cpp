@@ -129,31 +129,22 @@ void TestFrmMain::keyFilter_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("letters") << "abcXYZ"
-                             << "";
-    QTest::newRow("space") << " "
-                           << "";
-    QTest::newRow("plus") << "+"
-                          << "";
-    QTest::newRow("comma") << ","
-                           << "";
-    QTest::newRow("exponent e") << "1e5"
-                                << "15";
-    QTest::newRow("exponent E") << "1E5"
-                                << "15";
+    // clang-format off
+    QTest::newRow("letters") << "abcXYZ" << "";
+    QTest::newRow("space") << " " << "";
+    QTest::newRow("plus") << "+" << "";
+    QTest::newRow("comma") << "," << "";
+    QTest::newRow("exponent e") << "1e5" << "15";
+    QTest::newRow("exponent E") << "1E5" << "15";
     QTest::newRow("code 128") << QString(QChar(0x80)) << "";
     QTest::newRow("e acute") << QString(QChar(0xE9)) << "";
     QTest::newRow("outside the BMP") << QString::fromUcs4(U"\U0001F600") << "";
-    QTest::newRow("digits") << "0123456789"
-                            << "0123456789";
-    QTest::newRow("dot and minus") << ".-"
-                                   << ".-";
-    QTest::newRow("1 - . 2 . -") << "1-.2.-"
-                                 << "1-.2.-";
-    QTest::newRow("backspace") << "12\b"
-                               << "1";
-    QTest::newRow("letters among digits") << "1a2 3+4,5"
-                                          << "12345";
+    QTest::newRow("digits") << "0123456789" << "0123456789";
+    QTest::newRow("dot and minus") << ".-" << ".-";
+    QTest::newRow("1 - . 2 . -") << "1-.2.-" << "1-.2.-";
+    QTest::newRow("backspace") << "12\b" << "1";
+    QTest::newRow("letters among digits") << "1a2 3+4,5" << "12345";
+    // clang-format on
 }
 
 void TestFrmMain::keyFilter()
@@ -228,50 +219,28 @@ void TestFrmMain::modifiedKeys_data()
     const int meta = Qt::MetaModifier, ctrl = Qt::ControlModifier, alt = Qt::AltModifier,
               shift = Qt::ShiftModifier, keypad = Qt::KeypadModifier;
     // Keys that type their text whatever the modifier: judged like plain keys.
-    QTest::newRow("Super+A") << int(Qt::Key_A) << meta << "a" << false << "12a[]"
-                             << "12[]";
-    QTest::newRow("Super+Shift+B") << int(Qt::Key_B) << (meta | shift) << "B" << false << "12B[]"
-                                   << "12[]";
-    QTest::newRow("Super+Space") << int(Qt::Key_Space) << meta << " " << false << "12 []"
-                                 << "12[]";
-    QTest::newRow("Super+plus") << int(Qt::Key_Plus) << meta << "+" << false << "12+[]"
-                                << "12[]";
-    QTest::newRow("Ctrl+Alt+plus") << int(Qt::Key_Plus) << (ctrl | alt) << "+" << false << "12+[]"
-                                   << "12[]";
-    QTest::newRow("Alt+E") << int(Qt::Key_E) << alt << "e" << false << "12e[]"
-                           << "12[]";
-    QTest::newRow("Ctrl+keypad plus")
-        << int(Qt::Key_Plus) << (ctrl | keypad) << "+" << false << "12+[]"
-        << "12[]";
-    QTest::newRow("Ctrl+Shift+zero-width non-joiner")
-        << int(Qt::Key_unknown) << (ctrl | shift) << QString(QChar(0x200C)) << false
-        << QString("12") + QChar(0x200C) + "[]"
-        << "12[]";
-    QTest::newRow("Super+comma") << int(Qt::Key_Comma) << meta << "," << false << "12,[]"
-                                 << "12[]";
-    QTest::newRow("Super+1") << int(Qt::Key_1) << meta << "1" << false << "121[]"
-                             << "121[]";
-    QTest::newRow("Ctrl+Alt+1") << int(Qt::Key_1) << (ctrl | alt) << "1" << false << "121[]"
-                                << "121[]";
-    QTest::newRow("Super+minus") << int(Qt::Key_Minus) << meta << "-" << false << "12-[]"
-                                 << "12-[]";
+    // clang-format off
+    QTest::newRow("Super+A") << int(Qt::Key_A) << meta << "a" << false << "12a[]" << "12[]";
+    QTest::newRow("Super+Shift+B") << int(Qt::Key_B) << (meta | shift) << "B" << false << "12B[]" << "12[]";
+    QTest::newRow("Super+Space") << int(Qt::Key_Space) << meta << " " << false << "12 []" << "12[]";
+    QTest::newRow("Super+plus") << int(Qt::Key_Plus) << meta << "+" << false << "12+[]" << "12[]";
+    QTest::newRow("Ctrl+Alt+plus") << int(Qt::Key_Plus) << (ctrl | alt) << "+" << false << "12+[]" << "12[]";
+    QTest::newRow("Alt+E") << int(Qt::Key_E) << alt << "e" << false << "12e[]" << "12[]";
+    QTest::newRow("Ctrl+keypad plus") << int(Qt::Key_Plus) << (ctrl | keypad) << "+" << false << "12+[]" << "12[]";
+    QTest::newRow("Ctrl+Shift+zero-width non-joiner") << int(Qt::Key_unknown) << (ctrl | shift) << QString(QChar(0x200C)) << false << QString("12") + QChar(0x200C) + "[]" << "12[]";
+    QTest::newRow("Super+comma") << int(Qt::Key_Comma) << meta << "," << false << "12,[]" << "12[]";
+    QTest::newRow("Super+1") << int(Qt::Key_1) << meta << "1" << false << "121[]" << "121[]";
+    QTest::newRow("Ctrl+Alt+1") << int(Qt::Key_1) << (ctrl | alt) << "1" << false << "121[]" << "121[]";
+    QTest::newRow("Super+minus") << int(Qt::Key_Minus) << meta << "-" << false << "12-[]" << "12-[]";
     // Keys that type nothing: the filter leaves them to the edit, which acts on them as before.
-    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << ctrl << "q" << false << "12[]"
-                            << "12[]";
-    QTest::newRow("Ctrl+A as a") << int(Qt::Key_A) << ctrl << "a" << false << "12[12]"
-                                 << "12[12]";
-    QTest::newRow("Ctrl+Z as z") << int(Qt::Key_Z) << ctrl << "z" << false << "[]"
-                                 << "[]";
-    QTest::newRow("Ctrl+Shift+Z as Z after Ctrl+Z")
-        << int(Qt::Key_Z) << (ctrl | shift) << "Z" << true << "12[]"
-        << "12[]";
-    QTest::newRow("Ctrl+V as v") << int(Qt::Key_V) << ctrl << "v" << false << "129[]"
-                                 << "129[]";
-    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << shift << "" << false << "129[]"
-                                  << "129[]";
-    QTest::newRow("Ctrl+Backspace")
-        << int(Qt::Key_Backspace) << ctrl << QString(QChar(u'\b')) << false << "[]"
-        << "[]";
+    QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << ctrl << "q" << false << "12[]" << "12[]";
+    QTest::newRow("Ctrl+A as a") << int(Qt::Key_A) << ctrl << "a" << false << "12[12]" << "12[12]";
+    QTest::newRow("Ctrl+Z as z") << int(Qt::Key_Z) << ctrl << "z" << false << "[]" << "[]";
+    QTest::newRow("Ctrl+Shift+Z as Z after Ctrl+Z") << int(Qt::Key_Z) << (ctrl | shift) << "Z" << true << "12[]" << "12[]";
+    QTest::newRow("Ctrl+V as v") << int(Qt::Key_V) << ctrl << "v" << false << "129[]" << "129[]";
+    QTest::newRow("Shift+Insert") << int(Qt::Key_Insert) << shift << "" << false << "129[]" << "129[]";
+    QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << ctrl << QString(QChar(u'\b')) << false << "[]" << "[]";
+    // clang-format on
 }
 
 void TestFrmMain::modifiedKeys()
@@ -397,15 +366,14 @@ void TestFrmMain::emptyFieldTakesTheFocus_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QString>("focused");
 
+    // clang-format off
     QTest::newRow("all empty") << QStringList{"", "", "", "", "", ""} << "edPos1";
     QTest::newRow("only edPos3") << QStringList{"1000", "5", "1100", "4", "", "3"} << "edPos3";
     // The empty fields are looked for before anything is read: no error for the bad texts.
-    QTest::newRow("only edFWHM3, others bad")
-        << QStringList{"x", "abc", "1100", "4", "1400", ""} << "edFWHM3";
-    QTest::newRow("positions before widths")
-        << QStringList{"1000", "", "1100", "4", "", "3"} << "edPos3";
-    QTest::newRow("a space is not empty")
-        << QStringList{" ", "5", "1100", "", "1400", "3"} << "edFWHM2";
+    QTest::newRow("only edFWHM3, others bad") << QStringList{"x", "abc", "1100", "4", "1400", ""} << "edFWHM3";
+    QTest::newRow("positions before widths") << QStringList{"1000", "", "1100", "4", "", "3"} << "edPos3";
+    QTest::newRow("a space is not empty") << QStringList{" ", "5", "1100", "", "1400", "3"} << "edFWHM2";
+    // clang-format on
 }
 
 void TestFrmMain::emptyFieldTakesTheFocus()
@@ -432,14 +400,11 @@ void TestFrmMain::resultsAreWritten_data()
     QTest::addColumn<QString>("bestFocus");
     QTest::addColumn<QString>("uncertainty");
 
-    QTest::newRow("worked example") << QStringList{"1000", "5", "1100", "4", "1400", "3"} << "1300"
-                                    << "400";
-    QTest::newRow("negative best focus")
-        << QStringList{"-1000", "5", "-900", "4", "-600", "3"} << "-700"
-        << "400";
-    QTest::newRow("spaces the readers allow")
-        << QStringList{" 1000", " 5 ", "1100", "4", "1400", "3 "} << "1300"
-        << "400";
+    // clang-format off
+    QTest::newRow("worked example") << QStringList{"1000", "5", "1100", "4", "1400", "3"} << "1300" << "400";
+    QTest::newRow("negative best focus") << QStringList{"-1000", "5", "-900", "4", "-600", "3"} << "-700" << "400";
+    QTest::newRow("spaces the readers allow") << QStringList{" 1000", " 5 ", "1100", "4", "1400", "3 "} << "1300" << "400";
+    // clang-format on
 }
 
 void TestFrmMain::resultsAreWritten()
@@ -466,21 +431,13 @@ void TestFrmMain::errorIsShownAndResultsStay_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("letters in a width") << 3 << ""
-                                        << "abc"
-                                        << "'abc' is not a valid floating point value.";
-    QTest::newRow("typed 1 - . 2 . -") << 1 << "1-.2.-"
-                                       << ""
-                                       << "'1-.2.-' is not a valid floating point value.";
-    QTest::newRow("fraction in a position") << 2 << "12.5"
-                                            << ""
-                                            << "'12.5' is not a valid integer value.";
-    QTest::newRow("markup shown as typed") << 0 << ""
-                                           << "<b>1</b><img src=x>"
-                                           << "'<b>1</b><img src=x>' is not a valid integer value.";
-    QTest::newRow("first two widths equal") << 3 << "5"
-                                            << ""
-                                            << "Floating point division by zero.";
+    // clang-format off
+    QTest::newRow("letters in a width") << 3 << "" << "abc" << "'abc' is not a valid floating point value.";
+    QTest::newRow("typed 1 - . 2 . -") << 1 << "1-.2.-" << "" << "'1-.2.-' is not a valid floating point value.";
+    QTest::newRow("fraction in a position") << 2 << "12.5" << "" << "'12.5' is not a valid integer value.";
+    QTest::newRow("markup shown as typed") << 0 << "" << "<b>1</b><img src=x>" << "'<b>1</b><img src=x>' is not a valid integer value.";
+    QTest::newRow("first two widths equal") << 3 << "5" << "" << "Floating point division by zero.";
+    // clang-format on
 }
 
 void TestFrmMain::errorIsShownAndResultsStay()
@@ -528,6 +485,7 @@ void TestFrmMain::buttonKeysCalculate_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("calculates");
 
+    // clang-format off
     QTest::newRow("Return on the button") << "btnCalculate" << int(Qt::Key_Return) << true;
     QTest::newRow("Enter on the button") << "btnCalculate" << int(Qt::Key_Enter) << true;
     QTest::newRow("Space on the button") << "btnCalculate" << int(Qt::Key_Space) << true;
@@ -535,6 +493,7 @@ void TestFrmMain::buttonKeysCalculate_data()
     QTest::newRow("Return in a width") << "edFWHM3" << int(Qt::Key_Return) << false;
     QTest::newRow("Enter in a width") << "edFWHM3" << int(Qt::Key_Enter) << false;
     QTest::newRow("Space in a width") << "edFWHM3" << int(Qt::Key_Space) << false;
+    // clang-format on
 }
 
 void TestFrmMain::buttonKeysCalculate()
@@ -580,6 +539,7 @@ void TestFrmMain::controlGeometry_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("enabled");
 
+    // clang-format off
     QTest::newRow("edPos1") << "edPos1" << QRect(8, 32, 81, 23) << true;
     QTest::newRow("edFWHM1") << "edFWHM1" << QRect(96, 32, 49, 23) << true;
     QTest::newRow("edPos2") << "edPos2" << QRect(8, 56, 81, 23) << true;
@@ -594,6 +554,7 @@ void TestFrmMain::controlGeometry_data()
     QTest::newRow("Label2") << "Label2" << QRect(103, 8, 0, 0) << true;
     QTest::newRow("Label3") << "Label3" << QRect(8, 116, 0, 0) << true;
     QTest::newRow("Label4") << "Label4" << QRect(8, 140, 0, 0) << true;
+    // clang-format on
 }
 
 void TestFrmMain::controlGeometry()

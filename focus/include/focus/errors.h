@@ -8,13 +8,15 @@
 
 namespace focus {
 
-/// The base of every error this program reports to the user: a message text shown as it stands
-/// (the error box and the companion add the closing full stop).
+/// The base of every error this program reports to the user, carrying its message text. The
+/// message is the error's own words; those who show it add the closing full stop (see
+/// withClosingFullStop), and the error box also shortens a long quoted text and shows control
+/// characters as symbols.
 class Exception : public std::exception {
 public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
 
-    /// The message text, exactly as it is shown.
+    /// The message text, without the full stop that is added when it is shown.
     const std::string &message() const noexcept { return message_; }
     const char *what() const noexcept override { return message_.c_str(); }
 
