@@ -1,13 +1,16 @@
 #include "calc_options.h"
 
+#include "plot/error.h"
+
 namespace cli {
 
-const char *const usageText =
-    "Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
-    "Try 'vfocus-calc --help' for more information.\n";
+const char *const usageText = "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
+                              "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
+                              "Try 'vfocus-calc --help' for more information.\n";
 
 const char *const helpText =
-    "Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
+    "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
+    "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
     "\n"
     "Estimates the focuser position of best focus from three readings, each a position\n"
     "(a whole number) and the star-image width (FWHM) measured there, with a V-shaped model:\n"
@@ -17,6 +20,9 @@ const char *const helpText =
     "\n"
     "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
     "  --check      also warn on stderr about readings the model will misread\n"
+    "  --plot FILE  also draw the readings and the V through them into FILE, an SVG or\n"
+    "               PNG picture by its name's ending (.svg, .png)\n"
+    "  --size WxH   the picture's size in pixels (default 800x500)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -51,9 +57,15 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments,
 {
     CalcOptions options;
     std::vector<std::string> readings;
+    std::optional<std::string> plotFile, plotSize;
+    std::optional<std::string> *valueWanted = nullptr; // for the option just read
+    std::string valueOption;
     bool optionsEnded = false;
     for (const std::string &argument : arguments) {
-        if (optionsEnded || isNumberLike(argument, decimalSeparator)) {
+        if (valueWanted) {
+            *valueWanted = argument;
+            valueWanted = nullptr;
+        } else if (optionsEnded || isNumberLike(argument, decimalSeparator)) {
             readings.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
@@ -67,9 +79,19 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments,
             options.json = true;
         } else if (argument == "--check") {
             options.check = true;
+        } else if (argument == "--plot" || argument == "--size") {
+            valueWanted = argument == "--plot" ? &plotFile : &plotSize;
+            valueOption = argument;
         } else {
             return usageError("unknown option '" + argument + "'");
         }
+    }
+    if (valueWanted)
+        return usageError("option '" + valueOption + "' requires an argument");
+    try {
+        options.plot = readPlotRequest(plotFile, plotSize);
+    } catch (const plot::Error &error) {
+        return usageError(error.message());
     }
     if (readings.size() != focus::focusFieldsByRow.size())
         return usageError("expected 6 readings, got " + std::to_string(readings.size()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct TicksCase {
     std::vector<double> values;
     std::vector<std::string> labels;
 };
+
+// A failing row is shown by its name, not by its bytes.
+void PrintTo(const TicksCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class RoundTicksTest : public testing::TestWithParam<TicksCase> {};
 

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,12 @@ struct FormatCase {
     plot::Format format;
 };
 
+// A failing row is shown by its name, not by its bytes.
+void PrintTo(const FormatCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class PlotFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(PlotFormatTest, ComesFromTheEndingInAnyCase)
@@ -387,6 +394,11 @@ struct BadFileCase {
     const char *name;
     std::string path;
 };
+
+void PrintTo(const BadFileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class BadPlotFileTest : public testing::TestWithParam<BadFileCase> {};
 
@@ -411,6 +423,11 @@ struct SizeCase {
     std::string text;
     int width, height; // 0 when the text is refused
 };
+
+void PrintTo(const SizeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class ParseSizeTest : public testing::TestWithParam<SizeCase> {};
 

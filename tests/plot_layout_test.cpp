@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -24,6 +25,12 @@ struct RangeCase {
     Figure figure;
     plot::Range positions, widths;
 };
+
+// A failing row is shown by its name, not by its bytes.
+void PrintTo(const RangeCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class LayoutRangeTest : public testing::TestWithParam<RangeCase> {};
 
