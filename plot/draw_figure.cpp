@@ -321,18 +321,18 @@ private:
             QRectF(inner.topLeft(), boxSize),
             QRectF(inner.bottomRight() - QPointF(boxSize.width(), boxSize.height()), boxSize),
             QRectF(QPointF(inner.left(), inner.bottom() - boxSize.height()), boxSize)};
-        const auto covered = [&](const QRectF &box) {
-            int count = 0;
-            for (const Reading &reading : figure.readings)
-                count += box.contains(at({reading.position, reading.width}));
-            for (const Curve &curve : figure.curves)
-                for (const Point &point : curve.points)
-                    count += box.contains(at(point));
-            return count;
+        std::array<int, 4> covered{};
+        const auto count = [&](const Point &point) {
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                covered[i] += corners[i].contains(at(point));
         };
-        const QRectF box = *std::min_element(
-            corners.begin(), corners.end(),
-            [&](const QRectF &a, const QRectF &b) { return covered(a) < covered(b); });
+        for (const Reading &reading : figure.readings)
+            count({reading.position, reading.width});
+        for (const Curve &curve : figure.curves)
+            for (const Point &point : curve.points)
+                count(point);
+        const QRectF box = corners[static_cast<std::size_t>(
+            std::min_element(covered.begin(), covered.end()) - covered.begin())];
 
         painter_.setPen(pen(gridColour, 1));
         painter_.setBrush(halo);

@@ -4,6 +4,20 @@
 #include <string>
 #include <vector>
 
+/// What a plot shows, in data coordinates: positions along the horizontal axis, widths up the
+/// vertical one. writePlot (plot/plot_file.h) draws it. A fitted model, for instance:
+///
+///     plot::Figure figure;
+///     figure.title = "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987";
+///     for (const auto &[position, width, error] : run)
+///         figure.readings.push_back({position, width, error, ""});
+///     plot::Curve curve{"hyperbola", {}, plot::FocusLine{37750.1, 6.5, ""}};
+///     for (int i = 0; i <= 200; ++i) {
+///         const double x = first + (last - first) * i / 200;
+///         curve.points.push_back({x, model(x)});
+///     }
+///     figure.curves.push_back(curve);
+///     plot::writePlot(figure, "run.svg"); // throws plot::Error
 namespace plot {
 
 /// A point in data coordinates: a position (horizontal axis) and a width (vertical axis).
