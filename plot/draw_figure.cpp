@@ -191,7 +191,7 @@ private:
 
     // Writes `text` on a light halo so that lines beneath it do not hide it. `alignment` says
     // where the text sits relative to `anchor` (Qt::AlignLeft: it starts there; Qt::AlignBottom:
-    // it ends above it); it stays inside the plot area horizontally.
+    // it ends above it); it stays inside the plot area.
     void label(QPointF anchor, const std::string &text, Qt::Alignment alignment)
     {
         if (text.empty())
@@ -214,6 +214,8 @@ private:
             box.moveCenter(QPointF(box.center().x(), anchor.y()));
         box.moveLeft(std::clamp(box.left(), layout_.left,
                                 std::max(layout_.left, layout_.right - box.width())));
+        box.moveTop(std::clamp(box.top(), layout_.top,
+                               std::max(layout_.top, layout_.bottom - box.height())));
         painter_.fillRect(box, halo);
         painter_.setPen(textColour);
         painter_.drawText(box, Qt::AlignCenter, shown);
