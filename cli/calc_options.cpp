@@ -1,5 +1,7 @@
 #include "calc_options.h"
 
+#include "plot/error.h"
+
 #ifndef VFOCUS_VERSION
 #define VFOCUS_VERSION "unknown"
 #endif
@@ -9,12 +11,13 @@
 
 namespace cli {
 
-const char *const usageText =
-    "Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
-    "Try 'vfocus-calc --help' for more information.\n";
+const char *const usageText = "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
+                              "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
+                              "Try 'vfocus-calc --help' for more information.\n";
 
 const char *const helpText =
-    "Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
+    "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
+    "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
     "Estimate the focuser position of best focus from three readings.\n"
     "\n"
     "Each reading is a position (a whole number) and the star-image width (FWHM) measured\n"
@@ -25,6 +28,9 @@ const char *const helpText =
     "\n"
     "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
     "  --check      also warn on stderr about readings the model will misread\n"
+    "  --plot FILE  also draw the readings and the V through them into FILE, an SVG or\n"
+    "               PNG picture by its name's ending (.svg, .png)\n"
+    "  --size WxH   the picture's size in pixels (default 800x500)\n"
     "  -h, --help   display this help and exit\n"
     "  --version    output version information and exit\n"
     "  --           end the options; every later argument is a reading\n"
@@ -63,9 +69,15 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
     std::vector<std::string> readings;
+    std::optional<std::string> plotFile, plotSize;
+    std::optional<std::string> *valueWanted = nullptr; // for the option just read
+    std::string valueOption;
     bool optionsEnded = false;
     for (const std::string &argument : arguments) {
-        if (optionsEnded) {
+        if (valueWanted) {
+            *valueWanted = argument;
+            valueWanted = nullptr;
+        } else if (optionsEnded) {
             readings.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
@@ -79,12 +91,22 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
             options.json = true;
         } else if (argument == "--check") {
             options.check = true;
+        } else if (argument == "--plot" || argument == "--size") {
+            valueWanted = argument == "--plot" ? &plotFile : &plotSize;
+            valueOption = argument;
         } else if (argument.starts_with("--")) {
             // No reading starts with two signs, so this can only be a mistyped option.
             return usageError("unknown option '" + argument + "'");
         } else {
             readings.push_back(argument);
         }
+    }
+    if (valueWanted)
+        return usageError("option '" + valueOption + "' requires an argument");
+    try {
+        options.plot = readPlotRequest(plotFile, plotSize);
+    } catch (const plot::Error &error) {
+        return usageError(error.message());
     }
     if (readings.size() != focus::focusFieldsByRow.size())
         return usageError("expected 6 readings, got " + std::to_string(readings.size()));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "calc_plot.h"
 #include "focus/focus_fields.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,9 @@ namespace cli {
 struct CalcOptions {
     enum Action { Calculate, Help, Version, UsageError };
     Action action = UsageError;
-    bool json = false;  ///< report as one JSON object on stdout
-    bool check = false; ///< warn about readings the model will misread
+    bool json = false;               ///< report as one JSON object on stdout
+    bool check = false;              ///< warn about readings the model will misread
+    std::optional<PlotRequest> plot; ///< draw the calculation into a file
     focus::TFocusTexts texts;
     std::string problem; ///< for UsageError: what is wrong
 };

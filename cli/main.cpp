@@ -57,6 +57,10 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
             for (const std::string &warning : warnings)
                 std::cerr << "warning: " << warning << '\n';
         }
+        // After the results, which stand even when the picture cannot be written; its error
+        // reaches main's handler.
+        if (options.plot)
+            cli::writeCalculationPlot(*options.plot, evaluation.Readings, estimate);
         return 0;
     } catch (const focus::Exception &error) {
         if (options.json)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the companion (success, error and JSON paths) and the window's test suite under Valgrind's
-# memcheck: any memory error or definite leak fails. Usage: valgrind_test.sh VFOCUS_CALC UNTMAIN_TEST
+# Runs the companion (success, error, JSON and plot paths) and the window's test suite under
+# Valgrind's memcheck: any memory error or definite leak fails.
+# Usage: valgrind_test.sh VFOCUS_CALC UNTMAIN_TEST
 set -uo pipefail
 calc=$1
 window_test=$2
@@ -28,6 +29,13 @@ run 0 "$calc" 1000 5 1100 4 1400 3
 run 1 "$calc" 1000 5 1100 abc 1400 3
 run 1 "$calc" --json --check 1000 4 1100 4 1400 3
 run 0 "$calc" --json --check 1400 5 1100 4 1000 3
+# Drawing starts a GUI application of its own, with no display.
+plots=$(mktemp -d)
+trap 'rm -rf "$plots"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+run 0 "$calc" --plot "$plots/v.png" 1000 5 1100 4 1400 3
+run 0 "$calc" --plot "$plots/v.svg" --size 1200x700 1400 5 1100 4 1000 3
+run 1 "$calc" --plot "$plots/missing/v.png" 1000 5 1100 4 1400 3
 QT_QPA_PLATFORM=offscreen run 0 "$window_test"
 
 echo "valgrind: $passes passed, $failures failed"

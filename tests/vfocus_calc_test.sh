@@ -34,6 +34,10 @@ expect() {
 }
 
 nl=$'\n'
+# The synopsis that follows every usage error.
+usage="Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]
+                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3
+Try 'vfocus-calc --help' for more information."
 expect worked-example 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- -- 1000 5 1100 4 1400 3
 expect negative-numbers-are-not-options 0 "Best focus: -700${nl}Uncertainty: 399" "" -- -- \
   -1001 5 -901 4 -600 3
@@ -97,7 +101,7 @@ expect c1-controls-are-shown 1 "" $'\'\\u009b\\x9b\\u0085\xc2\xa0\' is not a val
   1000 $'\xc2\x9b\x9b\xc2\x85\xc2\xa0' 1100 4 1400 3
 expect bidi-override-is-shown 1 "" "'\\u202e5.5\\u2069' is not a valid floating point value." -- -- \
   1000 $'\xe2\x80\xae5.5\xe2\x81\xa9' 1100 4 1400 3
-expect unknown-option-is-shown 2 "" "vfocus-calc: unknown option '--\\x1b[31m'${nl}Usage: vfocus-calc [--json] [--check] DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3${nl}Try 'vfocus-calc --help' for more information." \
+expect unknown-option-is-shown 2 "" "vfocus-calc: unknown option '--\\x1b[31m'${nl}$usage" \
   -- -- $'--\e[31m' 1000 5 1100 4 1400 3
 expect json-keeps-its-own-escapes 1 \
   '{"error":{"kind":"EConvertError","message":"'"'"'5\r\u001b'"'"' is not a valid floating point value"}}' \
@@ -172,6 +176,76 @@ expect_write_error closed-version "Bad file descriptor" closed --version
 # Nothing to write on stdout, nothing lost.
 "$calc" 1000 5 1100 4 "" 3 >/dev/full 2>/dev/null
 [ $? = 1 ] && passes=$((passes + 1)) || { echo "FAIL full-nothing-written"; failures=$((failures + 1)); }
+
+# --plot: the same results and messages, and a picture only when the calculation succeeded. It
+# needs no display, whatever the desktop's platform setting says.
+unset DISPLAY WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+plots=$(mktemp -d)
+trap 'rm -rf "$plots"' EXIT
+
+check() { # NAME COMMAND...: passes when COMMAND succeeds
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+png_size() { file "$1" | grep -q "PNG image data, $2,"; }
+svg_count() { [ "$(grep -c -- "$2" "$1")" = "$3" ]; }
+only_files() { [ "$(cd "$plots" && LC_ALL=C ls -A | tr '\n' ' ')" = "$1" ]; }
+
+expect plot-png 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- -- \
+  --plot "$plots/v.png" 1000 5 1100 4 1400 3
+check plot-png-default-size png_size "$plots/v.png" "800 x 500"
+# The crossings, 1553 and 1101, are no tick labels.
+expect plot-svg-sized 0 "Best focus: 1327${nl}Uncertainty: 452" "" -- -- \
+  1003 5.5 1103 4.5 --size 1000x600 1401 3 --plot "$plots/v.SVG"
+check plot-svg-view-box svg_count "$plots/v.SVG" 'viewBox="0 0 1000 600"' 1
+check plot-svg-three-markers svg_count "$plots/v.SVG" '<circle' 3
+for label in Position Width 'Best focus 1327, uncertainty 452' 'best focus 1327' \
+  'uncertainty 452' 1553 1101; do
+  check "plot-svg-label-$label" svg_count "$plots/v.SVG" ">$label</text>" 1
+done
+expect plot-json 0 '{"best_focus":1300,"uncertainty":400}' "" -- -- \
+  --json --plot "$plots/json.png" 1000 5 1100 4 1400 3
+expect plot-check-warns-the-same 0 "Best focus: 1250${nl}Uncertainty: 300" \
+  "warning: the FWHM does not fall from reading 1 to 2; the model takes readings 1 and 2 below focus" \
+  -- -- --check --plot "$plots/check.png" 1000 4 1100 5 1400 3
+expect plot-negative-positions 0 "Best focus: -700${nl}Uncertainty: 399" "" -- -- \
+  --plot "$plots/negative.svg" -1001 5 -901 4 -600 3
+expect plot-replaces-the-file 0 "Best focus: 1250${nl}Uncertainty: 300" "" -- -- \
+  --plot "$plots/v.png" 1000 4 1100 5 1400 3
+check plot-replaced-file-is-a-picture png_size "$plots/v.png" "800 x 500"
+check plot-only-the-pictures only_files "check.png json.png negative.svg v.SVG v.png "
+
+# No picture unless the calculation succeeded; a picture that cannot be written fails the run
+# after the results.
+expect plot-empty-field 1 "" "Distance 3 is empty." -- -- --plot "$plots/empty.png" 1000 5 1100 4 "" 3
+expect plot-bad-reading 1 "" "Floating point division by zero." -- -- \
+  --plot "$plots/error.png" 1000 4 1100 4 1400 3
+expect plot-missing-directory 1 "Best focus: 1300${nl}Uncertainty: 400" \
+  "vfocus-calc: cannot write the plot '$plots/missing/v.png': No such file or directory" -- -- \
+  --plot "$plots/missing/v.png" 1000 5 1100 4 1400 3
+printf 'an older picture' >"$plots/keep.png"
+# Writes stop at 2 KiB with EFBIG, part way through the picture.
+status=0
+err=$( (trap '' XFSZ; ulimit -f 2; "$calc" --plot "$plots/keep.png" 1000 5 1100 4 1400 3) 2>&1 >/dev/null) ||
+  status=$?
+check plot-write-failure-exits-1 [ "$status" = 1 ]
+check plot-write-failure-message [ "$err" = "vfocus-calc: cannot write the plot '$plots/keep.png': File too large" ]
+check plot-write-failure-keeps-the-file [ "$(cat "$plots/keep.png")" = 'an older picture' ]
+check plot-nothing-half-written only_files "check.png json.png keep.png negative.svg v.SVG v.png "
+
+# Usage errors, before any calculation.
+expect plot-bad-ending 2 "" "vfocus-calc: the plot file 'v.jpg' must end in .svg or .png${nl}$usage" \
+  -- -- --plot v.jpg 1000 5 1100 4 1400 3
+expect plot-bad-size 2 "" \
+  "vfocus-calc: the plot size '100x100' is not WIDTHxHEIGHT with each side from 200 to 8192 pixels${nl}$usage" \
+  -- -- --plot "$plots/small.png" --size 100x100 1000 5 1100 4 1400 3
+expect plot-size-without-plot 2 "" "vfocus-calc: --size needs --plot${nl}$usage" -- -- \
+  --size 800x500 1000 5 1100 4 1400 3
+expect plot-without-file 2 "" "vfocus-calc: option '--plot' requires an argument${nl}$usage" -- -- \
+  1000 5 1100 4 1400 3 --plot
+check plot-no-file-after-refusals only_files "check.png json.png keep.png negative.svg v.SVG v.png "
 
 echo "vfocus-calc: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

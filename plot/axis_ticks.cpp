@@ -1,0 +1,86 @@
+#include "plot/axis_ticks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace plot {
+namespace {
+
+// The n-th multiple of mantissa × 10^exponent: the double nearest to that decimal, read back
+// from its text. No product of doubles gives that for every power of ten (6 × 0.1 is not the
+// double 0.6, and 10^299 is no double at all). 0 or infinity when it is beyond the doubles.
+double multiple(double n, int mantissa, int exponent)
+{
+    char text[400]; // the digits of any whole double, "e" and an exponent
+    char *end = std::to_chars(text, text + 340, n * mantissa, std::chars_format::fixed, 0).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, exponent).ptr;
+    double value = 0;
+    if (std::from_chars(text, end, value).ec == std::errc::result_out_of_range)
+        return exponent < 0 ? 0 : std::numeric_limits<double>::infinity();
+    return value;
+}
+
+} // namespace
+
+Ticks roundTicks(double low, double high, int maxCount)
+{
+    // A step below a tenth of span / maxCount puts ten times too many ticks in the range, so the
+    // search starts one power of ten lower and moves up.
+    int exponent = static_cast<int>(std::floor(std::log10((high - low) / maxCount))) - 1;
+    for (; exponent <= std::numeric_limits<double>::max_exponent10; ++exponent) {
+        for (const int mantissa : {1, 2, 5}) {
+            const double step = multiple(1, mantissa, exponent);
+            if (step == 0 || std::isinf(step))
+                continue;
+            double first = std::ceil(low / step), last = std::floor(high / step);
+            // The quotients are rounded: a multiple at an end of the range may be one off.
+            if (multiple(first - 1, mantissa, exponent) >= low)
+                --first;
+            else if (multiple(first, mantissa, exponent) < low)
+                ++first;
+            if (multiple(last + 1, mantissa, exponent) <= high)
+                ++last;
+            else if (multiple(last, mantissa, exponent) > high)
+                --last;
+            if (!(last - first + 1 <= maxCount))
+                continue;
+            Ticks ticks{step, exponent, {}};
+            for (double n = first; n <= last; ++n)
+                ticks.values.push_back(multiple(n, mantissa, exponent) + 0.0); // -0 becomes +0
+            return ticks;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> tickLabels(const Ticks &ticks)
+{
+    double largest = 0;
+    for (const double value : ticks.values)
+        largest = std::max(largest, std::abs(value));
+    const bool exponentForm = largest >= 1e10 || ticks.exponent < -6;
+    const int magnitude = largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
+    // A double holds 17 significant digits at most; more would only print noise.
+    const int precision =
+        std::clamp(exponentForm ? magnitude - ticks.exponent : -ticks.exponent, 0, 17);
+
+    std::vector<std::string> labels;
+    for (const double value : ticks.values) {
+        if (exponentForm && value == 0) {
+            labels.emplace_back("0");
+            continue;
+        }
+        char text[64];
+        const auto result = std::to_chars(
+            text, text + sizeof text, value,
+            exponentForm ? std::chars_format::scientific : std::chars_format::fixed, precision);
+        labels.emplace_back(text, result.ptr);
+    }
+    return labels;
+}
+
+} // namespace plot

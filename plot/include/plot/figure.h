@@ -1,0 +1,96 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/// What a plot shows, in data coordinates: positions along the horizontal axis, widths up the
+/// vertical one. writePlot (plot/plot_file.h) draws it. A fitted model, for instance:
+///
+///     plot::Figure figure;
+///     figure.title = "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987";
+///     for (const auto &[position, width, error] : run)
+///         figure.readings.push_back({position, width, error, ""});
+///     plot::Curve curve{"hyperbola", {}, plot::FocusLine{37750.1, 6.5, ""}};
+///     for (int i = 0; i <= 200; ++i) {
+///         const double x = first + (last - first) * i / 200;
+///         curve.points.push_back({x, model(x)});
+///     }
+///     figure.curves.push_back(curve);
+///     plot::writePlot(figure, "run.svg"); // throws plot::Error
+namespace plot {
+
+/// A point in data coordinates: a position (horizontal axis) and a width (vertical axis).
+struct Point {
+    double position = 0;
+    double width = 0;
+};
+
+/// One measured reading, drawn as a filled marker.
+struct Reading {
+    double position = 0;
+    double width = 0;
+    std::optional<double> error; ///< half the length of the error bar, in width units
+    std::string label;           ///< written beside the marker ("1", "2", ...); may be empty
+};
+
+/// A vertical line at a best focus, with the band from position − sigma to position + sigma
+/// shaded behind it.
+struct FocusLine {
+    double position = 0;
+    double sigma = 0;  ///< 0 shades no band
+    std::string label; ///< written beside the top of the line; may be empty
+};
+
+/// A fitted model: a polyline through its points in the order given, in a colour of its own
+/// (curveRgb(index)), named in the legend when the figure has several curves.
+struct Curve {
+    std::string name;
+    std::vector<Point> points;
+    std::optional<FocusLine> bestFocus; ///< drawn in the curve's colour
+};
+
+/// A straight line between two points, such as a side of the V.
+struct Segment {
+    Point from, to;
+};
+
+/// A point of the construction, such as a zero-width crossing, drawn as an open diamond.
+struct MarkedPoint {
+    Point at;
+    std::string label; ///< written above the point; may be empty
+};
+
+/// A stretch of positions at one width, such as the distance between two crossings, drawn as a
+/// bar with end caps.
+struct Interval {
+    double from = 0, to = 0;
+    double width = 0;  ///< the height at which the bar is drawn
+    std::string label; ///< written above the middle of the bar; may be empty
+};
+
+/// How a result was found, drawn in the construction colours (constructionRgb,
+/// constructionFocusRgb) beneath the readings.
+struct Construction {
+    std::vector<Segment> segments;
+    std::vector<MarkedPoint> points;
+    std::vector<Interval> intervals;
+    std::optional<FocusLine> bestFocus;
+};
+
+/// Everything one picture shows. The axes cover every value given here, with a small margin;
+/// every value must be finite.
+struct Figure {
+    std::string title; ///< UTF-8, like every text here
+    std::vector<Reading> readings;
+    std::vector<Curve> curves;
+    Construction construction;
+};
+
+/// The size of the picture in pixels (in an SVG file, its view box and its size at 96 dpi).
+struct Size {
+    int width = 800;
+    int height = 500;
+};
+
+} // namespace plot

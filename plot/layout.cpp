@@ -1,0 +1,123 @@
+#include "plot/layout.h"
+
+#include "plot/error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plot {
+namespace {
+
+// The smallest and largest of the values seen.
+class Extent {
+public:
+    void add(double value)
+    {
+        if (!std::isfinite(value))
+            throw Error("the figure has a value that is not a finite number");
+        low_ = std::min(low_, value);
+        high_ = std::max(high_, value);
+    }
+    void add(double centre, double halfWidth)
+    {
+        add(centre - std::abs(halfWidth));
+        add(centre + std::abs(halfWidth));
+    }
+
+    Range padded() const
+    {
+        if (low_ > high_)
+            return {0, 1};
+        double low = low_, high = high_;
+        if (low == high) {
+            const double half = low == 0 ? 1 : std::abs(low) / 10;
+            low -= half;
+            high += half;
+        }
+        const double margin = (high - low) / 20;
+        const Range range{low - margin, high + margin};
+        if (!std::isfinite(range.high - range.low))
+            throw Error("the figure's values span too wide a range to draw");
+        return range;
+    }
+
+private:
+    double low_ = std::numeric_limits<double>::infinity();
+    double high_ = -std::numeric_limits<double>::infinity();
+};
+
+void addPoint(Extent &positions, Extent &widths, const Point &point)
+{
+    positions.add(point.position);
+    widths.add(point.width);
+}
+
+void addFocusLine(Extent &positions, const std::optional<FocusLine> &line)
+{
+    if (line)
+        positions.add(line->position, line->sigma);
+}
+
+// Room for the title above the plot area, and for the tick labels and the axis title below it.
+constexpr double topMargin = 44, bottomMargin = 56, rightMargin = 32;
+// The vertical axis title takes the first 30 pixels; each character of a tick label needs about
+// 8 pixels in the 12-pixel font, and 8 more keep it off the tick marks.
+constexpr double widthTitleRoom = 30, labelCharacter = 8, labelGap = 8, minLeftMargin = 60;
+// Tick labels need this much room along their axis to stay apart.
+constexpr double positionTickRoom = 90, widthTickRoom = 45;
+
+int maxTicks(double length, double room)
+{
+    return std::max(1, static_cast<int>(length / room));
+}
+
+} // namespace
+
+Layout figureLayout(const Figure &figure, Size size)
+{
+    Extent positions, widths;
+    for (const Reading &reading : figure.readings) {
+        positions.add(reading.position);
+        widths.add(reading.width, reading.error.value_or(0));
+    }
+    for (const Curve &curve : figure.curves) {
+        for (const Point &point : curve.points)
+            addPoint(positions, widths, point);
+        addFocusLine(positions, curve.bestFocus);
+    }
+    const Construction &construction = figure.construction;
+    for (const Segment &segment : construction.segments) {
+        addPoint(positions, widths, segment.from);
+        addPoint(positions, widths, segment.to);
+    }
+    for (const MarkedPoint &point : construction.points)
+        addPoint(positions, widths, point.at);
+    for (const Interval &interval : construction.intervals) {
+        positions.add(interval.from);
+        positions.add(interval.to);
+        widths.add(interval.width);
+    }
+    addFocusLine(positions, construction.bestFocus);
+
+    Layout layout;
+    layout.positions = positions.padded();
+    layout.widths = widths.padded();
+    layout.top = topMargin;
+    layout.bottom = std::max(layout.top + 1, size.height - bottomMargin);
+    layout.widthTicks = roundTicks(layout.widths.low, layout.widths.high,
+                                   maxTicks(layout.bottom - layout.top, widthTickRoom));
+
+    std::size_t longestLabel = 0;
+    for (const std::string &label : tickLabels(layout.widthTicks))
+        longestLabel = std::max(longestLabel, label.size());
+    layout.left =
+        std::clamp(widthTitleRoom + labelGap + labelCharacter * static_cast<double>(longestLabel),
+                   minLeftMargin, size.width / 2.0);
+    layout.right = std::max(layout.left + 1, size.width - rightMargin);
+    layout.positionTicks = roundTicks(layout.positions.low, layout.positions.high,
+                                      maxTicks(layout.right - layout.left, positionTickRoom));
+    return layout;
+}
+
+} // namespace plot

@@ -1,0 +1,156 @@
+#include "plot/plot_file.h"
+
+#include "draw_figure.h"
+#include "gui_session.h"
+#include "plot/error.h"
+#include "plot/layout.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+namespace plot {
+namespace {
+
+// `lowerEnding` in lower case; ASCII only, whatever the locale.
+bool endsWithIgnoringCase(std::string_view text, std::string_view lowerEnding)
+{
+    if (text.size() < lowerEnding.size())
+        return false;
+    const std::string_view end = text.substr(text.size() - lowerEnding.size());
+    return std::equal(end.begin(), end.end(), lowerEnding.begin(), [](char got, char wanted) {
+        return (got >= 'A' && got <= 'Z' ? static_cast<char>(got - 'A' + 'a') : got) == wanted;
+    });
+}
+
+bool isPlotSide(int side)
+{
+    return side >= minSide && side <= maxSide;
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+// SVG lengths are in millimetres; at 96 dpi, the resolution CSS assumes, a browser shows the
+// picture at its size in pixels.
+constexpr int svgResolution = 96;
+
+QByteArray svgPicture(const Figure &figure, const Layout &layout, Size size)
+{
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&picture);
+    generator.setSize(QSize(size.width, size.height));
+    generator.setViewBox(QRect(0, 0, size.width, size.height));
+    generator.setResolution(svgResolution);
+    QPainter painter;
+    if (!painter.begin(&generator))
+        throw Error("the SVG drawing could not start");
+    drawFigure(painter, figure, layout, size);
+    painter.end();
+    return picture.data();
+}
+
+QByteArray pngPicture(const Figure &figure, const Layout &layout, Size size)
+{
+    QImage image(size.width, size.height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw Error("there is not enough memory for a " + std::to_string(size.width) + "x" +
+                    std::to_string(size.height) + " picture");
+    QPainter painter(&image);
+    drawFigure(painter, figure, layout, size);
+    painter.end();
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
+    if (!image.save(&picture, "PNG"))
+        throw Error("the PNG encoder failed");
+    return picture.data();
+}
+
+// Qt 6.4's QSaveFile renames its file into place even when writing it failed (QTBUG-75077,
+// https://bugreports.qt.io/browse/QTBUG-75077), so every byte is seen on its way to the file
+// before commit(). A write that stops part way (a full disk, a size limit) reports no reason;
+// the next attempt fails at once and says why, so writing goes on until it makes no progress.
+void writeWhole(QSaveFile &file, const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            throw Error(file.errorString().toStdString());
+        done += written;
+    }
+    while (file.bytesToWrite() > 0) {
+        const qint64 waiting = file.bytesToWrite();
+        if (!file.flush() && file.bytesToWrite() == waiting)
+            throw Error(file.errorString().toStdString());
+    }
+}
+
+} // namespace
+
+Format plotFormat(std::string_view path)
+{
+    if (endsWithIgnoringCase(path, ".svg"))
+        return Format::Svg;
+    if (endsWithIgnoringCase(path, ".png"))
+        return Format::Png;
+    throw Error("the plot file " + quoted(path) + " must end in .svg or .png");
+}
+
+Size parseSize(std::string_view text)
+{
+    const auto fail = [&]() {
+        return Error("the plot size " + quoted(text) + " is not WIDTHxHEIGHT with each side from " +
+                     std::to_string(minSide) + " to " + std::to_string(maxSide) + " pixels");
+    };
+    const std::size_t cross = text.find_first_of("xX");
+    if (cross == std::string_view::npos)
+        throw fail();
+    const auto readSide = [&](std::string_view digits) {
+        int side = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), side);
+        // from_chars takes a leading "-"; a side is digits only.
+        if (digits.empty() || digits.front() == '-' || error != std::errc() ||
+            end != digits.data() + digits.size() || !isPlotSide(side))
+            throw fail();
+        return side;
+    };
+    return Size{readSide(text.substr(0, cross)), readSide(text.substr(cross + 1))};
+}
+
+void writePlot(const Figure &figure, const std::string &path, Size size)
+{
+    const Format format = plotFormat(path);
+    try {
+        if (!isPlotSide(size.width) || !isPlotSide(size.height))
+            throw Error("a plot's sides are from " + std::to_string(minSide) + " to " +
+                        std::to_string(maxSide) + " pixels, not " + std::to_string(size.width) +
+                        "x" + std::to_string(size.height));
+        const Layout layout = figureLayout(figure, size);
+        const GuiSession session;
+        const QByteArray picture = format == Format::Svg ? svgPicture(figure, layout, size)
+                                                         : pngPicture(figure, layout, size);
+        // The picture is complete before the file system is touched. On an error the
+        // temporary file goes with `file`, and `path` keeps what it had.
+        QSaveFile file(QString::fromStdString(path));
+        if (!file.open(QIODevice::WriteOnly))
+            throw Error(file.errorString().toStdString());
+        writeWhole(file, picture);
+        if (!file.commit())
+            throw Error(file.errorString().toStdString());
+    } catch (const Error &error) {
+        throw Error("cannot write the plot " + quoted(path) + ": " + error.message());
+    }
+}
+
+} // namespace plot

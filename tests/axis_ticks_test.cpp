@@ -1,0 +1,119 @@
+#include "plot/axis_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plot::roundTicks;
+using plot::tickLabels;
+
+struct TicksCase {
+    const char *name;
+    double low, high;
+    int maxCount;
+    double step;
+    std::vector<double> values;
+    std::vector<std::string> labels;
+};
+
+// A failing row is shown by its name, not by its bytes.
+void PrintTo(const TicksCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RoundTicksTest : public testing::TestWithParam<TicksCase> {};
+
+TEST_P(RoundTicksTest, TakesTheSmallestRoundStepThatFits)
+{
+    const TicksCase &c = GetParam();
+    const plot::Ticks ticks = roundTicks(c.low, c.high, c.maxCount);
+    EXPECT_EQ(ticks.step, c.step);
+    // Exact equality: each tick is the double nearest to its decimal.
+    EXPECT_EQ(ticks.values, c.values);
+    for (const double value : ticks.values)
+        EXPECT_FALSE(value == 0 && std::signbit(value)) << "a tick at -0";
+    EXPECT_EQ(tickLabels(ticks), c.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RoundTicksTest,
+    testing::Values(
+        TicksCase{
+            "Widths0To5", -0.25, 5.25, 8, 1, {0, 1, 2, 3, 4, 5}, {"0", "1", "2", "3", "4", "5"}},
+        // Step 50 would give 11 ticks.
+        TicksCase{"Positions975To1525",
+                  975,
+                  1525,
+                  8,
+                  100,
+                  {1000, 1100, 1200, 1300, 1400, 1500},
+                  {"1000", "1100", "1200", "1300", "1400", "1500"}},
+        TicksCase{"StepOfTwo",
+                  37745.3,
+                  37756.1,
+                  6,
+                  2,
+                  {37746, 37748, 37750, 37752, 37754, 37756},
+                  {"37746", "37748", "37750", "37752", "37754", "37756"}},
+        TicksCase{"StepOfFiveHundred",
+                  -100,
+                  3050,
+                  8,
+                  500,
+                  {0, 500, 1000, 1500, 2000, 2500, 3000},
+                  {"0", "500", "1000", "1500", "2000", "2500", "3000"}},
+        TicksCase{"NegativePositions",
+                  -1025,
+                  -475,
+                  6,
+                  100,
+                  {-1000, -900, -800, -700, -600, -500},
+                  {"-1000", "-900", "-800", "-700", "-600", "-500"}},
+        // 3 × 0.05 would be 0.15000000000000002.
+        TicksCase{"FractionalStepIsExact",
+                  0.1,
+                  0.35,
+                  6,
+                  0.05,
+                  {0.1, 0.15, 0.2, 0.25, 0.3, 0.35},
+                  {"0.10", "0.15", "0.20", "0.25", "0.30", "0.35"}},
+        TicksCase{"AcrossZeroWithDecimals",
+                  -0.2,
+                  0.7,
+                  5,
+                  0.2,
+                  {-0.2, 0, 0.2, 0.4, 0.6},
+                  {"-0.2", "0.0", "0.2", "0.4", "0.6"}},
+        // ceil(-0.5) is -0: the one tick must still be +0.
+        TicksCase{"OnlyZeroFits", -0.5, 0.5, 2, 1, {0}, {"0"}},
+        TicksCase{"OneTickAtMost", 1000, 1400, 1, 500, {1000}, {"1000"}},
+        TicksCase{"TinyStep",
+                  2.5e-8,
+                  6.5e-8,
+                  5,
+                  1e-8,
+                  {3e-8, 4e-8, 5e-8, 6e-8},
+                  {"3e-08", "4e-08", "5e-08", "6e-08"}},
+        TicksCase{"HugeValues",
+                  0,
+                  1e300,
+                  6,
+                  2e299,
+                  {0, 2e299, 4e299, 6e299, 8e299, 1e300},
+                  {"0", "2.0e+299", "4.0e+299", "6.0e+299", "8.0e+299", "1.0e+300"}},
+        TicksCase{"TenBillion",
+                  -1e10,
+                  2.5e10,
+                  4,
+                  1e10,
+                  {-1e10, 0, 1e10, 2e10},
+                  {"-1e+10", "0", "1e+10", "2e+10"}}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
