@@ -1,0 +1,140 @@
+// w = a·√(1 + ((x - c)/b)²) by Levenberg–Marquardt (Eigen's port of MINPACK's lmder), in the
+// scaled positions u of the run: w = a·√(1 + ((u - c')/b')²) with c = centre + halfSpan·c' and
+// b = halfSpan·|b'|.
+
+#include "model_fits.h"
+
+#include "fit/error.h"
+#include "least_squares.h"
+#include "number_text.h"
+
+#include <Eigen/Dense>
+#include <unsupported/Eigen/LevenbergMarquardt>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fit {
+
+namespace {
+
+struct HyperbolaResiduals : Eigen::DenseFunctor<double> {
+    const Run &run;
+    Eigen::VectorXd roots;
+    Eigen::VectorXd widths;
+
+    explicit HyperbolaResiduals(const Run &r)
+        : DenseFunctor(3, static_cast<int>(r.size())), run(r), roots(rootWeightsOf(r)),
+          widths(widthsOf(r))
+    {
+    }
+
+    int operator()(const InputType &p, ValueType &residuals) const
+    {
+        for (Eigen::Index i = 0; i < widths.size(); ++i) {
+            const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
+            residuals[i] = roots[i] * (p[0] * std::sqrt(1 + t * t) - widths[i]);
+        }
+        return 0;
+    }
+
+    int df(const InputType &p, JacobianType &jacobian) const
+    {
+        for (Eigen::Index i = 0; i < widths.size(); ++i) {
+            const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
+            const double h = std::sqrt(1 + t * t);
+            jacobian(i, 0) = roots[i] * h;
+            jacobian(i, 1) = -roots[i] * p[0] * t * t / (p[1] * h);
+            jacobian(i, 2) = -roots[i] * p[0] * t / (p[1] * h);
+        }
+        return 0;
+    }
+};
+
+/// A start taken from the data: the vertex at the lowest reading, a the lowest width, and b
+/// from how far the widths at the two ends of the run have grown.
+Eigen::VectorXd startOf(const Run &run)
+{
+    const std::vector<Reading> &readings = run.readings();
+    std::size_t lowest = 0;
+    double highestWidth = readings[0].width;
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        if (readings[i].width < readings[lowest].width)
+            lowest = i;
+        highestWidth = std::max(highestWidth, readings[i].width);
+    }
+    const double c = run.scaled(lowest);
+    // A width of zero or below fits no hyperbola; start from a tenth of the highest instead.
+    const double a = readings[lowest].width > 0 ? readings[lowest].width
+                     : highestWidth > 0         ? highestWidth / 10
+                                                : 1;
+    double bSum = 0;
+    int bCount = 0;
+    for (const std::size_t end : {std::size_t{0}, readings.size() - 1}) {
+        const double w = readings[end].width;
+        const double distance = std::abs(run.scaled(end) - c);
+        if (w > a && distance > 0) {
+            bSum += a * distance / std::sqrt(w * w - a * a);
+            ++bCount;
+        }
+    }
+    Eigen::VectorXd start(3);
+    start << a, bCount > 0 ? bSum / bCount : 1.0, c;
+    return start;
+}
+
+} // namespace
+
+Solution fitHyperbola(const Run &run)
+{
+    HyperbolaResiduals residuals(run);
+    Eigen::VectorXd p = startOf(run);
+    Eigen::LevenbergMarquardt<HyperbolaResiduals> solver(residuals);
+    solver.setXtol(1e-12);
+    solver.setFtol(1e-12);
+    solver.setMaxfev(2000);
+    const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(p);
+    // The three "tolerance too small" ends mean the fit cannot improve in double precision: it
+    // is as converged as it can be.
+    const bool converged = status == Eigen::LevenbergMarquardtSpace::RelativeReductionTooSmall ||
+                           status == Eigen::LevenbergMarquardtSpace::RelativeErrorTooSmall ||
+                           status == Eigen::LevenbergMarquardtSpace::RelativeErrorAndReductionTooSmall ||
+                           status == Eigen::LevenbergMarquardtSpace::CosinusTooSmall ||
+                           status == Eigen::LevenbergMarquardtSpace::FtolTooSmall ||
+                           status == Eigen::LevenbergMarquardtSpace::XtolTooSmall ||
+                           status == Eigen::LevenbergMarquardtSpace::GtolTooSmall;
+    if (!converged || !p.allFinite() || p[1] == 0)
+        throw Error("the hyperbola fit did not converge in " +
+                    std::to_string(solver.nfev()) +
+                    " evaluations; the readings may not follow a hyperbola: check them, or "
+                    "fit another model");
+    if (!(p[0] > 0))
+        throw Error("the hyperbola fit gives a minimum width a = " + numberText(p[0]) +
+                    ", not above zero; the readings do not follow a hyperbola");
+    // b enters squared: its sign is free, and the model's b is the positive one.
+    p[1] = std::abs(p[1]);
+
+    const auto n = static_cast<Eigen::Index>(run.size());
+    Eigen::MatrixXd jacobian(n, 3);
+    residuals.df(p, jacobian);
+    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
+    if (qr.rank() < 3)
+        throw Error("the hyperbola fit is degenerate: its parameters cannot all be told apart "
+                    "from these readings; fit another model");
+
+    Solution solution;
+    solution.bestFocusScaled = p[2];
+    solution.gradient = Eigen::Vector3d(0, 0, 1);
+    solution.inverseNormal = inverseNormalOf(qr);
+    solution.predicted.resize(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
+        solution.predicted[i] = p[0] * std::sqrt(1 + t * t);
+    }
+    solution.parameters = {{"a", p[0]},
+                           {"b", p[1] * run.halfSpan()},
+                           {"c", run.centre() + run.halfSpan() * p[2]}};
+    return solution;
+}
+
+} // namespace fit
