@@ -24,15 +24,23 @@ std::string shortest(double value)
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-/// The decimals that show sigma to two significant figures, from none up to six.
-int decimalsFor(double sigma)
+/// The decimals that show sigma to two significant figures, up to six; nothing when sigma is
+/// unknown or rounds to zero at six, and the values are then shown to eight figures.
+std::optional<int> decimalsFor(double sigma)
 {
+    if (!std::isfinite(sigma) || sigma < 5e-7)
+        return std::nullopt;
     return std::clamp(1 - static_cast<int>(std::floor(std::log10(sigma))), 0, 6);
 }
 
-bool sigmaKnown(double sigma)
+std::string shown(double value, std::optional<int> decimals)
 {
-    return std::isfinite(sigma) && sigma > 0;
+    if (decimals)
+        return fixed(value, *decimals);
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 8).ptr;
+    return std::string(text, end);
 }
 
 Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
@@ -69,14 +77,10 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
 
 std::string valueWithSigma(double value, double sigma)
 {
-    if (!sigmaKnown(sigma)) {
-        char text[32];
-        const auto end =
-            std::to_chars(text, text + sizeof text, value, std::chars_format::general, 8).ptr;
-        return std::string(text, end) + (sigma == 0 ? " ± 0" : "");
-    }
-    const int decimals = decimalsFor(sigma);
-    return fixed(value, decimals) + " ± " + fixed(sigma, decimals);
+    const std::optional<int> decimals = decimalsFor(sigma);
+    if (decimals)
+        return shown(value, decimals) + " ± " + shown(sigma, decimals);
+    return shown(value, decimals) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
 }
 
 std::string reportText(const FitReport &report)
@@ -92,14 +96,9 @@ std::string reportText(const FitReport &report)
                 std::to_string(fit.readings) + " readings";
         if (fit.weighted)
             text += ", weighted by 1/error²";
-        text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma);
-        if (!sigmaKnown(fit.sigma) && !(fit.sigma == 0))
-            text += " (sigma unknown)";
-        text += '\n';
-        if (fit.uncertainty) {
-            const int decimals = sigmaKnown(fit.sigma) ? decimalsFor(fit.sigma) : 1;
-            text += "Uncertainty: " + fixed(*fit.uncertainty, decimals) + '\n';
-        }
+        text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
+        if (fit.uncertainty)
+            text += "Uncertainty: " + shown(*fit.uncertainty, decimalsFor(fit.sigma)) + '\n';
         text += "R²: " + fixed(fit.rSquared, 4) + '\n';
     }
     if (report.report) {

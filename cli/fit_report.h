@@ -39,7 +39,8 @@ nlohmann::ordered_json reportJson(const FitReport &report);
 nlohmann::ordered_json errorJson(const std::string &message, std::size_t line);
 
 /// `value ± sigma` with sigma to two significant figures and value to the same decimal place;
-/// the value alone, to eight significant figures, when sigma is unknown.
+/// "value ± 0" for a sigma too small to show, and "value (sigma unknown)" for none, the value
+/// then to eight significant figures.
 std::string valueWithSigma(double value, double sigma);
 
 } // namespace cli

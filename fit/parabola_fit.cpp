@@ -5,7 +5,6 @@
 
 #include "fit/error.h"
 #include "least_squares.h"
-#include "number_text.h"
 
 namespace fit {
 
@@ -28,8 +27,8 @@ Solution fitParabola(const Run &run)
     const double x0 = run.centre();
     const double p2 = q2 / (s * s);
     if (!(q2 > 0))
-        throw Error("the parabola fitted opens downwards (p2 = " + numberText(p2) +
-                    "), so it has no minimum: the readings do not rise on both sides of focus");
+        throw Error("the parabola fitted opens downwards, so it has no minimum: the readings "
+                    "do not rise on both sides of focus");
 
     Solution solution;
     solution.bestFocusScaled = -q1 / (2 * q2);

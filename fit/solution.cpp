@@ -80,12 +80,12 @@ Fit finishFit(Model model, const Run &run, Solution solution)
     fit.warnings = run.warnings();
     fit.warnings.insert(fit.warnings.end(), solution.warnings.begin(), solution.warnings.end());
     if (run.size() == parameterCount)
-        fit.warnings.push_back({std::to_string(run.size()) + " readings for " +
+        fit.warnings.push_back({std::to_string(run.size()) + " readings for the " +
                                 std::to_string(parameterCount) + " parameters of the " + name +
-                                " leave no residual: its sigma is unknown"});
+                                " model leave no residual: its sigma is unknown"});
     if (fit.rSquared < 0.9)
         fit.warnings.push_back({"R² is " + fixedText(fit.rSquared, 4) + ", below 0.9: the " +
-                                name + " does not describe these readings well"});
+                                name + " model does not describe these readings well"});
     const double rms = std::sqrt(sse / static_cast<double>(run.size()));
     for (std::size_t i = 0; i < run.size(); ++i) {
         const double residual = std::abs(weighted[static_cast<Eigen::Index>(i)]);
@@ -94,7 +94,7 @@ Fit finishFit(Model model, const Run &run, Solution solution)
             fit.warnings.push_back(
                 {"the width " + numberText(reading.width) + " at position " +
                      numberText(reading.position) + " lies " + fixedText(residual / rms, 1) +
-                     " times the RMS residual from the " + name + "; check that reading",
+                     " times the RMS residual from the fitted " + name + "; check that reading",
                  reading.line});
         }
     }

@@ -142,8 +142,10 @@ public:
                     continue;
             }
             if (!delimiter_)
-                delimiter_ = delimiterOf(line);
-            run.readings.push_back(reading(line));
+                delimiter_ = delimiterOf(content);
+            // Only between tabs is a blank cell a cell: elsewhere white space at the ends of a
+            // line is no part of it.
+            run.readings.push_back(reading(*delimiter_ == Delimiter::tab ? line : content));
         }
         if (run.readings.empty())
             throw Error("no readings: the file holds only blank lines, comments or a header; "
