@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 namespace cli {
 
@@ -114,9 +115,10 @@ std::string reportText(const FitReport &report)
 std::vector<std::string> distinctWarnings(const FitReport &report)
 {
     std::vector<std::string> all = report.fileWarnings;
+    std::unordered_set<std::string> seen(all.begin(), all.end());
     for (const std::vector<std::string> &warnings : report.fitWarnings)
         for (const std::string &warning : warnings)
-            if (std::find(all.begin(), all.end(), warning) == all.end())
+            if (seen.insert(warning).second)
                 all.push_back(warning);
     return all;
 }

@@ -9,7 +9,7 @@
 #include "number_text.h"
 
 #include <Eigen/Dense>
-#include <unsupported/Eigen/LevenbergMarquardt>
+#include <unsupported/Eigen/NonLinearOptimization>
 
 #include <algorithm>
 #include <cmath>
@@ -18,18 +18,18 @@ namespace fit {
 
 namespace {
 
-struct HyperbolaResiduals : Eigen::DenseFunctor<double> {
+struct HyperbolaResiduals {
     const Run &run;
-    Eigen::VectorXd roots;
-    Eigen::VectorXd widths;
+    Eigen::Map<const Eigen::VectorXd> roots;
+    Eigen::Map<const Eigen::VectorXd> widths;
 
-    explicit HyperbolaResiduals(const Run &r)
-        : DenseFunctor(3, static_cast<int>(r.size())), run(r), roots(rootWeightsOf(r)),
-          widths(widthsOf(r))
+    explicit HyperbolaResiduals(const Run &r) : run(r), roots(rootWeightsOf(r)), widths(widthsOf(r))
     {
     }
 
-    int operator()(const InputType &p, ValueType &residuals) const
+    Eigen::Index values() const { return widths.size(); }
+
+    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
     {
         for (Eigen::Index i = 0; i < widths.size(); ++i) {
             const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
@@ -38,7 +38,7 @@ struct HyperbolaResiduals : Eigen::DenseFunctor<double> {
         return 0;
     }
 
-    int df(const InputType &p, JacobianType &jacobian) const
+    int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
     {
         for (Eigen::Index i = 0; i < widths.size(); ++i) {
             const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
@@ -51,9 +51,9 @@ struct HyperbolaResiduals : Eigen::DenseFunctor<double> {
     }
 };
 
-/// A start taken from the data: the vertex at the lowest reading, a the lowest width, and b
-/// from how far the widths at the two ends of the run have grown.
-Eigen::VectorXd startOf(const Run &run)
+/// A rough start taken from the data: the vertex at the lowest reading, a the lowest width, and
+/// b from how far the widths at the two ends of the run have grown.
+Eigen::VectorXd roughStartOf(const Run &run)
 {
     const std::vector<Reading> &readings = run.readings();
     std::size_t lowest = 0;
@@ -83,29 +83,59 @@ Eigen::VectorXd startOf(const Run &run)
     return start;
 }
 
+/// The start: squared, the hyperbola is the parabola w² = a² + (a/b)²·(u - c)², which linear
+/// least squares on the squared widths fits in one pass; on a run near a hyperbola that start
+/// leaves Levenberg–Marquardt only a few steps. A start needs no more than a thousand or so
+/// readings spread over the run. Where that parabola has no minimum above zero, the rough start
+/// instead.
+Eigen::VectorXd startOf(const Run &run, const HyperbolaResiduals &residuals)
+{
+    const std::size_t stride = std::max<std::size_t>(1, run.size() / 1024);
+    const auto n = static_cast<Eigen::Index>((run.size() + stride - 1) / stride);
+    Eigen::MatrixXd design(n, 3);
+    Eigen::VectorXd squares(n);
+    for (Eigen::Index row = 0; row < n; ++row) {
+        const auto i = static_cast<Eigen::Index>(static_cast<std::size_t>(row) * stride);
+        const double u = run.scaled(static_cast<std::size_t>(i));
+        const double root = residuals.roots[i];
+        design.row(row) << root, u * root, u * u * root;
+        squares[row] = residuals.widths[i] * residuals.widths[i] * root;
+    }
+    const LinearSolution squared = solveLeastSquares(design, squares);
+    if (squared.fullRank && squared.coefficients[2] > 0) {
+        const double gamma = squared.coefficients[2];
+        const double c = -squared.coefficients[1] / (2 * gamma);
+        const double a2 = squared.coefficients[0] - gamma * c * c;
+        if (a2 > 0 && std::isfinite(a2) && std::isfinite(c)) {
+            Eigen::VectorXd start(3);
+            start << std::sqrt(a2), std::sqrt(a2 / gamma), c;
+            return start;
+        }
+    }
+    return roughStartOf(run);
+}
+
 } // namespace
 
 Solution fitHyperbola(const Run &run)
 {
     HyperbolaResiduals residuals(run);
-    Eigen::VectorXd p = startOf(run);
+    Eigen::VectorXd p = startOf(run, residuals);
     Eigen::LevenbergMarquardt<HyperbolaResiduals> solver(residuals);
-    solver.setXtol(1e-12);
-    solver.setFtol(1e-12);
-    solver.setMaxfev(2000);
+    solver.parameters.xtol = 1e-12;
+    solver.parameters.ftol = 1e-12;
+    solver.parameters.maxfev = 2000;
     const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(p);
     // The three "tolerance too small" ends mean the fit cannot improve in double precision: it
     // is as converged as it can be.
-    const bool converged = status == Eigen::LevenbergMarquardtSpace::RelativeReductionTooSmall ||
-                           status == Eigen::LevenbergMarquardtSpace::RelativeErrorTooSmall ||
-                           status == Eigen::LevenbergMarquardtSpace::RelativeErrorAndReductionTooSmall ||
-                           status == Eigen::LevenbergMarquardtSpace::CosinusTooSmall ||
-                           status == Eigen::LevenbergMarquardtSpace::FtolTooSmall ||
-                           status == Eigen::LevenbergMarquardtSpace::XtolTooSmall ||
-                           status == Eigen::LevenbergMarquardtSpace::GtolTooSmall;
+    using Eigen::LevenbergMarquardtSpace::Status;
+    const bool converged = status == Status::RelativeReductionTooSmall ||
+                           status == Status::RelativeErrorTooSmall ||
+                           status == Status::RelativeErrorAndReductionTooSmall ||
+                           status == Status::CosinusTooSmall || status == Status::FtolTooSmall ||
+                           status == Status::XtolTooSmall || status == Status::GtolTooSmall;
     if (!converged || !p.allFinite() || p[1] == 0)
-        throw Error("the hyperbola fit did not converge in " +
-                    std::to_string(solver.nfev()) +
+        throw Error("the hyperbola fit did not converge in " + std::to_string(solver.nfev) +
                     " evaluations; the readings may not follow a hyperbola: check them, or "
                     "fit another model");
     if (!(p[0] > 0))
@@ -114,14 +144,17 @@ Solution fitHyperbola(const Run &run)
     // b enters squared: its sign is free, and the model's b is the positive one.
     p[1] = std::abs(p[1]);
 
-    const auto n = static_cast<Eigen::Index>(run.size());
-    Eigen::MatrixXd jacobian(n, 3);
-    residuals.df(p, jacobian);
-    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian);
+    // The covariance comes from the triangular factor of the solver's last Jacobian, J·P = Q·R,
+    // so JᵀJ = (R·Pᵀ)ᵀ(R·Pᵀ): factorising the 3 x 3 R·Pᵀ gives (JᵀJ)⁻¹ without another pass
+    // over the run. That Jacobian is the one of the last step's start, which at convergence
+    // differs from the solution by less than the tolerance.
+    const Eigen::MatrixXd r = solver.fjac.topLeftCorner(3, 3).triangularView<Eigen::Upper>();
+    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(r * solver.permutation.transpose());
     if (qr.rank() < 3)
         throw Error("the hyperbola fit is degenerate: its parameters cannot all be told apart "
                     "from these readings; fit another model");
 
+    const auto n = static_cast<Eigen::Index>(run.size());
     Solution solution;
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
@@ -131,9 +164,8 @@ Solution fitHyperbola(const Run &run)
         const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
         solution.predicted[i] = p[0] * std::sqrt(1 + t * t);
     }
-    solution.parameters = {{"a", p[0]},
-                           {"b", p[1] * run.halfSpan()},
-                           {"c", run.centre() + run.halfSpan() * p[2]}};
+    solution.parameters = {
+        {"a", p[0]}, {"b", p[1] * run.halfSpan()}, {"c", run.centre() + run.halfSpan() * p[2]}};
     return solution;
 }
 

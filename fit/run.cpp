@@ -73,10 +73,12 @@ Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
                     " are too close together to fit");
     const std::size_t n = sorted_.size();
     scaled_.resize(n);
+    widths_.resize(n);
     weights_.assign(n, 1.0);
     std::size_t withError = 0;
     for (std::size_t i = 0; i < n; ++i) {
         scaled_[i] = (sorted_[i].position - centre_) / halfSpan_;
+        widths_[i] = sorted_[i].width;
         if (sorted_[i].error && *sorted_[i].error > 0)
             ++withError;
     }
@@ -89,7 +91,11 @@ Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
                                 " is too small to weigh the reading by",
                             sorted_[i].line);
         }
-    } else if (withError > 0) {
+    }
+    rootWeights_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rootWeights_[i] = std::sqrt(weights_[i]);
+    if (!weighted_ && withError > 0) {
         warnings_.push_back({"only " + std::to_string(withError) + " of " + std::to_string(n) +
                              " readings have a positive width error; the fit is unweighted"});
     }

@@ -9,28 +9,21 @@
 
 namespace fit {
 
-Eigen::VectorXd widthsOf(const Run &run)
+Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run)
 {
-    Eigen::VectorXd widths(static_cast<Eigen::Index>(run.size()));
-    for (std::size_t i = 0; i < run.size(); ++i)
-        widths[static_cast<Eigen::Index>(i)] = run.readings()[i].width;
-    return widths;
+    return {run.widths().data(), static_cast<Eigen::Index>(run.size())};
 }
 
-Eigen::VectorXd rootWeightsOf(const Run &run)
+Eigen::Map<const Eigen::VectorXd> rootWeightsOf(const Run &run)
 {
-    Eigen::VectorXd roots(static_cast<Eigen::Index>(run.size()));
-    for (std::size_t i = 0; i < run.size(); ++i)
-        roots[static_cast<Eigen::Index>(i)] = std::sqrt(run.weight(i));
-    return roots;
+    return {run.rootWeights().data(), static_cast<Eigen::Index>(run.size())};
 }
 
 Fit finishFit(Model model, const Run &run, Solution solution)
 {
     const std::string name(modelName(model));
-    const Eigen::VectorXd widths = widthsOf(run);
-    const Eigen::VectorXd weighted =
-        (widths - solution.predicted).cwiseProduct(rootWeightsOf(run));
+    const auto widths = widthsOf(run);
+    const Eigen::VectorXd weighted = (widths - solution.predicted).cwiseProduct(rootWeightsOf(run));
     const double sse = weighted.squaredNorm();
     double weightSum = 0;
     double weightedWidthSum = 0;
@@ -56,8 +49,7 @@ Fit finishFit(Model model, const Run &run, Solution solution)
     fit.fallingReadings = solution.fallingReadings;
 
     const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
-    const double spread =
-        solution.gradient.dot(solution.inverseNormal * solution.gradient);
+    const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
     if (run.size() > parameterCount) {
         const double s2 = sse / static_cast<double>(run.size() - parameterCount);
         // gᵀCg of a covariance is never negative; rounding may make it a hair below zero.
@@ -84,8 +76,8 @@ Fit finishFit(Model model, const Run &run, Solution solution)
                                 std::to_string(parameterCount) + " parameters of the " + name +
                                 " model leave no residual: its sigma is unknown"});
     if (fit.rSquared < 0.9)
-        fit.warnings.push_back({"R² is " + fixedText(fit.rSquared, 4) + ", below 0.9: the " +
-                                name + " model does not describe these readings well"});
+        fit.warnings.push_back({"R² is " + fixedText(fit.rSquared, 4) + ", below 0.9: the " + name +
+                                " model does not describe these readings well"});
     const double rms = std::sqrt(sse / static_cast<double>(run.size()));
     for (std::size_t i = 0; i < run.size(); ++i) {
         const double residual = std::abs(weighted[static_cast<Eigen::Index>(i)]);

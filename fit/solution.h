@@ -32,8 +32,8 @@ struct Solution {
 Fit finishFit(Model model, const Run &run, Solution solution);
 
 /// The readings' widths, in position order.
-Eigen::VectorXd widthsOf(const Run &run);
+Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run);
 /// √weight of each reading, in position order: a least-squares row times it is weighted.
-Eigen::VectorXd rootWeightsOf(const Run &run);
+Eigen::Map<const Eigen::VectorXd> rootWeightsOf(const Run &run);
 
 } // namespace fit

@@ -156,9 +156,8 @@ Solution fitV(const Run &run)
 {
     requireSplittable(run, "v");
     const SplitSearch search(run);
-    const std::optional<std::size_t> k =
-        search.best([&](std::size_t split, const Sums &left,
-                        const Sums &right) -> std::optional<SplitFit> {
+    const std::optional<std::size_t> k = search.best(
+        [&](std::size_t split, const Sums &left, const Sums &right) -> std::optional<SplitFit> {
             // With the same slope on both sides, one side with a spread of positions is enough.
             if (!search.spread(0, split - 1) && !search.spread(split, run.size() - 1))
                 return std::nullopt;
@@ -186,8 +185,7 @@ Solution fitV(const Run &run)
         else
             design.row(i) << 0, -roots[i], u * roots[i];
     }
-    const LinearSolution solved =
-        solveLeastSquares(design, widthsOf(run).cwiseProduct(roots));
+    const LinearSolution solved = solveLeastSquares(design, widthsOf(run).cwiseProduct(roots));
     if (!solved.fullRank || !(solved.coefficients[2] > 0))
         noV("v", "a falling and a rising line of equal slope");
 
@@ -205,9 +203,8 @@ Solution fitV(const Run &run)
     }
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
-    solution.parameters = {{"A", a + slope * run.centre()},
-                           {"B", b + slope * run.centre()},
-                           {"m", slope}};
+    solution.parameters = {
+        {"A", a + slope * run.centre()}, {"B", b + slope * run.centre()}, {"m", slope}};
     solution.uncertainty = std::abs(a - b) / m * run.halfSpan();
     solution.fallingReadings = *k;
     solution.warnings = sideWarnings(run, *k, "v");
@@ -218,9 +215,8 @@ Solution fitTrend(const Run &run)
 {
     requireSplittable(run, "trend");
     const SplitSearch search(run);
-    const std::optional<std::size_t> k =
-        search.best([&](std::size_t split, const Sums &left,
-                        const Sums &right) -> std::optional<SplitFit> {
+    const std::optional<std::size_t> k = search.best(
+        [&](std::size_t split, const Sums &left, const Sums &right) -> std::optional<SplitFit> {
             if (!search.spread(0, split - 1) || !search.spread(split, run.size() - 1))
                 return std::nullopt;
             const Line falling = lineFrom(left);
@@ -255,8 +251,7 @@ Solution fitTrend(const Run &run)
     const double crossing = (a1 - a2) / (b2 - b1);
     solution.bestFocusScaled = crossing;
     solution.gradient.resize(4);
-    solution.gradient << 1 / (b2 - b1), crossing / (b2 - b1), -1 / (b2 - b1),
-        -crossing / (b2 - b1);
+    solution.gradient << 1 / (b2 - b1), crossing / (b2 - b1), -1 / (b2 - b1), -crossing / (b2 - b1);
     // The two sides are fitted apart, so their covariance is block-diagonal.
     solution.inverseNormal = Eigen::MatrixXd::Zero(4, 4);
     solution.inverseNormal.topLeftCorner(2, 2) = left.inverseNormal;

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-30}
-targets=(read_width_fuzzer read_position_fuzzer calculate_focus_fuzzer)
+targets=(read_width_fuzzer read_position_fuzzer calculate_focus_fuzzer read_run_fuzzer)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVFOCUS_BUILD_FUZZERS=ON -DVFOCUS_BUILD_TESTS=OFF >/dev/null

@@ -7,6 +7,7 @@
 #include "readers.h"
 #include "runfile/error.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -41,12 +42,19 @@ Delimiter delimiterOf(std::string_view line)
     return Delimiter::spaces;
 }
 
-std::string_view trimmed(std::string_view text, std::string_view blanks = " \t")
+/// `text` without the spaces, carriage returns and (unless `keepTabs`) tabs at its ends.
+std::string_view trimmed(std::string_view text, bool keepTabs = false)
 {
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    const auto blank = [keepTabs](char c) {
+        return c == ' ' || c == '\r' || (c == '\t' && !keepTabs);
+    };
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && blank(text[first]))
+        ++first;
+    while (last > first && blank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
 }
 
 enum class NumberProblem { none, notANumber, outOfRange };
@@ -93,12 +101,14 @@ Cells split(std::string_view line, Delimiter delimiter)
         }
         return cells;
     }
-    const char separator = delimiter == Delimiter::tab ? '\t' : delimiter == Delimiter::semicolon ? ';' : ',';
-    const std::string_view blanks = delimiter == Delimiter::tab ? " " : " \t";
+    const char separator = delimiter == Delimiter::tab         ? '\t'
+                           : delimiter == Delimiter::semicolon ? ';'
+                                                               : ',';
     std::size_t at = 0;
     while (cells.count < cells.text.size()) {
         const std::size_t stop = std::min(line.find(separator, at), line.size());
-        cells.text[cells.count++] = trimmed(line.substr(at, stop - at), blanks);
+        cells.text[cells.count++] =
+            trimmed(line.substr(at, stop - at), delimiter == Delimiter::tab);
         if (stop == line.size())
             break;
         at = stop + 1;
@@ -123,6 +133,8 @@ public:
         RunFile run;
         run.format = Format::delimited;
         std::size_t at = text_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+        run.readings.reserve(
+            static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
         bool firstLine = true;
         while (at < text_.size()) {
             const std::size_t newline = std::min(text_.find('\n', at), text_.size());
@@ -132,7 +144,7 @@ public:
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
             // The line itself keeps its tabs: a leading tab is an empty first cell.
-            const std::string_view content = trimmed(line, " \t\r");
+            const std::string_view content = trimmed(line);
             if (content.empty() || content.front() == '#')
                 continue;
             if (firstLine) {

@@ -108,7 +108,7 @@ public:
 
     RunFile result()
     {
-        Level *chosen = levels_[0].hasMeasurePoints ? &levels_[0]
+        Level *chosen = levels_[0].hasMeasurePoints   ? &levels_[0]
                         : levels_[1].hasMeasurePoints ? &levels_[1]
                                                       : nullptr;
         if (!chosen) {
@@ -213,7 +213,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error) override
+    bool parse_error(std::size_t, const std::string &,
+                     const nlohmann::detail::exception &error) override
     {
         // nlohmann's text begins "[json.exception.parse_error.101] parse error at line 3,
         // column 5: "; the line is told our way, so only what follows is kept.
@@ -330,8 +331,8 @@ private:
         const Point point = *level.point;
         level.point.reset();
         const std::string name = pointName(point.index);
-        for (const auto &[field, label] : {std::pair{&point.position, "Position"},
-                                           std::pair{&point.value, "Value"}})
+        for (const auto &[field, label] :
+             {std::pair{&point.position, "Position"}, std::pair{&point.value, "Value"}})
             if (!field->present)
                 throw Error(name + " has no " + label, point.line);
         if (point.position.notANumber || point.value.notANumber) {
@@ -340,7 +341,8 @@ private:
                                           ? "Position and Value are"
                                       : point.position.notANumber ? "Position is"
                                                                   : "Value is";
-            level.warnings.push_back({name + "." + which + " NaN; the reading is skipped", nan.line});
+            level.warnings.push_back(
+                {name + "." + which + " NaN; the reading is skipped", nan.line});
             return;
         }
         fit::Reading reading;

@@ -90,13 +90,15 @@ TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
         {"a report without MeasurePoints", R"({"Filter":"L","Fitting":"HYPERBOLIC"})", Model::v,
          "run.csv: the report has no MeasurePoints: vfocus-fit reads N.I.N.A. autofocus reports "
          "(or their {\"Response\": …} envelope) and lines of position, width and error"},
-        {"an envelope carrying an error", R"({"Response":"","Error":"No autofocus run",)"
-                                          R"("Success":false})",
+        {"an envelope carrying an error",
+         R"({"Response":"","Error":"No autofocus run",)"
+         R"("Success":false})",
          Model::v,
          "run.csv: the report has no MeasurePoints: vfocus-fit reads N.I.N.A. autofocus reports "
          "(or their {\"Response\": …} envelope) and lines of position, width and error; the "
          "response says: 'No autofocus run'"},
-        {"a report that is not JSON", "{\n  \"MeasurePoints\": [\n    {\"Position\": 1,,\n", Model::v,
+        {"a report that is not JSON", "{\n  \"MeasurePoints\": [\n    {\"Position\": 1,,\n",
+         Model::v,
          "run.csv:3: the report is not valid JSON: syntax error while parsing object key - "
          "unexpected ','; expected string literal"},
         {"a report cut short", "{\"MeasurePoints\": [", Model::v,
@@ -105,16 +107,16 @@ TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
         {"a JSON list", "[1, 2]", Model::v,
          "run.csv:1: the report is a JSON list, not an object: vfocus-fit reads N.I.N.A. "
          "autofocus reports"},
-        {"a point without a Value", "{\"MeasurePoints\": [\n{\"Position\": 1, \"Value\": 2},\n"
-                                    "{\"Position\": 3}\n]}",
+        {"a point without a Value",
+         "{\"MeasurePoints\": [\n{\"Position\": 1, \"Value\": 2},\n"
+         "{\"Position\": 3}\n]}",
          Model::v, "run.csv:3: MeasurePoints[1] has no Value"},
         {"a Value that is text", "{\"MeasurePoints\": [\n{\"Position\": 1,\n\"Value\": \"2.5\"}]}",
          Model::v, "run.csv:3: MeasurePoints[0].Value is \"2.5\", not a number"},
         {"MeasurePoints that is no list", R"({"MeasurePoints": {"Position": 1}})", Model::v,
          "run.csv:1: MeasurePoints is not a list of points"},
         {"a point that is no object", R"({"MeasurePoints": [{"Position":1,"Value":2}, 7]})",
-         Model::v,
-         "run.csv:1: MeasurePoints[1] is not an object with a Position and a Value"},
+         Model::v, "run.csv:1: MeasurePoints[1] is not an object with a Position and a Value"},
         {"NaN leaving too few readings",
          R"({"MeasurePoints":[{"Position":1,"Value":2},{"Position":2,"Value":"NaN"},)"
          R"({"Position":3,"Value":2.5}]})",

@@ -96,8 +96,8 @@ double parabolaWidth(double x)
     return 1.8 + p2 * (x - parabolaVertex) * (x - parabolaVertex);
 }
 
-const std::vector<double> someErrors{0.05, 0.2, 0.1, 0.07, 0.3, 0.04, 0.15,
-                                     0.09, 0.12, 0.06, 0.08, 0.25};
+const std::vector<double> someErrors{0.05, 0.2,  0.1,  0.07, 0.3,  0.04,
+                                     0.15, 0.09, 0.12, 0.06, 0.08, 0.25};
 
 std::vector<NoiseFreeCase> noiseFreeCases()
 {
@@ -107,8 +107,7 @@ std::vector<NoiseFreeCase> noiseFreeCases()
                                                         {"left_slope", -0.012},
                                                         {"right_intercept", 2 - 0.008 * 1234.5},
                                                         {"right_slope", 0.008}};
-    const std::map<std::string, double> hyperbolaParameters{
-        {"a", 2.2}, {"b", 180}, {"c", 25012.3}};
+    const std::map<std::string, double> hyperbolaParameters{{"a", 2.2}, {"b", 180}, {"c", 25012.3}};
     const std::map<std::string, double> parabolaParameters{
         {"p0", 1.8 + p2 * parabolaVertex * parabolaVertex},
         {"p1", -2 * p2 * parabolaVertex},
@@ -118,10 +117,11 @@ std::vector<NoiseFreeCase> noiseFreeCases()
          vFocus},
         {"v, weighted", Model::v, runOf(steps(37000, 125, 12), vWidth, someErrors), vParameters,
          vFocus},
-        {"v, fractional negative positions", Model::v,
-         runOf(steps(-1.6, 0.25, 11),
-               [](double x) { return 0.3 + 2.5 * std::abs(x + 0.3125); }),
-         {{"A", 0.3 - 2.5 * 0.3125}, {"B", -2.5 * 0.3125 - 0.3}, {"m", 2.5}}, -0.3125},
+        {"v, fractional negative positions",
+         Model::v,
+         runOf(steps(-1.6, 0.25, 11), [](double x) { return 0.3 + 2.5 * std::abs(x + 0.3125); }),
+         {{"A", 0.3 - 2.5 * 0.3125}, {"B", -2.5 * 0.3125 - 0.3}, {"m", 2.5}},
+         -0.3125},
         {"trend, 11 readings", Model::trend, runOf(steps(1000, 50, 11), trendWidth),
          trendParameters, 1234.5},
         {"trend, weighted", Model::trend, runOf(steps(1000, 50, 11), trendWidth, someErrors),
@@ -135,8 +135,7 @@ std::vector<NoiseFreeCase> noiseFreeCases()
         {"parabola, 10 readings", Model::parabola, runOf(steps(4800, 90, 10), parabolaWidth),
          parabolaParameters, parabolaVertex},
         {"parabola, weighted", Model::parabola,
-         runOf(steps(4800, 90, 10), parabolaWidth, someErrors), parabolaParameters,
-         parabolaVertex},
+         runOf(steps(4800, 90, 10), parabolaWidth, someErrors), parabolaParameters, parabolaVertex},
     };
 }
 
@@ -183,10 +182,10 @@ TEST(FitModels, TheThreeReadingExampleIsAVOfEqualSlopes)
 {
     // The worked example 1000 5, 1100 4, 1400 3 continued past focus with the same slope: the
     // v model finds focus at 1300 with crossings 400 apart, as the three-reading calculation.
-    const fit::Fit fit = fit::fitModel(
-        Model::v, fit::Run(runOf({1000, 1100, 1400, 1500},
-                                 [](double x) { return x < 1300 ? 5 - (x - 1000) / 100
-                                                                : 3 + (x - 1400) / 100; })));
+    const fit::Fit fit =
+        fit::fitModel(Model::v, fit::Run(runOf({1000, 1100, 1400, 1500}, [](double x) {
+                          return x < 1300 ? 5 - (x - 1000) / 100 : 3 + (x - 1400) / 100;
+                      })));
     EXPECT_NEAR(fit.bestFocus, 1300, 1e-9);
     EXPECT_NEAR(*fit.uncertainty, 400, 1e-9);
 }
@@ -282,8 +281,7 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
          "make its lines trustworthy",
          0},
         {"R² below 0.9", Model::parabola, widthsAt({3, 1, 2.5, 1.2, 2.8}),
-         "R² is 0.3985, below 0.9: the parabola model does not describe these readings well",
-         0},
+         "R² is 0.3985, below 0.9: the parabola model does not describe these readings well", 0},
         {"an outlier, by its line", Model::hyperbola, outlier,
          "the width 4.4442168103028505 at position 25250 lies 4.4 times the RMS residual from "
          "the fitted hyperbola; check that reading",

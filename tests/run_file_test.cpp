@@ -75,22 +75,27 @@ TEST(RunFile, DelimitedTextsRead)
         std::vector<Expected> readings;
     };
     const std::vector<Case> cases{
-        {"CRLF and a byte-order mark", "\xEF\xBB\xBFpos,w\r\n1,2\r\n3,4\r\n",
+        {"CRLF and a byte-order mark",
+         "\xEF\xBB\xBFpos,w\r\n1,2\r\n3,4\r\n",
          {{1, 2, {}, 2}, {3, 4, {}, 3}}},
-        {"comments and blank lines anywhere", "\n# a run\n1,2\n\n  # more\n3,4\n",
+        {"comments and blank lines anywhere",
+         "\n# a run\n1,2\n\n  # more\n3,4\n",
          {{1, 2, {}, 3}, {3, 4, {}, 6}}},
         {"no header", "1,2\n3,4", {{1, 2, {}, 1}, {3, 4, {}, 2}}},
         {"header of a comma-decimal file", "Position;FWHM\n1;2,5\n", {{1, 2.5, {}, 2}}},
-        {"semicolon with points, commas and errors", "1.5;2,5;0,1\n-3;4.25;0.2\n",
+        {"semicolon with points, commas and errors",
+         "1.5;2,5;0,1\n-3;4.25;0.2\n",
          {{1.5, 2.5, 0.1, 1}, {-3, 4.25, 0.2, 2}}},
         {"spaces around comma cells", " 1 , 2 , 0.5 \n", {{1, 2, 0.5, 1}}},
         {"trailing delimiters pad rows", "1,2,,\n3,4,0.5,\n", {{1, 2, {}, 1}, {3, 4, 0.5, 2}}},
         {"runs of spaces", "  1    2\t\n3 4  0.5\n", {{1, 2, {}, 1}, {3, 4, 0.5, 2}}},
         {"tabs with spaces in cells", "1 \t 2\n", {{1, 2, {}, 1}}},
-        {"exponents and fractional positions", "1e3,2.5E-1\n1000.25,.5\n",
+        {"exponents and fractional positions",
+         "1e3,2.5E-1\n1000.25,.5\n",
          {{1000, 0.25, {}, 1}, {1000.25, 0.5, {}, 2}}},
         {"the delimiter comes from the first reading, not the header",
-         "position width\n1,2\n", {{1, 2, {}, 2}}},
+         "position width\n1,2\n",
+         {{1, 2, {}, 2}}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -126,7 +131,7 @@ TEST(RunFile, NaNValuesInAReportAreSkippedAndNamed)
     const runfile::RunFile run = fixture("nina-nan.json");
     ASSERT_EQ(run.readings.size(), 12u);
     EXPECT_EQ(run.readings[2].position, 4060); // 4040 was skipped
-    EXPECT_FALSE(run.readings[8].error);      // 4180 kept, without its error
+    EXPECT_FALSE(run.readings[8].error);       // 4180 kept, without its error
     ASSERT_EQ(run.warnings.size(), 2u);
     EXPECT_EQ(run.warnings[0].text, "MeasurePoints[2].Value is NaN; the reading is skipped");
     EXPECT_EQ(run.warnings[0].line, 38u);
@@ -147,19 +152,28 @@ TEST(RunFile, ReportsRead)
     const std::vector<Case> cases{
         {"one line, no error, other keys ignored",
          R"({"Extra":{"MeasurePoints":1},"MeasurePoints":[{"Position":10.5,"Value":2,"Note":[1]}]})",
-         {{10.5, 2, {}, 1}}, {}, {}},
-        {"lines of each point", "{\n\"MeasurePoints\": [\n{\"Position\": 1,\n\"Value\": 2},\n"
-                                "{\"Value\": 4, \"Position\": 3}]}",
-         {{1, 2, {}, 3}, {3, 4, {}, 5}}, {}, {}},
-        {"a NaN best focus", R"({"MeasurePoints":[],"CalculatedFocusPoint":{"Position":"NaN"},)"
-                             R"("Fitting":"HYPERBOLIC"})",
-         {}, {}, "HYPERBOLIC"},
+         {{10.5, 2, {}, 1}},
+         {},
+         {}},
+        {"lines of each point",
+         "{\n\"MeasurePoints\": [\n{\"Position\": 1,\n\"Value\": 2},\n"
+         "{\"Value\": 4, \"Position\": 3}]}",
+         {{1, 2, {}, 3}, {3, 4, {}, 5}},
+         {},
+         {}},
+        {"a NaN best focus",
+         R"({"MeasurePoints":[],"CalculatedFocusPoint":{"Position":"NaN"},)"
+         R"("Fitting":"HYPERBOLIC"})",
+         {},
+         {},
+         "HYPERBOLIC"},
         {"the envelope's report, not its own keys",
          R"({"Response":{"MeasurePoints":[{"Position":1,"Value":2,"Error":0.5}],)"
          R"("CalculatedFocusPoint":{"Position":7}},"Success":true})",
-         {{1, 2, 0.5, 1}}, 7, {}},
-        {"told from text by content, after white space", "  \n {\"MeasurePoints\":[]}", {}, {},
+         {{1, 2, 0.5, 1}},
+         7,
          {}},
+        {"told from text by content, after white space", "  \n {\"MeasurePoints\":[]}", {}, {}, {}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

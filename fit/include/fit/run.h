@@ -24,6 +24,9 @@ public:
     bool weighted() const noexcept { return weighted_; }
     /// The weight of reading i (in position order): 1 / error², or 1 for an unweighted run.
     double weight(std::size_t i) const noexcept { return weights_[i]; }
+    /// Every reading's width and √weight, in position order, side by side for the solvers.
+    const std::vector<double> &widths() const noexcept { return widths_; }
+    const std::vector<double> &rootWeights() const noexcept { return rootWeights_; }
 
     /// Positions are fitted as u = (position - centre) / halfSpan, which maps the run onto
     /// [-1, 1] and keeps the least-squares problems well conditioned however far from zero the
@@ -39,6 +42,8 @@ public:
 private:
     std::vector<Reading> sorted_;
     std::vector<double> weights_;
+    std::vector<double> rootWeights_;
+    std::vector<double> widths_;
     std::vector<double> scaled_;
     bool weighted_ = false;
     double centre_ = 0;
