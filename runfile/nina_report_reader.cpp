@@ -113,7 +113,7 @@ public:
                                                       : nullptr;
         if (!chosen) {
             std::string message = "the report has no MeasurePoints: vfocus-fit reads "
-                                  "N.I.N.A. autofocus reports (or their {\"Response\": …} "
+                                  "N.I.N.A. autofocus reports (or their {\"Response\": ...} "
                                   "envelope) and lines of position, width and error";
             if (envelopeError_ && !envelopeError_->empty())
                 message += "; the response says: " + inQuotes(*envelopeError_);

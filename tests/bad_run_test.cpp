@@ -89,13 +89,13 @@ TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
          "different positions"},
         {"a report without MeasurePoints", R"({"Filter":"L","Fitting":"HYPERBOLIC"})", Model::v,
          "run.csv: the report has no MeasurePoints: vfocus-fit reads N.I.N.A. autofocus reports "
-         "(or their {\"Response\": …} envelope) and lines of position, width and error"},
+         "(or their {\"Response\": ...} envelope) and lines of position, width and error"},
         {"an envelope carrying an error",
          R"({"Response":"","Error":"No autofocus run",)"
          R"("Success":false})",
          Model::v,
          "run.csv: the report has no MeasurePoints: vfocus-fit reads N.I.N.A. autofocus reports "
-         "(or their {\"Response\": …} envelope) and lines of position, width and error; the "
+         "(or their {\"Response\": ...} envelope) and lines of position, width and error; the "
          "response says: 'No autofocus run'"},
         {"a report that is not JSON", "{\n  \"MeasurePoints\": [\n    {\"Position\": 1,,\n",
          Model::v,
