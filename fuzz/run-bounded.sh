@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
 seconds=${2:-30}
-targets=(read_width_fuzzer read_position_fuzzer calculate_focus_fuzzer)
+targets=(read_width_fuzzer read_position_fuzzer calculate_focus_fuzzer read_run_fuzzer)
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a packager will read:
-# the desktop entry, the AppStream metainfo, both manual pages, the shell completion, and the
-# installed companion.
+# the desktop entry, the AppStream metainfo, the manual pages, the shell completion, and the
+# installed companions.
 # Usage: install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -10,9 +10,10 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/vfocus bin/vfocus-calc share/applications/org.vfocus.vfocus.desktop \
+for file in bin/vfocus bin/vfocus-calc bin/vfocus-fit share/applications/org.vfocus.vfocus.desktop \
   share/metainfo/org.vfocus.vfocus.metainfo.xml share/man/man1/vfocus.1.gz \
-  share/man/man1/vfocus-calc.1.gz share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
+  share/man/man1/vfocus-calc.1.gz share/man/man1/vfocus-fit.1.gz \
+  share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
   share/icons/hicolor/scalable/apps/org.vfocus.vfocus.svg share/doc/vfocus/copyright \
   share/doc/vfocus/changelog.gz share/bash-completion/completions/vfocus \
   share/bash-completion/completions/vfocus-calc; do
@@ -22,7 +23,7 @@ done
 desktop-file-validate "$prefix/share/applications/org.vfocus.vfocus.desktop"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.vfocus.vfocus.metainfo.xml"
 
-for page in vfocus vfocus-calc; do
+for page in vfocus vfocus-calc vfocus-fit; do
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "man $page: $warnings"; exit 1; }
 done
@@ -46,4 +47,7 @@ done
 
 out=$("$prefix/bin/vfocus-calc" 1000 5 1100 4 1400 3)
 [ "$out" = $'Best focus: 1300\nUncertainty: 400' ] || { echo "installed vfocus-calc said: $out"; exit 1; }
+out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-fit" 2>/dev/null)
+[ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
+  { echo "installed vfocus-fit said: $out"; exit 1; }
 echo "install: 1 passed, 0 failed"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the Debian package with lintian, installs it with apt-get, as a user would, runs both
+# Checks the Debian package with lintian, installs it with apt-get, as a user would, runs the
 # programs from it, and removes it again, checking that nothing of it is left behind. Needs root
 # or sudo.
 # Usage: package_test.sh vfocus_VERSION_ARCH.deb
@@ -19,6 +19,9 @@ files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v 
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "$deb" >/dev/null
 out=$(/usr/bin/vfocus-calc 1000 5 1100 4 1400 3)
 [ "$out" = $'Best focus: 1300\nUncertainty: 400' ] || { echo "packaged vfocus-calc said: $out"; exit 1; }
+out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-fit 2>/dev/null)
+[ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
+  { echo "packaged vfocus-fit said: $out"; exit 1; }
 ldd /usr/bin/vfocus | grep -q 'not found' && { echo "vfocus misses libraries"; exit 1; }
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove --purge -y -q vfocus >/dev/null
 for file in $files; do

@@ -1,0 +1,155 @@
+#include "fit_options.h"
+#include "fit_report.h"
+
+#include "fit/error.h"
+#include "fit/model.h"
+#include "fit/run.h"
+#include "runfile/error.h"
+#include "runfile/location.h"
+#include "runfile/run_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+#ifndef VFOCUS_VERSION
+#define VFOCUS_VERSION "unknown"
+#endif
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+/// An error about the run as a whole, located in its file.
+struct RunError {
+    std::string message;
+    std::size_t line = 0;
+};
+
+// File names and cells are bytes as the user gave them; invalid UTF-8 cannot go into JSON
+// unchanged, so it is shown with replacement characters there rather than failing the report.
+void printJson(const Json &object)
+{
+    std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+}
+
+std::vector<std::string> locatedAll(const std::string &source, const std::vector<fit::Note> &notes)
+{
+    std::vector<std::string> located;
+    located.reserve(notes.size());
+    for (const fit::Note &note : notes)
+        located.push_back(runfile::located(source, note.line, note.text));
+    return located;
+}
+
+/// Reads and fits the run; fills `report` and returns the exit status, or throws RunError when
+/// the run cannot be used at all.
+int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report)
+{
+    const auto at = [&](std::size_t line, const std::string &message) {
+        return RunError{runfile::located(source, line, message), line};
+    };
+    runfile::RunFile file;
+    try {
+        file = runfile::parseRun(runfile::readInput(options.file));
+    } catch (const runfile::Error &error) {
+        throw at(error.line(), error.message());
+    }
+    report.fileWarnings = locatedAll(source, file.warnings);
+    report.report = file.report;
+    std::optional<fit::Run> run;
+    try {
+        run.emplace(std::move(file.readings));
+    } catch (const fit::Error &error) {
+        throw at(error.line(), error.message());
+    }
+
+    int status = 0;
+    for (const fit::Model model : options.models) {
+        cli::ModelOutcome outcome;
+        outcome.model = model;
+        try {
+            outcome.fit = fit::fitModel(model, *run);
+            report.fitWarnings.push_back(locatedAll(source, outcome.fit->warnings));
+            // The run's own warnings come first in every fit; the text lists them once.
+        } catch (const fit::Error &error) {
+            outcome.error = runfile::located(source, error.line(), error.message());
+            outcome.errorLine = error.line();
+            report.fitWarnings.emplace_back();
+            status = 1;
+        }
+        report.outcomes.push_back(std::move(outcome));
+    }
+    return status;
+}
+
+int run(const cli::FitOptions &options)
+{
+    const std::string source =
+        options.file == "-" ? std::string(runfile::standardInputName) : options.file;
+    cli::FitReport report;
+    int status = 0;
+    try {
+        status = fitRun(options, source, report);
+    } catch (const RunError &error) {
+        if (options.json)
+            printJson(cli::errorJson(error.message, error.line));
+        else
+            std::cerr << error.message << '\n';
+        return 1;
+    }
+    if (options.json) {
+        printJson(cli::reportJson(report));
+    } else {
+        std::cout << cli::reportText(report);
+        for (const cli::ModelOutcome &outcome : report.outcomes)
+            if (!outcome.fit)
+                std::cerr << outcome.error << '\n';
+        for (const std::string &warning : cli::distinctWarnings(report))
+            std::cerr << "warning: " << warning << '\n';
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // A long run passes through several arrays of a million readings, each freed before the
+    // next is made. glibc gives each block that large its own mapping and returns it on free,
+    // so every new array faults in fresh, zeroed pages; kept on the heap, they are reused (a
+    // third fewer page faults on 10^5 readings). See mallopt(3).
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const cli::FitOptions options =
+        cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    int status = 0;
+    switch (options.action) {
+    case cli::FitOptions::Help: std::cout << cli::fitHelpText; break;
+    case cli::FitOptions::Version: std::cout << "vfocus-fit " VFOCUS_VERSION "\n"; break;
+    case cli::FitOptions::UsageError:
+        std::cerr << "vfocus-fit: " << options.problem << '\n' << cli::fitUsageText;
+        return 2;
+    case cli::FitOptions::Fit: try { status = run(options);
+        } catch (const std::exception &error) {
+            std::cerr << "vfocus-fit: " << error.what() << '\n';
+            return 1;
+        }
+        break;
+    }
+    // A full disk or a closed pipe shows only when the buffered report is written out.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "vfocus-fit: cannot write to standard output"
+                  << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
+                  << '\n';
+        return 1;
+    }
+    return status;
+}

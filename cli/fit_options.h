@@ -1,0 +1,31 @@
+#pragma once
+
+#include "fit/model.h"
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// What the command line of vfocus-fit asks for.
+struct FitOptions {
+    enum Action { Fit, Help, Version, UsageError };
+    Action action = UsageError;
+    /// The models to fit, in the order they are reported.
+    std::vector<fit::Model> models;
+    bool json = false; ///< report as one JSON object on stdout
+    /// The run file; "-" for standard input.
+    std::string file = "-";
+    std::string problem; ///< for UsageError: what is wrong
+};
+
+/// Reads the arguments (without the program name). "--" ends the options; "-" alone is
+/// standard input.
+FitOptions parseFitOptions(const std::vector<std::string> &arguments);
+
+/// The synopsis printed with every usage error.
+extern const char *const fitUsageText;
+/// The full help.
+extern const char *const fitHelpText;
+
+} // namespace cli

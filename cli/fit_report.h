@@ -1,0 +1,46 @@
+#pragma once
+
+#include "fit/model.h"
+#include "runfile/run_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// One requested model: its fit, or the message saying why it cannot be made.
+struct ModelOutcome {
+    fit::Model model = fit::Model::v;
+    std::optional<fit::Fit> fit;
+    std::string error;
+    std::size_t errorLine = 0;
+};
+
+/// Everything vfocus-fit reports about one run. Messages are already located
+/// ("run.csv:4: ...").
+struct FitReport {
+    std::vector<ModelOutcome> outcomes;
+    /// The file's warnings followed by each fit's, located; a fit's JSON lists its own.
+    std::vector<std::string> fileWarnings;
+    std::vector<std::vector<std::string>> fitWarnings;
+    std::optional<runfile::ReportFocus> report;
+};
+
+/// The text form: for each fit, its model, best focus ± sigma and R² on stdout.
+std::string reportText(const FitReport &report);
+/// Every warning once, in order, for stderr.
+std::vector<std::string> distinctWarnings(const FitReport &report);
+/// The JSON form: one fit's object, or {"fits": [...]} for more than one model.
+nlohmann::ordered_json reportJson(const FitReport &report);
+/// The JSON form of an error: {"error": {"message": ..., "line": ...}}.
+nlohmann::ordered_json errorJson(const std::string &message, std::size_t line);
+
+/// `value ± sigma` with sigma to two significant figures and value to the same decimal place;
+/// "value ± 0" for a sigma too small to show, and "value (sigma unknown)" for none, the value
+/// then to eight significant figures.
+std::string valueWithSigma(double value, double sigma);
+
+} // namespace cli

@@ -1,0 +1,125 @@
+#include "fit/run.h"
+
+#include "fit/error.h"
+#include "number_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace fit {
+
+namespace {
+
+void requireFinite(double value, const char *what, std::size_t line)
+{
+    if (!std::isfinite(value))
+        throw Error(std::string("the ") + what + " is " + numberText(value) +
+                        "; every value must be a finite number",
+                    line);
+}
+
+void check(const std::vector<Reading> &readings)
+{
+    if (readings.size() < 3)
+        throw Error("only " + std::to_string(readings.size()) +
+                    (readings.size() == 1 ? " usable reading" : " usable readings") +
+                    "; a fit needs at least 3, taken across focus");
+    for (const Reading &reading : readings) {
+        requireFinite(reading.position, "position", reading.line);
+        requireFinite(reading.width, "width", reading.line);
+        if (reading.error) {
+            requireFinite(*reading.error, "width error", reading.line);
+            if (*reading.error < 0)
+                throw Error("the width error " + numberText(*reading.error) +
+                                " is negative; give its size, or leave it out",
+                            reading.line);
+        }
+    }
+    const auto differs = [&](auto field) {
+        return std::any_of(readings.begin(), readings.end(), [&](const Reading &reading) {
+            return field(reading) != field(readings.front());
+        });
+    };
+    const std::string count = std::to_string(readings.size());
+    if (!differs([](const Reading &reading) { return reading.position; }))
+        throw Error("all " + count + " readings are at position " +
+                    numberText(readings.front().position) +
+                    "; a fit needs readings taken at different positions");
+    if (!differs([](const Reading &reading) { return reading.width; }))
+        throw Error("all " + count + " widths are " + numberText(readings.front().width) +
+                    "; a fit needs widths that change across focus");
+}
+
+} // namespace
+
+Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
+{
+    check(sorted_);
+    const auto byPosition = [](const Reading &a, const Reading &b) {
+        return a.position < b.position;
+    };
+    // Runs usually arrive in order; stable_sort keeps readings at one position in file order.
+    if (!std::is_sorted(sorted_.begin(), sorted_.end(), byPosition))
+        std::stable_sort(sorted_.begin(), sorted_.end(), byPosition);
+
+    const double lowest = sorted_.front().position;
+    const double highest = sorted_.back().position;
+    // The midpoint and half the span, each formed so that neither overflows.
+    centre_ = lowest / 2 + highest / 2;
+    halfSpan_ = highest / 2 - lowest / 2;
+    if (!(halfSpan_ > 0))
+        throw Error("the positions " + numberText(lowest) + " and " + numberText(highest) +
+                    " are too close together to fit");
+    const std::size_t n = sorted_.size();
+    scaled_.resize(n);
+    widths_.resize(n);
+    weights_.assign(n, 1.0);
+    std::size_t withError = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        scaled_[i] = (sorted_[i].position - centre_) / halfSpan_;
+        widths_[i] = sorted_[i].width;
+        if (sorted_[i].error && *sorted_[i].error > 0)
+            ++withError;
+    }
+    weighted_ = withError == n;
+    if (weighted_) {
+        for (std::size_t i = 0; i < n; ++i) {
+            weights_[i] = 1 / (*sorted_[i].error * *sorted_[i].error);
+            if (!std::isfinite(weights_[i]))
+                throw Error("the width error " + numberText(*sorted_[i].error) +
+                                " is too small to weigh the reading by",
+                            sorted_[i].line);
+        }
+    }
+    rootWeights_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rootWeights_[i] = std::sqrt(weights_[i]);
+    if (!weighted_ && withError > 0) {
+        warnings_.push_back({"only " + std::to_string(withError) + " of " + std::to_string(n) +
+                             " readings have a positive width error; the fit is unweighted"});
+    }
+
+    // The first reading of the lowest width, and the last: a run whose lowest width is at one
+    // end may not reach focus at all.
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (sorted_[i].width < sorted_[first].width)
+            first = last = i;
+        else if (sorted_[i].width == sorted_[first].width)
+            last = i;
+    }
+    if (first == 0)
+        warnings_.push_back({"the lowest width is at the lowest position, " +
+                                 numberText(sorted_.front().position) +
+                                 ": focus is not bracketed and may lie below the run",
+                             sorted_.front().line});
+    else if (last == n - 1)
+        warnings_.push_back({"the lowest width is at the highest position, " +
+                                 numberText(sorted_.back().position) +
+                                 ": focus is not bracketed and may lie above the run",
+                             sorted_.back().line});
+}
+
+} // namespace fit

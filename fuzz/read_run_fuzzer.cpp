@@ -1,0 +1,122 @@
+// The run file reader on any bytes, delimited text or N.I.N.A. report alike, and every model on
+// whatever it reads.
+//
+// Properties: the reader either gives readings or a runfile::Error, never anything else; an
+// error's line and every reading's line lie within the text; the format follows the first
+// character that is not white space; delimited readings written back as "position,width,error"
+// lines read back to the same values; and every model either fits, with a finite best focus, a
+// sigma that is NaN or not negative and an R² of at most 1, or throws a fit::Error.
+
+#include "fuzz_support.h"
+
+#include "fit/error.h"
+#include "fit/model.h"
+#include "fit/run.h"
+#include "runfile/error.h"
+#include "runfile/run_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+using fuzzsupport::require;
+
+namespace {
+
+std::string written(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+bool sameValue(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+void checkRoundTrip(const runfile::RunFile &run, const std::string &shown)
+{
+    std::string text;
+    for (const fit::Reading &reading : run.readings) {
+        text += written(reading.position) + "," + written(reading.width);
+        if (reading.error)
+            text += "," + written(*reading.error);
+        text += '\n';
+    }
+    const runfile::RunFile again = runfile::parseRun(text);
+    require(again.readings.size() == run.readings.size(), "readings written back read back as many",
+            shown + "\nwritten back as\n" + text);
+    for (std::size_t i = 0; i < run.readings.size(); ++i) {
+        const fit::Reading &a = run.readings[i];
+        const fit::Reading &b = again.readings[i];
+        require(sameValue(a.position, b.position) && sameValue(a.width, b.width) &&
+                    a.error.has_value() == b.error.has_value() &&
+                    (!a.error || sameValue(*a.error, *b.error)),
+                "readings written back read back the same",
+                shown + "\nline " + std::to_string(i + 1) + " of\n" + text);
+    }
+}
+
+void checkFits(const runfile::RunFile &file, const std::string &shown)
+{
+    std::optional<fit::Run> run;
+    try {
+        run.emplace(file.readings);
+    } catch (const fit::Error &) {
+        return;
+    }
+    for (const fit::Model model : fit::allModels) {
+        try {
+            const fit::Fit fit = fit::fitModel(model, *run);
+            const std::string what = std::string(fit::modelName(model)) + " on " + shown;
+            require(std::isfinite(fit.bestFocus), "a fit's best focus is finite", what);
+            require(std::isnan(fit.sigma) || fit.sigma >= 0, "a fit's sigma is NaN or >= 0", what);
+            require(fit.rSquared <= 1, "a fit's R² is at most 1", what);
+        } catch (const fit::Error &error) {
+            require(!error.message().empty(), "a fit error says what is wrong", shown);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzsupport::useCommaLocale();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const std::string shown = exactmodel::quote(text);
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+
+    runfile::RunFile run;
+    try {
+        run = runfile::parseRun(text);
+    } catch (const runfile::Error &error) {
+        require(!error.message().empty(), "a read error says what is wrong", shown);
+        require(error.line() <= lines, "a read error's line lies within the text",
+                shown + " gave line " + std::to_string(error.line()));
+        return 0;
+    }
+    for (const fit::Reading &reading : run.readings)
+        require(reading.line >= 1 && reading.line <= lines, "a reading's line lies within the text",
+                shown + " gave line " + std::to_string(reading.line));
+
+    std::string_view content = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+    const std::size_t first = content.find_first_not_of(" \t\r\n");
+    const bool looksLikeJson =
+        first != std::string_view::npos && (content[first] == '{' || content[first] == '[');
+    require((run.format == runfile::Format::ninaReport) == looksLikeJson,
+            "the format follows the first character", shown);
+    if (run.format == runfile::Format::delimited)
+        checkRoundTrip(run, shown);
+    checkFits(run, shown);
+    return 0;
+}

@@ -1,0 +1,152 @@
+// Every way a run can be unusable, from the bytes of its file to the message a user reads:
+// reading, checking and fitting, as vfocus-fit names them ("run.csv:4: ...").
+
+#include "fit/error.h"
+#include "fit/model.h"
+#include "fit/run.h"
+#include "runfile/error.h"
+#include "runfile/location.h"
+#include "runfile/run_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BadRun {
+    const char *name;
+    std::string text;
+    fit::Model model;
+    std::string message;
+    /// When set, the run is read from this file instead of `text`.
+    std::optional<std::string> path = std::nullopt;
+};
+
+/// The message vfocus-fit prints for the run, or "" when it fits.
+std::string messageFor(const BadRun &row)
+{
+    const std::string source = row.path ? *row.path : "run.csv";
+    try {
+        const runfile::RunFile file =
+            runfile::parseRun(row.path ? runfile::readInput(*row.path) : row.text);
+        fit::fitModel(row.model, fit::Run(file.readings));
+        return "";
+    } catch (const runfile::Error &error) {
+        return runfile::located(source, error.line(), error.message());
+    } catch (const fit::Error &error) {
+        return runfile::located(source, error.line(), error.message());
+    }
+}
+
+const std::string goodLines = "1000,5\n1100,4\n1200,3\n1300,2.5\n1400,3.1\n";
+
+TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
+{
+    using fit::Model;
+    const std::string missing = "/nonexistent/run.csv";
+    const std::string directory = std::filesystem::temp_directory_path().string();
+    const std::vector<BadRun> cases{
+        {"a cell that is not a number", "position,width\n1000,5\n1100,4\n1200,abc\n", Model::v,
+         "run.csv:4: 'abc' is not a number"},
+        {"a number with text after it", "1000,5\n1100,4x\n", Model::v,
+         "run.csv:2: '4x' is not a number"},
+        {"a comma decimal without semicolons", "1000\t2,5\n", Model::v,
+         "run.csv:1: '2,5' is not a number"},
+        {"a number beyond the double range", "1000,5\n1e999,4\n", Model::v,
+         "run.csv:2: '1e999' is out of the range of numbers"},
+        {"an empty width", goodLines + "1500,,0.1\n", Model::v, "run.csv:6: the width is empty"},
+        {"a position alone", goodLines + "1500\n", Model::v,
+         "run.csv:6: '1500' has no width: give the position and the width, separated by a "
+         "comma"},
+        {"four columns", goodLines + "1500,2,0.1,7\n", Model::v,
+         "run.csv:6: expected 2 or 3 columns (position, width, width error) separated by a "
+         "comma, found more in '1500,2,0.1,7'"},
+        {"an empty file", "", Model::v,
+         "run.csv: the file is empty: give one reading a line, its position and width (and "
+         "optionally the width's error), or a N.I.N.A. autofocus report"},
+        {"white space only", " \n\t\r\n", Model::v,
+         "run.csv: the file is empty: give one reading a line, its position and width (and "
+         "optionally the width's error), or a N.I.N.A. autofocus report"},
+        {"a header and comments only", "# run\nposition,width\n", Model::v,
+         "run.csv: no readings: the file holds only blank lines, comments or a header; give "
+         "one reading a line, its position and width"},
+        {"fewer than three readings", "1000,5\n1100,4\n", Model::hyperbola,
+         "run.csv: only 2 usable readings; a fit needs at least 3, taken across focus"},
+        {"an infinite width", goodLines + "1500,inf\n", Model::v,
+         "run.csv:6: the width is inf; every value must be a finite number"},
+        {"a position that is not a number", goodLines + "nan,3\n", Model::v,
+         "run.csv:6: the position is nan; every value must be a finite number"},
+        {"a negative width error", "1000,5,0.1\n1100,4,-0.2\n1200,3,0.1\n", Model::v,
+         "run.csv:2: the width error -0.2 is negative; give its size, or leave it out"},
+        {"all widths equal", "1000,5\n1100,5\n1200,5\n1300,5\n", Model::v,
+         "run.csv: all 4 widths are 5; a fit needs widths that change across focus"},
+        {"all positions equal", "1000,5\n1000,4\n1000,3\n", Model::parabola,
+         "run.csv: all 3 readings are at position 1000; a fit needs readings taken at "
+         "different positions"},
+        {"a report without MeasurePoints", R"({"Filter":"L","Fitting":"HYPERBOLIC"})", Model::v,
+         "run.csv: the report has no MeasurePoints: vfocus-fit reads N.I.N.A. autofocus reports "
+         "(or their {\"Response\": ...} envelope) and lines of position, width and error"},
+        {"an envelope carrying an error",
+         R"({"Response":"","Error":"No autofocus run",)"
+         R"("Success":false})",
+         Model::v,
+         "run.csv: the report has no MeasurePoints: vfocus-fit reads N.I.N.A. autofocus reports "
+         "(or their {\"Response\": ...} envelope) and lines of position, width and error; the "
+         "response says: 'No autofocus run'"},
+        {"a report that is not JSON", "{\n  \"MeasurePoints\": [\n    {\"Position\": 1,,\n",
+         Model::v,
+         "run.csv:3: the report is not valid JSON: syntax error while parsing object key - "
+         "unexpected ','; expected string literal"},
+        {"a report cut short", "{\"MeasurePoints\": [", Model::v,
+         "run.csv:1: the report is not valid JSON: syntax error while parsing value - "
+         "unexpected end of input; expected '[', '{', or a literal"},
+        {"a JSON list", "[1, 2]", Model::v,
+         "run.csv:1: the report is a JSON list, not an object: vfocus-fit reads N.I.N.A. "
+         "autofocus reports"},
+        {"a point without a Value",
+         "{\"MeasurePoints\": [\n{\"Position\": 1, \"Value\": 2},\n"
+         "{\"Position\": 3}\n]}",
+         Model::v, "run.csv:3: MeasurePoints[1] has no Value"},
+        {"a Value that is text", "{\"MeasurePoints\": [\n{\"Position\": 1,\n\"Value\": \"2.5\"}]}",
+         Model::v, "run.csv:3: MeasurePoints[0].Value is \"2.5\", not a number"},
+        {"MeasurePoints that is no list", R"({"MeasurePoints": {"Position": 1}})", Model::v,
+         "run.csv:1: MeasurePoints is not a list of points"},
+        {"a point that is no object", R"({"MeasurePoints": [{"Position":1,"Value":2}, 7]})",
+         Model::v, "run.csv:1: MeasurePoints[1] is not an object with a Position and a Value"},
+        {"NaN leaving too few readings",
+         R"({"MeasurePoints":[{"Position":1,"Value":2},{"Position":2,"Value":"NaN"},)"
+         R"({"Position":3,"Value":2.5}]})",
+         Model::parabola,
+         "run.csv: only 2 usable readings; a fit needs at least 3, taken across focus"},
+        {"too few readings for two sides", "1000,5\n1100,4\n1400,3\n", Model::v,
+         "run.csv: the v model needs at least 4 readings, two on each side of focus; this run "
+         "has 3"},
+        {"readings on one side of focus only", "1,5\n2,4\n3,3.2\n4,2.1\n5,1.5\n", Model::trend,
+         "run.csv: no split of the run into a falling side and a rising side of two or more "
+         "readings each gives a falling and a rising line, so the trend model does not fit: "
+         "are the readings taken on both sides of focus?"},
+        {"widths that peak instead of dipping", "1,1\n2,2\n3,3\n4,2\n5,1\n", Model::v,
+         "run.csv: no split of the run into a falling side and a rising side of two or more "
+         "readings each gives a falling and a rising line of equal slope, so the v model does "
+         "not fit: are the readings taken on both sides of focus?"},
+        {"a hyperbola that does not converge",
+         "1000,2\n1100,3\n1200,4\n1300,4.5\n1400,4\n1500,3\n1600,2\n", Model::hyperbola,
+         "run.csv: the hyperbola fit did not converge in 2000 evaluations; the readings may "
+         "not follow a hyperbola: check them, or fit another model"},
+        {"a parabola opening downwards", "1,1\n2,2\n3,2.5\n4,2\n5,1\n", Model::parabola,
+         "run.csv: the parabola fitted opens downwards, so it has no minimum: the readings do "
+         "not rise on both sides of focus"},
+        {"a file that does not exist", "", Model::v,
+         missing + ": cannot open the file: No such file or directory", missing},
+        {"a directory", "", Model::v,
+         directory + ": is a directory; give the file of readings inside it", directory},
+    };
+    for (const BadRun &row : cases)
+        EXPECT_EQ(messageFor(row), row.message) << "for " << row.name;
+}
+
+} // namespace

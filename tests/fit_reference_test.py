@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""vfocus-fit against SciPy on seeded synthetic focus runs.
+
+Hyperbolas and V's with noise, 7 to 15 readings, some with width errors (and so weighted), are
+fitted by vfocus-fit --model all --json and by an independent reference: scipy.optimize.curve_fit
+for the hyperbola and the parabola, and for v and trend a least-squares fit of every split with
+numpy.linalg.lstsq. Best focus must agree within 1e-4 of the run's span for every model, and the
+hyperbola's sigma within 5 %.
+
+Usage: fit_reference_test.py PATH-TO-vfocus-fit   (VFOCUS_FIT_SEED=N replays another run)
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from scipy.optimize import curve_fit
+
+RUNS = 200
+
+
+def hyperbola(x, a, b, c):
+    return a * np.sqrt(1 + ((x - c) / b) ** 2)
+
+
+def synthetic_run(rng, shape):
+    n = int(rng.integers(7, 16))
+    step = rng.uniform(20, 300)
+    focus = rng.uniform(1000, 60000)
+    # Focus between readings, not on one, and not always in the middle of the run.
+    positions = focus + step * (np.arange(n) - (n - 1) / 2 + rng.uniform(-1.5, 1.5))
+    if shape == "hyperbola":
+        truth = hyperbola(positions, rng.uniform(1.5, 4), rng.uniform(1, 4) * step, focus)
+    else:
+        truth = rng.uniform(1, 3) + rng.uniform(0.5, 2) / step * np.abs(positions - focus)
+    errors = rng.uniform(0.02, 0.1, n) if rng.random() < 0.3 else None
+    noise = errors if errors is not None else np.full(n, rng.uniform(0.02, 0.1))
+    return positions, truth + rng.normal(0, noise), errors
+
+
+def weights_of(n, errors):
+    return np.ones(n) if errors is None else 1 / errors**2
+
+
+def reference_hyperbola(x, y, errors):
+    start = (y.min(), (x.max() - x.min()) / 4, x[np.argmin(y)])
+    p, covariance = curve_fit(hyperbola, x, y, p0=start, sigma=errors, maxfev=20000,
+                              ftol=1e-14, xtol=1e-14, gtol=1e-14)
+    return p[2], np.sqrt(covariance[2, 2])
+
+
+def reference_parabola(x, y, errors):
+    centre = x.mean()
+    p, _ = curve_fit(lambda u, p0, p1, p2: p0 + p1 * u + p2 * u * u, x - centre, y,
+                     sigma=errors)
+    return centre - p[1] / (2 * p[2])
+
+
+def weighted_lstsq(design, y, w):
+    root = np.sqrt(w)
+    coefficients, *_ = np.linalg.lstsq(design * root[:, None], y * root, rcond=None)
+    residuals = (design @ coefficients - y) * root
+    return coefficients, residuals @ residuals
+
+
+def reference_splits(x, y, errors, model):
+    """Every split into the first k readings and the rest, at least two a side; the least SSE
+    of those whose lines form a V wins, ties to the smaller k."""
+    n = len(x)
+    u = x - x.mean()
+    w = weights_of(n, errors)
+    best = None
+    for k in range(2, n - 1):
+        if model == "v":
+            design = np.zeros((n, 3))
+            design[:k, 0] = 1
+            design[:k, 2] = -u[:k]
+            design[k:, 1] = -1
+            design[k:, 2] = u[k:]
+            (a, b, m), sse = weighted_lstsq(design, y, w)
+            if m <= 0:
+                continue
+            focus = (a + b) / (2 * m)
+        else:
+            (a1, b1), sse1 = weighted_lstsq(np.column_stack([np.ones(k), u[:k]]), y[:k], w[:k])
+            (a2, b2), sse2 = weighted_lstsq(np.column_stack([np.ones(n - k), u[k:]]), y[k:],
+                                            w[k:])
+            if not (b1 < 0 < b2):
+                continue
+            sse = sse1 + sse2
+            focus = (a1 - a2) / (b2 - b1)
+        if best is None or sse < best[0] * (1 - 1e-9):
+            best = (sse, focus)
+    return x.mean() + best[1]
+
+
+def run_vfocus_fit(program, x, y, errors):
+    with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as run_file:
+        for i in range(len(x)):
+            cells = [repr(float(x[i])), repr(float(y[i]))]
+            if errors is not None:
+                cells.append(repr(float(errors[i])))
+            run_file.write(",".join(cells) + "\n")
+    try:
+        done = subprocess.run([program, "--model", "all", "--json", run_file.name],
+                              capture_output=True, text=True, check=False)
+    finally:
+        os.unlink(run_file.name)
+    if done.returncode != 0:
+        raise RuntimeError(f"vfocus-fit exited {done.returncode}: {done.stdout}{done.stderr}")
+    return {fit["model"]: fit for fit in json.loads(done.stdout)["fits"]}
+
+
+def main():
+    program = sys.argv[1]
+    seed = int(os.environ.get("VFOCUS_FIT_SEED", "20261218"))
+    rng = np.random.default_rng(seed)
+    passed = failed = 0
+    for index in range(RUNS):
+        shape = "hyperbola" if index % 2 == 0 else "V"
+        x, y, errors = synthetic_run(rng, shape)
+        span = x.max() - x.min()
+        fits = run_vfocus_fit(program, x, y, errors)
+        hyperbola_focus, hyperbola_sigma = reference_hyperbola(x, y, errors)
+        expected = {
+            "v": reference_splits(x, y, errors, "v"),
+            "trend": reference_splits(x, y, errors, "trend"),
+            "hyperbola": hyperbola_focus,
+            "parabola": reference_parabola(x, y, errors),
+        }
+        problems = []
+        for model, focus in expected.items():
+            got = fits[model]["best_focus"]
+            if abs(got - focus) > 1e-4 * span:
+                problems.append(f"{model} best focus {got!r}, SciPy {focus!r}")
+        sigma = fits["hyperbola"]["sigma"]
+        if abs(sigma / hyperbola_sigma - 1) > 0.05:
+            problems.append(f"hyperbola sigma {sigma!r}, SciPy {hyperbola_sigma!r}")
+        if problems:
+            failed += 1
+            print(f"FAIL run {index} ({shape}, {len(x)} readings, "
+                  f"{'weighted' if errors is not None else 'unweighted'}, seed {seed}):")
+            for problem in problems:
+                print("  " + problem)
+        else:
+            passed += 1
+    print(f"fit reference: {passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

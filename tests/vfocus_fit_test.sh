@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Runs the real vfocus-fit and compares its exit status, stdout and stderr with what a script
+# relies on. Usage: vfocus_fit_test.sh PATH-TO-vfocus-fit FIXTURES-DIR
+set -uo pipefail
+program=$(realpath "$1")
+failures=0
+passes=0
+# Every run happens in a scratch folder holding the fixtures, so that messages name files as
+# they were given.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$2"/* "$work"/
+cd "$work" || exit 1
+
+# expect NAME STATUS STDOUT STDERR [STDIN-FILE] -- ARGUMENTS...   ('*' matches any stderr)
+expect() {
+  local name=$1 status=$2 out=$3 err=$4 input=/dev/null
+  shift 4
+  if [ "$1" != -- ]; then input=$1; shift; fi
+  shift
+  local got_out got_err got_status
+  got_out=$("$program" "$@" <"$input" 2>"$work/stderr")
+  got_status=$?
+  got_err=$(cat "$work/stderr")
+  if [ "$got_status" != "$status" ] || [ "$got_out" != "$out" ] ||
+     { [ "$err" != '*' ] && [ "$got_err" != "$err" ]; }; then
+    echo "FAIL $name: status $got_status (want $status)"
+    echo "  stdout: $got_out"
+    echo "  want:   $out"
+    echo "  stderr: $got_err"
+    echo "  want:   $err"
+    failures=$((failures + 1))
+  else
+    passes=$((passes + 1))
+  fi
+}
+
+nl=$'\n'
+expect default-model-is-v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- run-comma.csv
+expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
+  --model hyperbola run-semicolon.csv
+expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
+  --model=hyperbola run-tab.tsv
+expect standard-input 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" \
+  run-spaces.txt -- --model hyperbola
+expect dash-is-standard-input 0 "Model: parabola, 11 readings${nl}Best focus: 37760 ± 12${nl}R²: 0.9754" "" \
+  run-spaces.txt -- --model parabola -
+expect report-beside-ours 0 "Model: hyperbola, 13 readings, weighted by 1/error²${nl}Best focus: 4136.86 ± 0.51${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" "" -- \
+  --model hyperbola nina-envelope.json
+expect nan-warnings 0 "Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 0.54${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" \
+  "warning: nina-nan.json:38: MeasurePoints[2].Value is NaN; the reading is skipped${nl}warning: nina-nan.json:74: MeasurePoints[9].Error is NaN; the reading is kept without a width error${nl}warning: nina-nan.json: only 11 of 12 readings have a positive width error; the fit is unweighted" -- \
+  --model hyperbola nina-nan.json
+
+printf '1000,5\n1100,4\n1400,3\n' >three.csv
+expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
+  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}three.csv: the trend model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
+  -- --model all three.csv
+
+# --json: one object on stdout, with the plain form's exit codes.
+# The object's keys in their order, for one model and for all four.
+json_shape() {
+  /usr/bin/python3 -c '
+import json, sys
+d = json.loads(sys.stdin.read())
+if "fits" in d:
+    print(list(d), [f["model"] for f in d["fits"]], d["report"])
+else:
+    print(list(d), list(d["parameters"]), round(d["best_focus"], 9), round(d["uncertainty"], 9),
+          d["falling_readings"])'
+}
+printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' >v.csv
+shape=$("$program" --json <v.csv | json_shape)
+want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
+if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
+  echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
+shape=$("$program" --json --model all nina-report.json | json_shape)
+want="['fits', 'report'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'}"
+if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
+  echo "FAIL json-all-in-order: $shape"; failures=$((failures + 1)); fi
+got=$("$program" --json --model all three.csv)
+status=$?
+case $status$got in
+  '1{"fits":[{"model":"v","error":{"message":"three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
+  *) echo "FAIL json-failed-model-in-place: $got"; failures=$((failures + 1)) ;;
+esac
+
+printf 'position,width\n1000,5\n1100,4\n1200,abc\n' >run.csv
+expect not-a-number 1 "" "run.csv:4: 'abc' is not a number" -- run.csv
+expect json-error-with-line 1 '{"error":{"message":"run.csv:4: '"'"'abc'"'"' is not a number","line":4}}' "" -- \
+  --json run.csv
+expect stdin-is-named 1 "" "<stdin>:4: 'abc' is not a number" run.csv --
+expect json-error-without-line 1 '{"error":{"message":"<stdin>: the file is empty: give one reading a line, its position and width (and optionally the width'"'"'s error), or a N.I.N.A. autofocus report"}}' "" -- \
+  --json
+expect missing-file 1 "" "no-such.csv: cannot open the file: No such file or directory" -- no-such.csv
+mkdir runs
+expect directory 1 "" "runs: is a directory; give the file of readings inside it" -- runs
+expect invalid-utf8-in-json 1 '{"error":{"message":"<stdin>:1: '"'"'a'$'\xef\xbf\xbd''b'"'"' is not a number","line":1}}' "" \
+  <(printf '1,a\xffb\n') -- --json
+
+# Usage errors: exit 2, the problem and the synopsis on stderr.
+usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [FILE]${nl}Try 'vfocus-fit --help' for more information."
+expect unknown-option 2 "" "vfocus-fit: unknown option '--plot'${nl}$usage" -- --plot out.svg run-comma.csv
+expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
+  --model cubic run-comma.csv
+expect model-without-name 2 "" "vfocus-fit: option '--model' needs a model: v, trend, hyperbola, parabola or all${nl}$usage" -- \
+  --model
+expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2${nl}$usage" -- run-comma.csv run-tab.tsv
+expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json
+expect version 0 "vfocus-fit ${VFOCUS_VERSION:-1.0.0}" "" -- --version
+help=$("$program" --help) && [[ $help == Usage:* ]] && passes=$((passes + 1)) ||
+  { echo "FAIL help: $help"; failures=$((failures + 1)); }
+
+# A report that cannot be written is an error, not a silent success.
+if [ -w /dev/full ]; then
+  err=$("$program" run-comma.csv 2>&1 >/dev/full)
+  status=$?
+  if [ "$status" = 1 ] && [ "$err" = "vfocus-fit: cannot write to standard output: No space left on device" ]; then
+    passes=$((passes + 1))
+  else
+    echo "FAIL full-disk: status $status, stderr: $err"
+    failures=$((failures + 1))
+  fi
+fi
+
+echo "vfocus-fit: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
