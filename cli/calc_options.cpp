@@ -2,9 +2,6 @@
 
 #include "plot/error.h"
 
-#ifndef VFOCUS_VERSION
-#define VFOCUS_VERSION "unknown"
-#endif
 #ifndef VFOCUS_HOMEPAGE
 #define VFOCUS_HOMEPAGE "unknown"
 #endif
@@ -45,13 +42,6 @@ const char *const helpText =
     "\n"
     "vfocus home page: <" VFOCUS_HOMEPAGE ">\n"
     "Full documentation: man vfocus-calc\n";
-
-const char *const versionText =
-    "vfocus-calc (vfocus) " VFOCUS_VERSION "\n"
-    "Copyright (C) 2026 The vfocus developers\n"
-    "License MIT: <https://opensource.org/licenses/MIT>.\n"
-    "This is free software: you are free to change and redistribute it.\n"
-    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 namespace {
 

@@ -31,7 +31,5 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments);
 extern const char *const usageText;
 /// The full help.
 extern const char *const helpText;
-/// What --version prints: the version line, the copyright and the licence.
-extern const char *const versionText;
 
 } // namespace cli

@@ -1,6 +1,5 @@
 #include "calc_plot.h"
 
-#include "plot/error.h"
 #include "plot/plot_file.h"
 
 #include <algorithm>
@@ -22,18 +21,6 @@ std::string positionText(double position)
 }
 
 } // namespace
-
-std::optional<PlotRequest> readPlotRequest(const std::optional<std::string> &file,
-                                           const std::optional<std::string> &size)
-{
-    if (!file) {
-        if (size)
-            throw plot::Error("--size needs --plot");
-        return std::nullopt;
-    }
-    plot::plotFormat(*file);
-    return PlotRequest{*file, size ? plot::parseSize(*size) : plot::Size{}};
-}
 
 plot::Figure calculationFigure(const focus::TFocusReadings &r, const focus::TFocusEstimate &e)
 {

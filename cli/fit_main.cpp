@@ -1,5 +1,8 @@
 #include "fit_options.h"
+#include "fit_plot.h"
 #include "fit_report.h"
+#include "program_output.h"
+#include "terminal_text.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -10,16 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <malloc.h>
 #include <string>
 #include <vector>
-
-#ifndef VFOCUS_VERSION
-#define VFOCUS_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -47,9 +44,10 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
     return located;
 }
 
-/// Reads and fits the run; fills `report` and returns the exit status, or throws RunError when
-/// the run cannot be used at all.
-int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report)
+/// Reads and fits the run; fills `report` and `run` and returns the exit status, or throws
+/// RunError when the run cannot be used at all.
+int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
+           std::optional<fit::Run> &run)
 {
     const auto at = [&](std::size_t line, const std::string &message) {
         return RunError{runfile::located(source, line, message), line};
@@ -62,7 +60,6 @@ int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitRe
     }
     report.fileWarnings = locatedAll(source, file.warnings);
     report.report = file.report;
-    std::optional<fit::Run> run;
     try {
         run.emplace(std::move(file.readings));
     } catch (const fit::Error &error) {
@@ -93,14 +90,15 @@ int run(const cli::FitOptions &options)
     const std::string source =
         options.file == "-" ? std::string(runfile::standardInputName) : options.file;
     cli::FitReport report;
+    std::optional<fit::Run> fittedRun;
     int status = 0;
     try {
-        status = fitRun(options, source, report);
+        status = fitRun(options, source, report, fittedRun);
     } catch (const RunError &error) {
         if (options.json)
             printJson(cli::errorJson(error.message, error.line));
         else
-            std::cerr << error.message << '\n';
+            std::cerr << cli::escapeControls(error.message) << '\n';
         return 1;
     }
     if (options.json) {
@@ -109,9 +107,19 @@ int run(const cli::FitOptions &options)
         std::cout << cli::reportText(report);
         for (const cli::ModelOutcome &outcome : report.outcomes)
             if (!outcome.fit)
-                std::cerr << outcome.error << '\n';
+                std::cerr << cli::escapeControls(outcome.error) << '\n';
         for (const std::string &warning : cli::distinctWarnings(report))
-            std::cerr << "warning: " << warning << '\n';
+            std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
+    }
+    // After the results, which stand even when the picture cannot be written; its error
+    // reaches main's handler.
+    if (options.plot) {
+        std::vector<fit::Fit> fits;
+        for (const cli::ModelOutcome &outcome : report.outcomes)
+            if (outcome.fit)
+                fits.push_back(*outcome.fit);
+        if (!fits.empty())
+            cli::writeFitPlot(*options.plot, *fittedRun, fits);
     }
     return status;
 }
@@ -131,25 +139,17 @@ int main(int argc, char **argv)
     int status = 0;
     switch (options.action) {
     case cli::FitOptions::Help: std::cout << cli::fitHelpText; break;
-    case cli::FitOptions::Version: std::cout << "vfocus-fit " VFOCUS_VERSION "\n"; break;
+    case cli::FitOptions::Version: std::cout << cli::versionText("vfocus-fit"); break;
     case cli::FitOptions::UsageError:
-        std::cerr << "vfocus-fit: " << options.problem << '\n' << cli::fitUsageText;
+        std::cerr << "vfocus-fit: " << cli::escapeControls(options.problem) << '\n'
+                  << cli::fitUsageText;
         return 2;
     case cli::FitOptions::Fit: try { status = run(options);
         } catch (const std::exception &error) {
-            std::cerr << "vfocus-fit: " << error.what() << '\n';
-            return 1;
+            std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
+            status = 1;
         }
         break;
     }
-    // A full disk or a closed pipe shows only when the buffered report is written out.
-    errno = 0;
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "vfocus-fit: cannot write to standard output"
-                  << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
-                  << '\n';
-        return 1;
-    }
-    return status;
+    return cli::checkedOutput("vfocus-fit", status);
 }

@@ -1,15 +1,19 @@
 #include "fit_options.h"
 
+#include "plot/error.h"
+
 #include <optional>
 
 namespace cli {
 
 const char *const fitUsageText =
-    "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [FILE]\n"
+    "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]\n"
+    "                  [--plot FILE [--size WxH]] [FILE]\n"
     "Try 'vfocus-fit --help' for more information.\n";
 
 const char *const fitHelpText =
-    "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [FILE]\n"
+    "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]\n"
+    "                  [--plot FILE [--size WxH]] [FILE]\n"
     "\n"
     "Fits a curve through a focus run of any length and reports the focuser position of best\n"
     "focus, its standard error and R². The run is read from FILE, or from standard input when\n"
@@ -28,8 +32,11 @@ const char *const fitHelpText =
     "                 parabola   w = p0 + p1*x + p2*x^2; best focus -p1/(2*p2)\n"
     "                 all        each of the four, in that order\n"
     "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n"
+    "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
+    "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
+    "  --size WxH   the picture's size in pixels (default 800x500)\n"
+    "  -h, --help   display this help and exit\n"
+    "  --version    output version information and exit\n"
     "\n"
     "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying readings)\n"
     "go to stderr and never change the result.\n"
@@ -65,6 +72,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     FitOptions options;
     options.models = {fit::Model::v};
     std::vector<std::string> files;
+    std::optional<std::string> plotFile, plotSize;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -72,7 +80,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
             files.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             options.action = FitOptions::Help;
             return options;
         } else if (argument == "--version") {
@@ -95,9 +103,18 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 return usageError("unknown model '" + name +
                                   "': choose v, trend, hyperbola, parabola or all");
             options.models = *models;
+        } else if (argument == "--plot" || argument == "--size") {
+            if (i + 1 == arguments.size())
+                return usageError("option '" + argument + "' requires an argument");
+            (argument == "--plot" ? plotFile : plotSize) = arguments[++i];
         } else {
             return usageError("unknown option '" + argument + "'");
         }
+    }
+    try {
+        options.plot = readPlotRequest(plotFile, plotSize);
+    } catch (const plot::Error &error) {
+        return usageError(error.message());
     }
     if (files.size() > 1)
         return usageError("expected at most one FILE, got " + std::to_string(files.size()));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "plot_request.h"
+
 #include "fit/model.h"
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -13,7 +17,8 @@ struct FitOptions {
     Action action = UsageError;
     /// The models to fit, in the order they are reported.
     std::vector<fit::Model> models;
-    bool json = false; ///< report as one JSON object on stdout
+    bool json = false;               ///< report as one JSON object on stdout
+    std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";
     std::string problem; ///< for UsageError: what is wrong

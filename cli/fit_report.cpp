@@ -84,6 +84,12 @@ std::string valueWithSigma(double value, double sigma)
     return shown(value, decimals) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
 }
 
+std::string fitSummary(const fit::Fit &fit)
+{
+    return std::string(fit::modelName(fit.model)) + ": best focus " +
+           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixed(fit.rSquared, 4);
+}
+
 std::string reportText(const FitReport &report)
 {
     std::string text;

@@ -1,4 +1,5 @@
 #include "calc_options.h"
+#include "program_output.h"
 #include "reading_checks.h"
 #include "terminal_text.h"
 
@@ -9,9 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -76,7 +74,7 @@ int run(const std::vector<std::string> &arguments)
     const cli::CalcOptions options = cli::parseCalcOptions(arguments);
     switch (options.action) {
     case cli::CalcOptions::Help: std::cout << cli::helpText; return 0;
-    case cli::CalcOptions::Version: std::cout << cli::versionText; return 0;
+    case cli::CalcOptions::Version: std::cout << cli::versionText("vfocus-calc"); return 0;
     case cli::CalcOptions::UsageError:
         std::cerr << "vfocus-calc: " << cli::escapeControls(options.problem) << '\n'
                   << cli::usageText;
@@ -91,20 +89,9 @@ int run(const std::vector<std::string> &arguments)
     }
 }
 
-// Output that was lost must not pass for success: `vfocus-calc ... > out.json` on a full disk
-// would leave an empty file behind an exit status of 0.
-int checkedOutput(int status)
-{
-    errno = 0;
-    if (std::cout && std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
-        return status;
-    std::cerr << "vfocus-calc: write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return checkedOutput(run(std::vector<std::string>(argv + 1, argv + argc)));
+    return cli::checkedOutput("vfocus-calc", run(std::vector<std::string>(argv + 1, argv + argc)));
 }

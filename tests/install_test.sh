@@ -16,7 +16,7 @@ for file in bin/vfocus bin/vfocus-calc bin/vfocus-fit share/applications/org.vfo
   share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
   share/icons/hicolor/scalable/apps/org.vfocus.vfocus.svg share/doc/vfocus/copyright \
   share/doc/vfocus/changelog.gz share/bash-completion/completions/vfocus \
-  share/bash-completion/completions/vfocus-calc; do
+  share/bash-completion/completions/vfocus-calc share/bash-completion/completions/vfocus-fit; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
@@ -36,8 +36,11 @@ complete_words() { # PROGRAM WORDS... (the last one is being completed)
     $(complete -p "$2" | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
     echo "${COMPREPLY[*]}"' _ "$prefix" "$@"
 }
-for row in "vfocus-calc --j|--json" "vfocus-calc -|--json --check --help -h --version --" \
-  "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|--json --check --help -h --version --" \
+calc_options="--json --check --plot --size --help -h --version --"
+for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
+  "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|$calc_options" "vfocus-calc --size |" \
+  "vfocus-fit --m|--model" "vfocus-fit --model h|hyperbola" "vfocus-fit --model |v trend hyperbola parabola all" \
+  "vfocus-fit -|--model --json --plot --size --help -h --version --" "vfocus-fit --help -|" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|"; do
   words=${row%|*} want=${row#*|}
   [ "${words: -1}" = " " ] && set -- $words "" || set -- $words

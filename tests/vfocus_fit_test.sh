@@ -98,29 +98,61 @@ expect invalid-utf8-in-json 1 '{"error":{"message":"<stdin>:1: '"'"'a'$'\xef\xbf
   <(printf '1,a\xffb\n') -- --json
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
-usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [FILE]${nl}Try 'vfocus-fit --help' for more information."
-expect unknown-option 2 "" "vfocus-fit: unknown option '--plot'${nl}$usage" -- --plot out.svg run-comma.csv
+usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]
+                  [--plot FILE [--size WxH]] [FILE]${nl}Try 'vfocus-fit --help' for more information."
+expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv
 expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
   --model cubic run-comma.csv
 expect model-without-name 2 "" "vfocus-fit: option '--model' needs a model: v, trend, hyperbola, parabola or all${nl}$usage" -- \
   --model
 expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2${nl}$usage" -- run-comma.csv run-tab.tsv
 expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json
-expect version 0 "vfocus-fit ${VFOCUS_VERSION:-1.0.0}" "" -- --version
-help=$("$program" --help) && [[ $help == Usage:* ]] && passes=$((passes + 1)) ||
+version=$("$program" --version)
+[[ $version == "vfocus-fit (vfocus) "*"${nl}Copyright (C) "*"License MIT"* ]] && passes=$((passes + 1)) ||
+  { echo "FAIL version: $version"; failures=$((failures + 1)); }
+help=$("$program" -h) && [[ $help == Usage:* ]] && passes=$((passes + 1)) ||
   { echo "FAIL help: $help"; failures=$((failures + 1)); }
 
 # A report that cannot be written is an error, not a silent success.
 if [ -w /dev/full ]; then
   err=$("$program" run-comma.csv 2>&1 >/dev/full)
   status=$?
-  if [ "$status" = 1 ] && [ "$err" = "vfocus-fit: cannot write to standard output: No space left on device" ]; then
+  if [ "$status" = 1 ] && [ "$err" = "vfocus-fit: write error: No space left on device" ]; then
     passes=$((passes + 1))
   else
     echo "FAIL full-disk: status $status, stderr: $err"
     failures=$((failures + 1))
   fi
 fi
+
+# --plot: the same report, and the picture of the readings and the fits; it needs no display.
+check() { # NAME COMMAND...: passes when COMMAND succeeds
+  local name=$1
+  shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; failures=$((failures + 1)); fi
+}
+count() { [ "$(grep -o -- "$2" "$1" | wc -l)" = "$3" ]; }
+expect plot-svg-all 0 "$(DISPLAY= WAYLAND_DISPLAY= "$program" --model all run-comma.csv 2>/dev/null)" '*' -- \
+  --model all --plot all.svg run-comma.csv
+check plot-svg-eleven-markers count all.svg '<circle' 11
+# A curve is the one polyline of a thousand points and more.
+check plot-svg-four-curves count all.svg 'points="[^"]\{5000,\}"' 4
+check plot-svg-title count all.svg '>4 models, 11 readings</text>' 1
+check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 1.1, R² 0.9998</text>' 1
+expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
+  --model hyperbola --plot h.png --size 640x400 run-semicolon.csv
+check plot-png-size sh -c 'file h.png | grep -q "PNG image data, 640 x 400,"'
+expect plot-bad-ending 2 "" "vfocus-fit: the plot file 'h.jpg' must end in .svg or .png${nl}$usage" -- \
+  --plot h.jpg run-comma.csv
+expect plot-size-alone 2 "" "vfocus-fit: --size needs --plot${nl}$usage" -- --size 640x400 run-comma.csv
+expect plot-without-file 2 "" "vfocus-fit: option '--plot' requires an argument${nl}$usage" -- --plot
+# A run that cannot be fitted draws nothing; a picture that cannot be written leaves no file.
+printf '1000,5\n1100,4\n' >two.csv
+expect plot-not-for-unusable-run 1 "" '*' -- --plot none.png two.csv
+check plot-no-file-for-unusable-run test ! -e none.png
+expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" '*' -- \
+  --plot no-such-folder/v.png run-comma.csv
+check plot-unwritable-leaves-nothing test ! -e no-such-folder
 
 echo "vfocus-fit: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
