@@ -1,6 +1,6 @@
 #include "calc_plot.h"
 
-#include "plot/plot_file.h"
+#include "plot/plot_module.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +48,7 @@ plot::Figure calculationFigure(const focus::TFocusReadings &r, const focus::TFoc
 void writeCalculationPlot(const PlotRequest &request, const focus::TFocusReadings &readings,
                           const focus::TFocusEstimate &estimate)
 {
-    plot::writePlot(calculationFigure(readings, estimate), request.file, request.size);
+    plot::writePlotWithModule(calculationFigure(readings, estimate), request.file, request.size);
 }
 
 } // namespace cli

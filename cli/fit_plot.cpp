@@ -2,7 +2,7 @@
 
 #include "fit_report.h"
 
-#include "plot/plot_file.h"
+#include "plot/plot_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +58,7 @@ plot::Figure fitFigure(const fit::Run &run, const std::vector<fit::Fit> &fits)
 void writeFitPlot(const PlotRequest &request, const fit::Run &run,
                   const std::vector<fit::Fit> &fits)
 {
-    plot::writePlot(fitFigure(run, fits), request.file, request.size);
+    plot::writePlotWithModule(fitFigure(run, fits), request.file, request.size);
 }
 
 } // namespace cli

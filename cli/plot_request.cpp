@@ -1,7 +1,7 @@
 #include "plot_request.h"
 
 #include "plot/error.h"
-#include "plot/plot_file.h"
+#include "plot/plot_format.h"
 
 namespace cli {
 
