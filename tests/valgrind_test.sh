@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs the companion (success, error, JSON and plot paths) and the window's test suite under
+# Runs the companions (success, error, JSON and plot paths) and the window's test suite under
 # Valgrind's memcheck: any memory error or definite leak fails.
-# Usage: valgrind_test.sh VFOCUS_CALC UNTMAIN_TEST
+# Usage: valgrind_test.sh VFOCUS_CALC UNTMAIN_TEST VFOCUS_FIT FIXTURES_DIR
 set -uo pipefail
 calc=$1
 window_test=$2
+fit=$3
+fixtures=$4
 memcheck=(valgrind -q --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite
   --error-exitcode=99)
 failures=0
@@ -36,6 +38,9 @@ unset DISPLAY WAYLAND_DISPLAY
 run 0 "$calc" --plot "$plots/v.png" 1000 5 1100 4 1400 3
 run 0 "$calc" --plot "$plots/v.svg" --size 1200x700 1400 5 1100 4 1000 3
 run 1 "$calc" --plot "$plots/missing/v.png" 1000 5 1100 4 1400 3
+run 0 "$fit" --model all --json "$fixtures/nina-nan.json"
+run 0 "$fit" --model all --plot "$plots/all.svg" "$fixtures/run-comma.csv"
+run 1 "$fit" "$fixtures/missing.csv"
 QT_QPA_PLATFORM=offscreen run 0 "$window_test"
 
 echo "valgrind: $passes passed, $failures failed"
