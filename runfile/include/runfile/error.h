@@ -1,27 +1,15 @@
 #pragma once
 
-#include <cstddef>
-#include <exception>
-#include <string>
+#include "fit/error.h"
 
 namespace runfile {
 
 /// A run file that cannot be read: the message says what is wrong and what would help; line()
-/// is the line it is on, 0 when it is about the whole file.
-class Error : public std::exception {
+/// is the line it is on, 0 when it is about the whole file. A kind of fit::Error, since a run
+/// that cannot be read cannot be fitted either; catching it first tells the two apart.
+class Error : public fit::Error {
 public:
-    explicit Error(std::string message, std::size_t line = 0)
-        : message_(std::move(message)), line_(line)
-    {
-    }
-
-    const std::string &message() const noexcept { return message_; }
-    std::size_t line() const noexcept { return line_; }
-    const char *what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
-    std::size_t line_;
+    using fit::Error::Error;
 };
 
 } // namespace runfile
