@@ -32,6 +32,12 @@ struct EmptyCase {
     TFocusField field;
 };
 
+// Rows print as their name, not as the bytes of their fields.
+void PrintTo(const EmptyCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class EmptyFieldTest : public testing::TestWithParam<EmptyCase> {};
 
 TEST_P(EmptyFieldTest, NamesTheFirstEmptyFieldInCheckOrder)
@@ -60,6 +66,11 @@ struct ResultCase {
     std::string separator;
     std::string bestFocus, uncertainty;
 };
+
+void PrintTo(const ResultCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class ResultsTest : public testing::TestWithParam<ResultCase> {};
 
@@ -92,6 +103,11 @@ struct ErrorCase {
     std::string separator;
     std::string kind, message;
 };
+
+void PrintTo(const ErrorCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class CommandErrorTest : public testing::TestWithParam<ErrorCase> {};
 

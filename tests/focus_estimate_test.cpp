@@ -20,6 +20,12 @@ struct WorkedExample {
     int bestFocusShown, uncertaintyShown;
 };
 
+// Rows print as their name, not as the bytes of their fields.
+void PrintTo(const WorkedExample &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class WorkedExampleTest : public testing::TestWithParam<WorkedExample> {};
 
 TEST_P(WorkedExampleTest, GivesExactlyTheKnownValues)
@@ -83,6 +89,11 @@ struct Failure {
     std::string kind;
     std::string message;
 };
+
+void PrintTo(const Failure &row, std::ostream *os)
+{
+    *os << row.name;
+}
 
 class FailureTest : public testing::TestWithParam<Failure> {};
 
