@@ -307,7 +307,7 @@ private:
                           metrics.elidedText(qText(text), Qt::ElideRight, box.width()));
     }
 
-    // In the corner of the plot area that covers the fewest readings and curve points.
+    // In the corner of the plot area that hides the least.
     void legend(const Figure &figure)
     {
         painter_.setFont(font(labelPixels));
@@ -334,8 +334,23 @@ private:
         for (const Curve &curve : figure.curves)
             for (const Point &point : curve.points)
                 count(point);
-        const QRectF box = corners[static_cast<std::size_t>(
-            std::min_element(covered.begin(), covered.end()) - covered.begin())];
+        // A best-focus line or its band under the legend hides what the picture is for, so the
+        // corners that cross fewest of them come first, and then the fewest points.
+        std::array<int, 4> crossed{};
+        for (const Curve &curve : figure.curves) {
+            if (!curve.bestFocus)
+                continue;
+            const double sigma = std::abs(curve.bestFocus->sigma);
+            const double from = layout_.x(curve.bestFocus->position - sigma) - 2;
+            const double to = layout_.x(curve.bestFocus->position + sigma) + 2;
+            for (std::size_t i = 0; i < corners.size(); ++i)
+                crossed[i] += corners[i].left() <= to && corners[i].right() >= from;
+        }
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < corners.size(); ++i)
+            if (std::pair(crossed[i], covered[i]) < std::pair(crossed[best], covered[best]))
+                best = i;
+        const QRectF box = corners[best];
 
         painter_.setPen(pen(gridColour, 1));
         painter_.setBrush(halo);
