@@ -7,7 +7,6 @@
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "runfile/error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
@@ -21,12 +20,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-/// An error about the run as a whole, located in its file.
-struct RunError {
-    std::string message;
-    std::size_t line = 0;
-};
 
 // File names and cells are bytes as the user gave them; invalid UTF-8 cannot go into JSON
 // unchanged, so it is shown with replacement characters there rather than failing the report.
@@ -44,27 +37,16 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
     return located;
 }
 
-/// Reads and fits the run; fills `report` and `run` and returns the exit status, or throws
-/// RunError when the run cannot be used at all.
+/// Reads and fits the run; fills `report` and `run` and returns the exit status. Throws
+/// runfile::Error when the file cannot be read and fit::Error when the run cannot be fitted by
+/// any model; a model that cannot be fitted is reported in its place.
 int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
            std::optional<fit::Run> &run)
 {
-    const auto at = [&](std::size_t line, const std::string &message) {
-        return RunError{runfile::located(source, line, message), line};
-    };
-    runfile::RunFile file;
-    try {
-        file = runfile::parseRun(runfile::readInput(options.file));
-    } catch (const runfile::Error &error) {
-        throw at(error.line(), error.message());
-    }
+    runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
     report.fileWarnings = locatedAll(source, file.warnings);
     report.report = file.report;
-    try {
-        run.emplace(std::move(file.readings));
-    } catch (const fit::Error &error) {
-        throw at(error.line(), error.message());
-    }
+    run.emplace(std::move(file.readings));
 
     int status = 0;
     for (const fit::Model model : options.models) {
@@ -94,11 +76,13 @@ int run(const cli::FitOptions &options)
     int status = 0;
     try {
         status = fitRun(options, source, report, fittedRun);
-    } catch (const RunError &error) {
+    } catch (const fit::Error &error) {
+        // A file that cannot be read (runfile::Error) or a run no model can use.
+        const std::string message = runfile::located(source, error.line(), error.message());
         if (options.json)
-            printJson(cli::errorJson(error.message, error.line));
+            printJson(cli::errorJson(message, error.line()));
         else
-            std::cerr << cli::escapeControls(error.message) << '\n';
+            std::cerr << cli::escapeControls(message) << '\n';
         return 1;
     }
     if (options.json) {
