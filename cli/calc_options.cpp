@@ -59,42 +59,35 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
     std::vector<std::string> readings;
-    std::optional<std::string> plotFile, plotSize;
-    std::optional<std::string> *valueWanted = nullptr; // for the option just read
-    std::string valueOption;
+    PlotOptionValues plotValues;
     bool optionsEnded = false;
-    for (const std::string &argument : arguments) {
-        if (valueWanted) {
-            *valueWanted = argument;
-            valueWanted = nullptr;
-        } else if (optionsEnded) {
-            readings.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.action = CalcOptions::Help;
-            return options;
-        } else if (argument == "--version") {
-            options.action = CalcOptions::Version;
-            return options;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--check") {
-            options.check = true;
-        } else if (argument == "--plot" || argument == "--size") {
-            valueWanted = argument == "--plot" ? &plotFile : &plotSize;
-            valueOption = argument;
-        } else if (argument.starts_with("--")) {
-            // No reading starts with two signs, so this can only be a mistyped option.
-            return usageError("unknown option '" + argument + "'");
-        } else {
-            readings.push_back(argument);
-        }
-    }
-    if (valueWanted)
-        return usageError("option '" + valueOption + "' requires an argument");
     try {
-        options.plot = readPlotRequest(plotFile, plotSize);
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string &argument = arguments[i];
+            if (optionsEnded) {
+                readings.push_back(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help" || argument == "-h") {
+                options.action = CalcOptions::Help;
+                return options;
+            } else if (argument == "--version") {
+                options.action = CalcOptions::Version;
+                return options;
+            } else if (argument == "--json") {
+                options.json = true;
+            } else if (argument == "--check") {
+                options.check = true;
+            } else if (plotValues.take(arguments, i)) {
+                // --plot or --size, with its value
+            } else if (argument.starts_with("--")) {
+                // No reading starts with two signs, so this can only be a mistyped option.
+                return usageError("unknown option '" + argument + "'");
+            } else {
+                readings.push_back(argument);
+            }
+        }
+        options.plot = readPlotRequest(plotValues);
     } catch (const plot::Error &error) {
         return usageError(error.message());
     }

@@ -72,47 +72,45 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     FitOptions options;
     options.models = {fit::Model::v};
     std::vector<std::string> files;
-    std::optional<std::string> plotFile, plotSize;
+    PlotOptionValues plotValues;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string &argument = arguments[i];
-        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-            files.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            options.action = FitOptions::Help;
-            return options;
-        } else if (argument == "--version") {
-            options.action = FitOptions::Version;
-            return options;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--model" || argument.rfind("--model=", 0) == 0) {
-            std::string name;
-            if (argument == "--model") {
-                if (i + 1 == arguments.size())
-                    return usageError("option '--model' needs a model: v, trend, hyperbola, "
-                                      "parabola or all");
-                name = arguments[++i];
-            } else {
-                name = argument.substr(8);
-            }
-            const auto models = modelsNamed(name);
-            if (!models)
-                return usageError("unknown model '" + name +
-                                  "': choose v, trend, hyperbola, parabola or all");
-            options.models = *models;
-        } else if (argument == "--plot" || argument == "--size") {
-            if (i + 1 == arguments.size())
-                return usageError("option '" + argument + "' requires an argument");
-            (argument == "--plot" ? plotFile : plotSize) = arguments[++i];
-        } else {
-            return usageError("unknown option '" + argument + "'");
-        }
-    }
     try {
-        options.plot = readPlotRequest(plotFile, plotSize);
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string &argument = arguments[i];
+            if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+                files.push_back(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument == "--help" || argument == "-h") {
+                options.action = FitOptions::Help;
+                return options;
+            } else if (argument == "--version") {
+                options.action = FitOptions::Version;
+                return options;
+            } else if (argument == "--json") {
+                options.json = true;
+            } else if (argument == "--model" || argument.rfind("--model=", 0) == 0) {
+                std::string name;
+                if (argument == "--model") {
+                    if (i + 1 == arguments.size())
+                        return usageError("option '--model' needs a model: v, trend, hyperbola, "
+                                          "parabola or all");
+                    name = arguments[++i];
+                } else {
+                    name = argument.substr(8);
+                }
+                const auto models = modelsNamed(name);
+                if (!models)
+                    return usageError("unknown model '" + name +
+                                      "': choose v, trend, hyperbola, parabola or all");
+                options.models = *models;
+            } else if (plotValues.take(arguments, i)) {
+                // --plot or --size, with its value
+            } else {
+                return usageError("unknown option '" + argument + "'");
+            }
+        }
+        options.plot = readPlotRequest(plotValues);
     } catch (const plot::Error &error) {
         return usageError(error.message());
     }

@@ -5,16 +5,26 @@
 
 namespace cli {
 
-std::optional<PlotRequest> readPlotRequest(const std::optional<std::string> &file,
-                                           const std::optional<std::string> &size)
+bool PlotOptionValues::take(const std::vector<std::string> &arguments, std::size_t &i)
 {
-    if (!file) {
-        if (size)
+    const std::string &option = arguments[i];
+    if (option != "--plot" && option != "--size")
+        return false;
+    if (i + 1 == arguments.size())
+        throw plot::Error("option '" + option + "' requires an argument");
+    (option == "--plot" ? file : size) = arguments[++i];
+    return true;
+}
+
+std::optional<PlotRequest> readPlotRequest(const PlotOptionValues &values)
+{
+    if (!values.file) {
+        if (values.size)
             throw plot::Error("--size needs --plot");
         return std::nullopt;
     }
-    plot::plotFormat(*file);
-    return PlotRequest{*file, size ? plot::parseSize(*size) : plot::Size{}};
+    plot::plotFormat(*values.file);
+    return PlotRequest{*values.file, values.size ? plot::parseSize(*values.size) : plot::Size{}};
 }
 
 } // namespace cli

@@ -4,6 +4,7 @@
 #include "gui_session.h"
 #include "plot/error.h"
 #include "plot/layout.h"
+#include "quoted.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,11 +16,6 @@
 
 namespace plot {
 namespace {
-
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
 
 // SVG lengths are in millimetres; at 96 dpi, the resolution CSS assumes, a browser shows the
 // picture at its size in pixels.
@@ -100,7 +96,7 @@ void writePlot(const Figure &figure, const std::string &path, Size size)
         if (!file.commit())
             throw Error(file.errorString().toStdString());
     } catch (const Error &error) {
-        throw Error("cannot write the plot " + quoted(path) + ": " + error.message());
+        throw Error("cannot write the plot " + quotedForMessage(path) + ": " + error.message());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "plot/plot_format.h"
 
 #include "plot/error.h"
+#include "quoted.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,11 +21,6 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view lowerEnding)
     });
 }
 
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
-
 } // namespace
 
 Format plotFormat(std::string_view path)
@@ -33,14 +29,15 @@ Format plotFormat(std::string_view path)
         return Format::Svg;
     if (endsWithIgnoringCase(path, ".png"))
         return Format::Png;
-    throw Error("the plot file " + quoted(path) + " must end in .svg or .png");
+    throw Error("the plot file " + quotedForMessage(path) + " must end in .svg or .png");
 }
 
 Size parseSize(std::string_view text)
 {
     const auto fail = [&]() {
-        return Error("the plot size " + quoted(text) + " is not WIDTHxHEIGHT with each side from " +
-                     std::to_string(minSide) + " to " + std::to_string(maxSide) + " pixels");
+        return Error("the plot size " + quotedForMessage(text) +
+                     " is not WIDTHxHEIGHT with each side from " + std::to_string(minSide) +
+                     " to " + std::to_string(maxSide) + " pixels");
     };
     const std::size_t cross = text.find_first_of("xX");
     if (cross == std::string_view::npos)

@@ -4,8 +4,7 @@
 set -uo pipefail
 calc=$1
 shim=${2:-}
-failures=0
-passes=0
+source "$(dirname "$0")/program_checks.sh"
 
 # expect NAME STATUS STDOUT STDERR -- [ENV=VALUE ...] -- ARGUMENTS...
 expect() {
@@ -20,17 +19,7 @@ expect() {
   got_status=$?
   got_err=$(cat /tmp/vfocus-calc-err.$$)
   rm -f /tmp/vfocus-calc-err.$$
-  if [ "$got_status" != "$status" ] || [ "$got_out" != "$out" ] ||
-     { [ "$err" != '*' ] && [ "$got_err" != "$err" ]; }; then
-    echo "FAIL $name: status $got_status (want $status)"
-    echo "  stdout: $got_out"
-    echo "  want:   $out"
-    echo "  stderr: $got_err"
-    echo "  want:   $err"
-    failures=$((failures + 1))
-  else
-    passes=$((passes + 1))
-  fi
+  compare_run "$name" "$status" "$out" "$err" "$got_status" "$got_out" "$got_err"
 }
 
 nl=$'\n'
@@ -184,11 +173,6 @@ export QT_QPA_PLATFORM=xcb
 plots=$(mktemp -d)
 trap 'rm -rf "$plots"' EXIT
 
-check() { # NAME COMMAND...: passes when COMMAND succeeds
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
 png_size() { file "$1" | grep -q "PNG image data, $2,"; }
 svg_count() { [ "$(grep -c -- "$2" "$1")" = "$3" ]; }
 only_files() { [ "$(cd "$plots" && LC_ALL=C ls -A | tr '\n' ' ')" = "$1" ]; }
@@ -247,5 +231,4 @@ expect plot-without-file 2 "" "vfocus-calc: option '--plot' requires an argument
   1000 5 1100 4 1400 3 --plot
 check plot-no-file-after-refusals only_files "check.png json.png keep.png negative.svg v.SVG v.png "
 
-echo "vfocus-calc: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish vfocus-calc

@@ -3,8 +3,7 @@
 # relies on. Usage: vfocus_fit_test.sh PATH-TO-vfocus-fit FIXTURES-DIR
 set -uo pipefail
 program=$(realpath "$1")
-failures=0
-passes=0
+source "$(dirname "$0")/program_checks.sh"
 # Every run happens in a scratch folder holding the fixtures, so that messages name files as
 # they were given.
 work=$(mktemp -d)
@@ -22,17 +21,7 @@ expect() {
   got_out=$("$program" "$@" <"$input" 2>"$work/stderr")
   got_status=$?
   got_err=$(cat "$work/stderr")
-  if [ "$got_status" != "$status" ] || [ "$got_out" != "$out" ] ||
-     { [ "$err" != '*' ] && [ "$got_err" != "$err" ]; }; then
-    echo "FAIL $name: status $got_status (want $status)"
-    echo "  stdout: $got_out"
-    echo "  want:   $out"
-    echo "  stderr: $got_err"
-    echo "  want:   $err"
-    failures=$((failures + 1))
-  else
-    passes=$((passes + 1))
-  fi
+  compare_run "$name" "$status" "$out" "$err" "$got_status" "$got_out" "$got_err"
 }
 
 nl=$'\n'
@@ -126,11 +115,6 @@ if [ -w /dev/full ]; then
 fi
 
 # --plot: the same report, and the picture of the readings and the fits; it needs no display.
-check() { # NAME COMMAND...: passes when COMMAND succeeds
-  local name=$1
-  shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL $name"; failures=$((failures + 1)); fi
-}
 count() { [ "$(grep -o -- "$2" "$1" | wc -l)" = "$3" ]; }
 expect plot-svg-all 0 "$(DISPLAY= WAYLAND_DISPLAY= "$program" --model all run-comma.csv 2>/dev/null)" '*' -- \
   --model all --plot all.svg run-comma.csv
@@ -154,5 +138,4 @@ expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best 
   --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
 
-echo "vfocus-fit: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish vfocus-fit
