@@ -369,6 +369,13 @@ private:
 
 } // namespace
 
+bool sniffNinaReport(std::string_view content)
+{
+    // A report is a JSON object; no line of readings starts with a brace or a bracket.
+    const std::size_t first = content.find_first_not_of(" \t\r");
+    return first != std::string_view::npos && (content[first] == '{' || content[first] == '[');
+}
+
 RunFile parseNinaReport(std::string_view text)
 {
     LineCounter counter;
