@@ -93,7 +93,7 @@ public:
 
         labels(figure);
         readings(figure.readings);
-        axes();
+        axes(figure);
         title(figure.title);
         if (figure.curves.size() > 1)
             legend(figure);
@@ -250,7 +250,7 @@ private:
               (onLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     }
 
-    void axes()
+    void axes(const Figure &figure)
     {
         painter_.setPen(pen(frameColour, 1));
         painter_.setBrush(Qt::NoBrush);
@@ -285,13 +285,13 @@ private:
         const double titleHeight = QFontMetricsF(painter_.font()).height();
         painter_.drawText(QRectF(layout_.left, size_.height - titleHeight - 6,
                                  layout_.right - layout_.left, titleHeight),
-                          Qt::AlignCenter, QStringLiteral("Position"));
+                          Qt::AlignCenter, qText(figure.horizontalAxis));
         painter_.save();
         painter_.translate(6, (layout_.top + layout_.bottom) / 2);
         painter_.rotate(-90);
         painter_.drawText(QRectF(-(layout_.bottom - layout_.top) / 2, 0,
                                  layout_.bottom - layout_.top, titleHeight),
-                          Qt::AlignCenter, QStringLiteral("Width"));
+                          Qt::AlignCenter, qText(figure.verticalAxis));
         painter_.restore();
     }
 

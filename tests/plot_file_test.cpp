@@ -1,6 +1,6 @@
 #include "plot/error.h"
-#include "plot_draw/layout.h"
 #include "plot/palette.h"
+#include "plot_draw/layout.h"
 #include "plot_draw/plot_file.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +239,18 @@ TEST_F(PlotFileTest, SvgHasAnElementForEveryPartOfTheFigure)
     EXPECT_EQ(svg.front().name, QStringLiteral("svg"));
     EXPECT_EQ(svg.front().attributes["viewBox"], QStringLiteral("0 0 800 500"));
     EXPECT_EQ(svg.front().attributes["width"], QStringLiteral("211.667mm"));
+}
+
+TEST_F(PlotFileTest, AxesShowWhatTheFigureNamesThem)
+{
+    Figure figure = fittedRun(1);
+    figure.horizontalAxis = "Temperature (°C)";
+    figure.verticalAxis = "Best focus";
+    plot::writePlot(figure, file("run.svg"));
+    const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+    EXPECT_EQ(textCount(svg, "Temperature (°C)"), 1u);
+    EXPECT_EQ(textCount(svg, "Best focus"), 1u);
+    EXPECT_EQ(textCount(svg, "Position"), 0u);
 }
 
 TEST_F(PlotFileTest, OneCurveNeedsNoLegend)

@@ -82,6 +82,9 @@ struct Construction {
 /// every value must be finite.
 struct Figure {
     std::string title; ///< UTF-8, like every text here
+    /// What the axes show: the positions along the horizontal one, the widths up the vertical
+    /// one, unless the figure plots other quantities in their places.
+    std::string horizontalAxis = "Position", verticalAxis = "Width";
     std::vector<Reading> readings;
     std::vector<Curve> curves;
     Construction construction;
