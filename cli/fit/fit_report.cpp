@@ -1,8 +1,7 @@
 #include "fit_report.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+#include "cli/number_text.h"
+
 #include <unordered_set>
 
 namespace cli {
@@ -10,39 +9,6 @@ namespace cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string fixed(double value, int decimals)
-{
-    char text[400];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(text, end);
-}
-
-std::string shortest(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-/// The decimals that show sigma to two significant figures, up to six; nothing when sigma is
-/// unknown or rounds to zero at six, and the values are then shown to eight figures.
-std::optional<int> decimalsFor(double sigma)
-{
-    if (!std::isfinite(sigma) || sigma < 5e-7)
-        return std::nullopt;
-    return std::clamp(1 - static_cast<int>(std::floor(std::log10(sigma))), 0, 6);
-}
-
-std::string shown(double value, std::optional<int> decimals)
-{
-    if (decimals)
-        return fixed(value, *decimals);
-    char text[32];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 8).ptr;
-    return std::string(text, end);
-}
 
 Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
 {
@@ -76,18 +42,10 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
 
 } // namespace
 
-std::string valueWithSigma(double value, double sigma)
-{
-    const std::optional<int> decimals = decimalsFor(sigma);
-    if (decimals)
-        return shown(value, decimals) + " ± " + shown(sigma, decimals);
-    return shown(value, decimals) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
-}
-
 std::string fitSummary(const fit::Fit &fit)
 {
     return std::string(fit::modelName(fit.model)) + ": best focus " +
-           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixed(fit.rSquared, 4);
+           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixedText(fit.rSquared, 4);
 }
 
 std::string reportText(const FitReport &report)
@@ -105,12 +63,12 @@ std::string reportText(const FitReport &report)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
         if (fit.uncertainty)
-            text += "Uncertainty: " + shown(*fit.uncertainty, decimalsFor(fit.sigma)) + '\n';
-        text += "R²: " + fixed(fit.rSquared, 4) + '\n';
+            text += "Uncertainty: " + shownText(*fit.uncertainty, sigmaDecimals(fit.sigma)) + '\n';
+        text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
     }
     if (report.report) {
         text += "Report: ";
-        text += report.report->position ? shortest(*report.report->position) : "no best focus";
+        text += report.report->position ? shortestText(*report.report->position) : "no best focus";
         if (report.report->fitting)
             text += " (" + *report.report->fitting + ")";
         text += '\n';

@@ -41,9 +41,4 @@ nlohmann::ordered_json errorJson(const std::string &message, std::size_t line);
 /// One line for a fit: "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987".
 std::string fitSummary(const fit::Fit &fit);
 
-/// `value ± sigma` with sigma to two significant figures and value to the same decimal place;
-/// "value ± 0" for a sigma too small to show, and "value (sigma unknown)" for none, the value
-/// then to eight significant figures.
-std::string valueWithSigma(double value, double sigma);
-
 } // namespace cli
