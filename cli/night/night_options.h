@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/plot_request.h"
+
+#include "fit/model.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// What the command line of vfocus-night asks for.
+struct NightOptions {
+    enum Action { Night, Help, Version, UsageError };
+    Action action = UsageError;
+    /// The model every completed run is fitted with.
+    fit::Model model = fit::Model::hyperbola;
+    /// The filter the offsets are measured from; by default the one with the most runs.
+    std::optional<std::string> reference;
+    bool json = false;               ///< report as one JSON object on stdout
+    std::optional<PlotRequest> plot; ///< draw best focus against temperature into a file
+    /// The sources of the night's runs, in the order given; "-" is standard input.
+    std::vector<std::string> files;
+    std::string problem; ///< for UsageError: what is wrong
+};
+
+/// Reads the arguments (without the program name). "--" ends the options; "-" alone is
+/// standard input.
+NightOptions parseNightOptions(const std::vector<std::string> &arguments);
+
+/// The synopsis printed with every usage error.
+std::string nightUsageText();
+/// The full help.
+std::string nightHelpText();
+
+} // namespace cli
