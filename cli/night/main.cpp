@@ -77,6 +77,7 @@ int main(int argc, char **argv)
     switch (options.action) {
     case cli::NightOptions::Help: std::cout << cli::nightHelpText(); break;
     case cli::NightOptions::Version: std::cout << cli::versionText("vfocus-night"); break;
+    case cli::NightOptions::ListModels: std::cout << cli::nightModelListText(); break;
     case cli::NightOptions::UsageError:
         std::cerr << "vfocus-night: " << cli::escapeControls(options.problem) << '\n'
                   << cli::nightUsageText();

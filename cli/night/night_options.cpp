@@ -24,7 +24,8 @@ std::string synopsis()
 {
     return "Usage: vfocus-night [--model " + modelNames("|", "|") +
            "] [--reference FILTER]\n"
-           "                    [--json] [--plot FILE [--size WxH]] FILE...\n";
+           "                    [--json] [--plot FILE [--size WxH]] FILE...\n"
+           "       vfocus-night --list-models\n";
 }
 
 NightOptions usageError(std::string problem)
@@ -62,6 +63,11 @@ std::optional<std::string> optionValue(const std::vector<std::string> &arguments
 
 } // namespace
 
+std::string nightModelListText()
+{
+    return modelNames("\n", "\n") + '\n';
+}
+
 std::string nightUsageText()
 {
     return synopsis() + "Try 'vfocus-night --help' for more information.\n";
@@ -82,9 +88,11 @@ std::string nightHelpText()
            "named as outlying. Without runs at two temperatures in one filter there is no\n"
            "coefficient, and the offsets come from the filters' weighted mean best focus.\n"
            "\n"
-           "  --model M           the curve each run is fitted with (default hyperbola): " +
+           "  --model M           the curve each run is fitted with (default hyperbola):\n"
+           "                      " +
            modelNames(", ", " or ") +
            "\n"
+           "  --list-models       print the names --model takes, one a line, and exit\n"
            "  --reference FILTER  measure the offsets from FILTER (default: the filter with\n"
            "                      the most runs, the first by name of those with as many)\n"
            "  --json              print the result, or what went wrong, as one JSON object\n"
@@ -122,6 +130,9 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments)
                 return options;
             } else if (argument == "--version") {
                 options.action = NightOptions::Version;
+                return options;
+            } else if (argument == "--list-models") {
+                options.action = NightOptions::ListModels;
                 return options;
             } else if (argument == "--json") {
                 options.json = true;

@@ -12,7 +12,7 @@ namespace cli {
 
 /// What the command line of vfocus-night asks for.
 struct NightOptions {
-    enum Action { Night, Help, Version, UsageError };
+    enum Action { Night, Help, Version, ListModels, UsageError };
     Action action = UsageError;
     /// The model every completed run is fitted with.
     fit::Model model = fit::Model::hyperbola;
@@ -33,5 +33,7 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments);
 std::string nightUsageText();
 /// The full help.
 std::string nightHelpText();
+/// The names --model takes, one a line, for scripts and the shell's completion.
+std::string nightModelListText();
 
 } // namespace cli
