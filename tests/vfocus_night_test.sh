@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs the real vfocus-night and compares its exit status, stdout and stderr with what a script
+# relies on. Usage: vfocus_night_test.sh PATH-TO-vfocus-night FIXTURES-DIR
+set -uo pipefail
+program=$(realpath "$1")
+source "$(dirname "$0")/program_checks.sh"
+# Every run happens in a scratch folder holding the fixtures, so that messages name files as
+# they were given.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$2"/* "$work"/
+cd "$work" || exit 1
+
+# expect NAME STATUS STDOUT STDERR [STDIN-FILE] -- ARGUMENTS...   ('*' matches any stderr)
+expect() {
+  local name=$1 status=$2 out=$3 err=$4 input=/dev/null
+  shift 4
+  if [ "$1" != -- ]; then input=$1; shift; fi
+  shift
+  local got_out got_err got_status
+  got_out=$("$program" "$@" <"$input" 2>"$work/stderr")
+  got_status=$?
+  got_err=$(cat "$work/stderr")
+  compare_run "$name" "$status" "$out" "$err" "$got_status" "$got_out" "$got_err"
+}
+nl=$'\n'
+
+# Runs without a temperature: no coefficient, and the offsets from the filters' means.
+printf '1000,5\n1100,4\n1200,3.1\n1300,2.9\n1400,4\n1500,5\n' >v.csv
+printf '1000,5.1\n1100,4\n1200,2.9\n1300,3.1\n1400,4\n1500,5\n' >w.csv
+expect no-temperature 0 "Model: v, 2 runs
+Run  Time  Filter  Temperature  Best focus    R²      Notes
+1    -     -       -            1253.3 ± 2.7  0.9967
+2    -     -       -            1248.4 ± 3.6  0.9943
+Temperature coefficient: none
+Filter offsets from (none), from the filters' weighted means:
+  (none)  0  2 runs" \
+  "warning: no run has a temperature: the temperature coefficient needs runs at two temperatures or more" -- \
+  --model v v.csv w.csv
+
+# A run that cannot be fitted is listed and named; the night goes on without it.
+printf '1000,5\n1100,4\n1200,3\n' >three.csv
+expect run-cannot-be-fitted 0 "Model: v, 2 runs
+Run  Time  Filter  Temperature  Best focus        R²      Notes
+1    -     -       -            cannot be fitted
+2    -     -       -            1253.3 ± 2.7      0.9967
+Temperature coefficient: none
+Filter offsets from (none), from the filters' weighted means:
+  (none)  0  1 run" \
+  "warning: three.csv: run 1: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: no run has a temperature: the temperature coefficient needs runs at two temperatures or more" -- \
+  --model v three.csv v.csv
+expect no-run-fitted 1 "Model: v, 1 run
+Run  Time  Filter  Temperature  Best focus        R²  Notes
+1    -     -       -            cannot be fitted" \
+  "warning: three.csv: run 1: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}vfocus-night: there is no run to fit: the night needs at least one run with a best focus" -- \
+  --model v three.csv
+got=$("$program" --reference Ha v.csv 2>&1 >/dev/null)
+check unknown-reference test "$got" = "vfocus-night: no run of the filter 'Ha' is in the fit: choose the reference filter from ''"
+
+# A file that cannot be read stops the night, named with its line.
+printf 'position,width\n1000,5\n1100,abc\n' >bad.csv
+expect unreadable-file 1 "" "bad.csv:3: 'abc' is not a number" -- v.csv bad.csv
+expect json-unreadable-file 1 '{"error":{"message":"bad.csv:3: '"'"'abc'"'"' is not a number","line":3}}' "" -- \
+  --json v.csv bad.csv
+expect missing-file 1 "" "no-such.csv: cannot open the file: No such file or directory" -- no-such.csv
+
+# --json: one object, its keys in order.
+json_shape() {
+  /usr/bin/python3 -c '
+import json, sys
+d = json.loads(sys.stdin.read())
+print(list(d), list(d["runs"][0]), d["temperature_coefficient"]["value"], d["reference_filter"])'
+}
+shape=$("$program" --json v.csv | json_shape)
+want="['model', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] ['run', 'source', 'time', 'filter', 'temperature', 'completed', 'readings', 'best_focus', 'sigma', 'r_squared', 'writer_best_focus', 'in_fit', 'outlying', 'warnings'] None "
+check json-shape test "$shape" = "$want" || echo "  got: $shape"
+expect json-no-run-fitted 1 '{"model":"v","runs":[{"run":1,"source":"three.csv","time":null,"filter":null,"temperature":null,"completed":true,"error":{"message":"three.csv: run 1: the v model needs at least 4 readings, two on each side of focus; this run has 3"},"writer_best_focus":null,"in_fit":false,"outlying":false,"warnings":[]}],"error":{"message":"there is no run to fit: the night needs at least one run with a best focus"}}' "" -- \
+  --json --model v three.csv
+
+# Usage errors: exit 2, the problem and the synopsis on stderr.
+usage="Usage: vfocus-night [--model v|trend|hyperbola|parabola] [--reference FILTER]
+                    [--json] [--plot FILE [--size WxH]] FILE...
+       vfocus-night --list-models${nl}Try 'vfocus-night --help' for more information."
+expect no-file 2 "" "vfocus-night: no FILE given: name the files of the night's focus runs${nl}$usage" -- --json
+expect unknown-option 2 "" "vfocus-night: unknown option '--draw'${nl}$usage" -- --draw v.csv
+expect unknown-model 2 "" "vfocus-night: unknown model 'all': choose v, trend, hyperbola or parabola${nl}$usage" -- \
+  --model all v.csv
+expect model-without-name 2 "" "vfocus-night: option '--model' needs a model: v, trend, hyperbola or parabola${nl}$usage" -- \
+  --model
+expect reference-without-filter 2 "" "vfocus-night: option '--reference' needs the name of a filter${nl}$usage" -- \
+  v.csv --reference
+expect plot-bad-ending 2 "" "vfocus-night: the plot file 'n.jpg' must end in .svg or .png${nl}$usage" -- \
+  --plot n.jpg v.csv
+expect size-alone 2 "" "vfocus-night: --size needs --plot${nl}$usage" -- --size 640x400 v.csv
+expect list-models 0 "v${nl}trend${nl}hyperbola${nl}parabola" "" -- --list-models
+expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json
+version=$("$program" --version)
+check version test "${version%%$nl*}" = "vfocus-night (vfocus) $("$program" --version | sed -n '1s/.* //p')"
+help=$("$program" -h)
+check help test "${help:0:26}" = "Usage: vfocus-night [--mod"
+
+# --plot: nothing to draw without a temperature, after the report.
+got=$("$program" --plot n.svg v.csv 2>&1 >/dev/null)
+check plot-without-temperature test "${got##*$nl}" = "vfocus-night: nothing to draw into 'n.svg': no run has a temperature"
+check plot-without-temperature-no-file test ! -e n.svg
+
+# Output that cannot be written is an error, not a silent success.
+if [ -w /dev/full ]; then
+  "$program" v.csv >/dev/full 2>"$work/stderr"
+  status=$?
+  check full-disk test "$status" = 1 -a "$(tail -n 1 "$work/stderr" | cut -c1-26)" = "vfocus-night: write error:"
+fi
+
+finish vfocus-night
