@@ -248,4 +248,19 @@ expect plot-with-equals 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- -- \
   --plot="$plots/equals.svg" --size=640x400 1000 5 1100 4 1400 3
 check plot-with-equals-size svg_count "$plots/equals.svg" 'viewBox="0 0 640 400"' 1
 
+# Qt's locale data is loaded only for a locale that the system lacks: a run in an installed one
+# maps no Qt at all.
+qt_core_opened() { # ENV=VALUE...: how often the dynamic linker opens Qt Core in one run
+  env "$@" LD_DEBUG=files "$calc" 1000 5 1100 4 1400 3 2>&1 >/dev/null | grep -c 'file=libQt6Core'
+}
+check no-qt-for-an-installed-locale [ "$(qt_core_opened LC_ALL=C)" = 0 ]
+check qt-for-a-missing-locale [ "$(qt_core_opened LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8)" != 0 ]
+# Away from its module, the program says so for a locale that needs it, and only then.
+mkdir "$plots/alone" && cp "$calc" "$plots/alone/vfocus-calc"
+calc=$plots/alone/vfocus-calc expect no-module-needed 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- LC_ALL=C -- 1000 5 1100 4 1400 3
+err=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 "$plots/alone/vfocus-calc" 1000 5 1100 4 1400 3 2>&1 >/dev/null)
+status=$?
+check module-missing-exits-1 [ "$status" = 1 ]
+check module-missing-message [ "${err%%: /*}" = "vfocus-calc: the locale data module cannot be loaded" ]
+
 finish vfocus-calc
