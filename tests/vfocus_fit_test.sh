@@ -93,8 +93,12 @@ usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]
 expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv
 expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
   --model cubic run-comma.csv
-expect model-without-name 2 "" "vfocus-fit: option '--model' needs a model: v, trend, hyperbola, parabola or all${nl}$usage" -- \
-  --model
+expect model-without-name 2 "" "vfocus-fit: option '--model' requires an argument${nl}$usage" -- --model
+expect model-given-twice 2 "" "vfocus-fit: option '--model' given twice${nl}$usage" -- \
+  --model v --model=hyperbola run-comma.csv
+expect json-given-twice 2 "" "vfocus-fit: option '--json' given twice${nl}$usage" -- --json run-comma.csv --json
+expect flag-with-value 2 "" "vfocus-fit: option '--json' doesn't allow an argument${nl}$usage" -- --json=yes
+expect unknown-short-option 2 "" "vfocus-fit: unknown option '-x'${nl}$usage" -- -x run-comma.csv
 expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2${nl}$usage" -- run-comma.csv run-tab.tsv
 expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json
 version=$("$program" --version)
@@ -144,6 +148,12 @@ check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 1.1, R² 
 expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
   --model hyperbola --plot h.png --size 640x400 run-semicolon.csv
 check plot-png-size sh -c 'file h.png | grep -q "PNG image data, 640 x 400,"'
+expect plot-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
+  --model=hyperbola --plot=e.svg --size=640x400 run-semicolon.csv
+check plot-with-equals-size count e.svg 'viewBox="0 0 640 400"' 1
+expect plot-given-twice 2 "" "vfocus-fit: option '--plot' given twice${nl}$usage" -- \
+  --plot a.svg --plot=b.svg run-comma.csv
+check plot-given-twice-draws-nothing test ! -e a.svg -a ! -e b.svg
 expect plot-bad-ending 2 "" "vfocus-fit: the plot file 'h.jpg' must end in .svg or .png${nl}$usage" -- \
   --plot h.jpg run-comma.csv
 expect plot-size-alone 2 "" "vfocus-fit: --size needs --plot${nl}$usage" -- --size 640x400 run-comma.csv
