@@ -41,6 +41,15 @@ expect nan-warnings 0 "Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 
   "warning: nina-nan.json:38: MeasurePoints[2].Value is NaN; the reading is skipped${nl}warning: nina-nan.json:74: MeasurePoints[9].Error is NaN; the reading is kept without a width error${nl}warning: nina-nan.json: only 11 of 12 readings have a positive width error; the fit is unweighted" -- \
   --model hyperbola nina-nan.json
 
+# A measuring program's lines: position, width and error first, then its own columns.
+{
+  echo position,width,error,stars,temperature,file
+  tail -n +3 run-comma.csv | awk -F, '{ printf "%s,%s,%s,%d,3.4,frames/L_%04d.fits\n", $1, $2, $3, 30 + NR, NR }'
+} >measured.csv
+expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- measured.csv
+# Bytes that are no text end the reading at the first NUL, however many follow.
+expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file is text" -- /dev/zero
+
 printf '1000,5\n1100,4\n1400,3\n' >three.csv
 expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
   "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}three.csv: the trend model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \

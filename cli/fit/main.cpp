@@ -36,7 +36,7 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
            std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
+    runfile::RunFile file = runfile::readRun(options.file);
     report.fileWarnings = locatedAll(source, file.warnings);
     report.report = file.report;
     run.emplace(std::move(file.readings));
