@@ -4,6 +4,7 @@
 #include "ui/error_box.h"
 #include "ui/event_guard.h"
 
+#include <QGlyphRun>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
@@ -21,6 +22,7 @@ private slots:
     void quotedTextIsShownSafely_data();
     void quotedTextIsShownSafely();
     void textThatIsNotUtf8IsShortenedToo();
+    void everySymbolShownHasAGlyph();
     void quotedTextCannotTurnTheSentenceAround_data();
     void quotedTextCannotTurnTheSentenceAround();
     void boxFitsOnTheScreen_data();
@@ -128,6 +130,38 @@ void TestErrorBox::textThatIsNotUtf8IsShortenedToo()
     const QString shown = gui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80')));
     QVERIFY2(shown.size() < 1000, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.contains(u'\u2026'));
+}
+
+void TestErrorBox::everySymbolShownHasAGlyph()
+{
+    // Every character the box shows in place of another, and the ellipsis of a shortened text.
+    QString fieldText;
+    for (char16_t code = 0; code < 0xA0; ++code)
+        if (code < 0x20 || code >= 0x7F)
+            fieldText += QChar(code);
+    fieldText += QStringView(u"\u2028\u2029\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069");
+    fieldText += repeated(QStringLiteral("7"), 300);
+    const QString shown = boxTextForWidth(fieldText);
+    QVERIFY(shown.contains(u'\u2026'));
+
+    // Laid out in the box's font as the box lays it out, fallback fonts included: a character no
+    // installed font has comes out as glyph 0, the empty box.
+    const QFont font = QApplication::font("QMessageBoxLabel");
+    QStringList missing;
+    for (const char32_t code : shown.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (QChar::category(code) == QChar::Other_Format || missing.contains(character))
+            continue;
+        QTextLayout layout(character, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns())
+            if (run.glyphIndexes().contains(0))
+                missing << character;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no glyph in %1 or its fallbacks for %2")
+                                               .arg(font.family(), missing.join(u' '))));
 }
 
 void TestErrorBox::quotedTextCannotTurnTheSentenceAround_data()
