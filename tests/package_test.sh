@@ -15,6 +15,10 @@ if dpkg-deb -f "$deb" Description | grep -q '^ *;'; then
   echo "description has list separators:"; dpkg-deb -f "$deb" Description; exit 1
 fi
 
+# The error box's symbols for control characters need a font that has them.
+dpkg-deb -f "$deb" Depends | grep -qw fonts-symbola ||
+  { echo "Depends lacks fonts-symbola: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
+
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v '/$')
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "$deb" >/dev/null
 out=$(/usr/bin/vfocus-calc 1000 5 1100 4 1400 3)
