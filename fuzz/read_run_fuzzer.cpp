@@ -4,8 +4,9 @@
 // Properties: the reader either gives readings or a runfile::Error, never anything else; an
 // error's line and every reading's line lie within the text; the format follows the first
 // character that is not white space; delimited readings written back as "position,width,error"
-// lines read back to the same values; and every model either fits, with a finite best focus, a
-// sigma that is NaN or not negative and an R² of at most 1, or throws a fit::Error.
+// lines read back to the same values, which also holds them to the reader's own rules (widths
+// above zero, as many cells on every line); and every model either fits, with a finite best focus,
+// a sigma that is NaN or not negative and an R² of at most 1, or throws a fit::Error.
 
 #include "fuzz_support.h"
 
@@ -39,11 +40,14 @@ bool sameValue(double a, double b)
 
 void checkRoundTrip(const runfile::RunFile &run, const std::string &shown)
 {
+    // Every line has as many cells as the first: an empty error where a reading has none.
+    const bool errors = std::any_of(run.readings.begin(), run.readings.end(),
+                                    [](const fit::Reading &reading) { return reading.error; });
     std::string text;
     for (const fit::Reading &reading : run.readings) {
         text += written(reading.position) + "," + written(reading.width);
-        if (reading.error)
-            text += "," + written(*reading.error);
+        if (errors)
+            text += "," + (reading.error ? written(*reading.error) : "");
         text += '\n';
     }
     const runfile::RunFile again = runfile::parseRun(text);

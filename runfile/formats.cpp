@@ -9,8 +9,8 @@ namespace runfile {
 namespace {
 
 constexpr std::array formatTable{
-    FormatReader{Format::ninaReport, sniffNinaReport, parseNinaReport},
-    FormatReader{Format::delimited, sniffDelimited, parseDelimited},
+    FormatReader{Format::ninaReport, sniffNinaReport, readNinaReport},
+    FormatReader{Format::delimited, sniffDelimited, readDelimited},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input.h"
 #include "runfile/run_file.h"
 
 #include <span>
@@ -11,9 +12,11 @@ namespace runfile {
 /// format is a reader of its own and one row of formats().
 struct FormatReader {
     Format format;
-    /// Whether the content, from its first line that is not blank on, is in this format.
+    /// Whether the content, from its first line that is not blank on, is in this format: the
+    /// first 64 KiB of it, or all of a shorter file.
     bool (*sniff)(std::string_view content);
-    RunFile (*read)(std::string_view text);
+    /// Reads the rest of the input, from that line on.
+    RunFile (*read)(Input &input);
 };
 
 /// Every format, in the order they are tried; the last takes whatever the others leave.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input.h"
 #include "runfile/run_file.h"
 
 #include <string>
@@ -9,9 +10,9 @@ namespace runfile {
 
 // Each format's reader and how its content is recognised (see formats.h).
 bool sniffDelimited(std::string_view content);
-RunFile parseDelimited(std::string_view text);
+RunFile readDelimited(Input &input);
 bool sniffNinaReport(std::string_view content);
-RunFile parseNinaReport(std::string_view text);
+RunFile readNinaReport(Input &input);
 
 /// A text as messages quote it: in single quotes (or `quote`), long ones cut short.
 std::string inQuotes(std::string_view text, char quote = '\'');

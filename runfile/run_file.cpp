@@ -1,6 +1,7 @@
 #include "runfile/run_file.h"
 
 #include "formats.h"
+#include "input.h"
 #include "readers.h"
 #include "runfile/error.h"
 
@@ -23,24 +24,30 @@ std::string inQuotes(std::string_view text, char quote)
     return shown + quote;
 }
 
-RunFile parseRun(std::string_view text)
+namespace {
+
+RunFile readFrom(Input &input)
 {
-    std::string_view rest = text;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
-        rest.remove_prefix(3);
-    const std::size_t first = rest.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
+    const std::string_view content = input.start();
+    if (content.empty())
         throw Error("the file is empty: give one reading a line, its position and width (and "
                     "optionally the width's error), or a N.I.N.A. autofocus report");
-    const std::string_view content = rest.substr(rest.find_last_of('\n', first) + 1);
     for (const FormatReader &reader : formats())
         if (reader.sniff(content))
-            return reader.read(text);
+            return reader.read(input);
     // The last format takes any content.
-    return formats().back().read(text);
+    return formats().back().read(input);
 }
 
-std::string readInput(const std::string &path)
+} // namespace
+
+RunFile parseRun(std::string_view text, const Limits &limits)
+{
+    Input input(text, limits);
+    return readFrom(input);
+}
+
+RunFile readRun(const std::string &path, const Limits &limits)
 {
     std::FILE *file = stdin;
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> opened(nullptr, std::fclose);
@@ -53,14 +60,8 @@ std::string readInput(const std::string &path)
             throw Error(std::string("cannot open the file: ") + std::strerror(errno));
         file = opened.get();
     }
-    std::string content;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    if (std::ferror(file))
-        throw Error(std::string("cannot read the file: ") + std::strerror(errno));
-    return content;
+    Input input(file, limits);
+    return readFrom(input);
 }
 
 } // namespace runfile

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ void expectReadings(const runfile::RunFile &run, const std::vector<Expected> &ex
 
 runfile::RunFile fixture(const std::string &name)
 {
-    return runfile::parseRun(runfile::readInput(VFOCUS_FIXTURES_DIR "/" + name));
+    return runfile::readRun(VFOCUS_FIXTURES_DIR "/" + name);
 }
 
 // The fixtures' run: positions 37000 to 38500 in steps of 150.
@@ -88,7 +90,7 @@ TEST(RunFile, DelimitedTextsRead)
          {{1.5, 2.5, 0.1, 1}, {-3, 4.25, 0.2, 2}}},
         {"spaces around comma cells", " 1 , 2 , 0.5 \n", {{1, 2, 0.5, 1}}},
         {"trailing delimiters pad rows", "1,2,,\n3,4,0.5,\n", {{1, 2, {}, 1}, {3, 4, 0.5, 2}}},
-        {"runs of spaces", "  1    2\t\n3 4  0.5\n", {{1, 2, {}, 1}, {3, 4, 0.5, 2}}},
+        {"runs of spaces", "  1    2   0.1\t\n3 4  0.5\n", {{1, 2, 0.1, 1}, {3, 4, 0.5, 2}}},
         {"tabs with spaces in cells", "1 \t 2\n", {{1, 2, {}, 1}}},
         {"exponents and fractional positions",
          "1e3,2.5E-1\n1000.25,.5\n",
@@ -96,6 +98,15 @@ TEST(RunFile, DelimitedTextsRead)
         {"the delimiter comes from the first reading, not the header",
          "position width\n1,2\n",
          {{1, 2, {}, 2}}},
+        {"a measuring program's columns after the first three",
+         "position,width,error,stars,temperature,file\n"
+         "1000,5.1,0.2,35,3.4,frames/M31_L_0001.fits\n"
+         "1100,4.25,0.15,41,3.3,frames/M31_L_0002.fits\n"
+         "1200,3.5,,12,3.3,\n",
+         {{1000, 5.1, 0.2, 2}, {1100, 4.25, 0.15, 3}, {1200, 3.5, {}, 4}}},
+        {"a header naming more columns than the readings give",
+         "position,width,error,stars,temperature,file\n1000,5\n1100,4\n",
+         {{1000, 5, {}, 2}, {1100, 4, {}, 3}}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -103,6 +114,49 @@ TEST(RunFile, DelimitedTextsRead)
         EXPECT_EQ(run.format, Format::delimited);
         expectReadings(run, row.readings);
     }
+}
+
+// Files far longer than the pieces they are read in, so that lines and JSON tokens are cut at
+// the pieces' ends: read from the file, they read as their text does, up to a limit of exactly
+// their size.
+TEST(RunFile, LongFilesReadAsTheirText)
+{
+    std::string lines = "# generated\nposition,width,error\n";
+    std::string report = "{\"MeasurePoints\": [";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string position = std::to_string(10000 + i) + "." + std::to_string(i % 7);
+        const std::string width = std::to_string(1 + (i % 97) * 0.0625);
+        lines += position + "," + width + ",0.125\n";
+        report += std::string(i == 0 ? "" : ",") + "\n  {\"Position\": " + position +
+                  ", \"Value\": " + width + ", \"Error\": 0.125}";
+    }
+    report += "]}\n";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "vfocus-run-file-test.txt";
+    for (const std::string *text : {&lines, &report}) {
+        std::ofstream(path, std::ios::binary) << *text;
+        const runfile::RunFile fromText = runfile::parseRun(*text);
+        runfile::Limits exact;
+        exact.bytes = text->size();
+        const runfile::RunFile fromFile = runfile::readRun(path.string(), exact);
+        ASSERT_EQ(fromFile.readings.size(), 20000u);
+        ASSERT_EQ(fromText.readings.size(), 20000u);
+        for (std::size_t i = 0; i < fromText.readings.size(); ++i) {
+            EXPECT_EQ(fromFile.readings[i].position, fromText.readings[i].position);
+            EXPECT_EQ(fromFile.readings[i].width, fromText.readings[i].width);
+            EXPECT_EQ(fromFile.readings[i].line, fromText.readings[i].line);
+        }
+        EXPECT_EQ(fromFile.readings.back().line, text == &lines ? 20002u : 20001u);
+        exact.bytes = text->size() - 1;
+        try {
+            runfile::readRun(path.string(), exact);
+            ADD_FAILURE() << "a byte beyond the limit was read";
+        } catch (const runfile::Error &error) {
+            EXPECT_EQ(error.message(), "the file is larger than " + std::to_string(exact.bytes) +
+                                           " bytes, the most vfocus-fit reads");
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(RunFile, NinaReportsPlainAndInTheirEnvelopeReadAlike)
@@ -167,6 +221,11 @@ TEST(RunFile, ReportsRead)
          {},
          {},
          "HYPERBOLIC"},
+        {"the envelope's report, not the keys before it",
+         R"({"Fitting":"A","Response":{"Fitting":"B","MeasurePoints":[]}})",
+         {},
+         {},
+         "B"},
         {"the envelope's report, not its own keys",
          R"({"Response":{"MeasurePoints":[{"Position":1,"Value":2,"Error":0.5}],)"
          R"("CalculatedFocusPoint":{"Position":7}},"Success":true})",

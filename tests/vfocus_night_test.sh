@@ -85,10 +85,11 @@ expect no-file 2 "" "vfocus-night: no FILE given: name the files of the night's 
 expect unknown-option 2 "" "vfocus-night: unknown option '--draw'${nl}$usage" -- --draw v.csv
 expect unknown-model 2 "" "vfocus-night: unknown model 'all': choose v, trend, hyperbola or parabola${nl}$usage" -- \
   --model all v.csv
-expect model-without-name 2 "" "vfocus-night: option '--model' needs a model: v, trend, hyperbola or parabola${nl}$usage" -- \
-  --model
-expect reference-without-filter 2 "" "vfocus-night: option '--reference' needs the name of a filter${nl}$usage" -- \
+expect model-without-name 2 "" "vfocus-night: option '--model' requires an argument${nl}$usage" -- --model
+expect reference-without-filter 2 "" "vfocus-night: option '--reference' requires an argument${nl}$usage" -- \
   v.csv --reference
+expect reference-given-twice 2 "" "vfocus-night: option '--reference' given twice${nl}$usage" -- \
+  --reference L --reference=R v.csv
 expect plot-bad-ending 2 "" "vfocus-night: the plot file 'n.jpg' must end in .svg or .png${nl}$usage" -- \
   --plot n.jpg v.csv
 expect size-alone 2 "" "vfocus-night: --size needs --plot${nl}$usage" -- --size 640x400 v.csv

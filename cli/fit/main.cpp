@@ -1,5 +1,7 @@
+#include "cli/json_output.h"
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
+#include "cli/usage_error.h"
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_report.h"
@@ -19,15 +21,6 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// File names and cells are bytes as the user gave them; invalid UTF-8 cannot go into JSON
-// unchanged, so it is shown with replacement characters there rather than failing the report.
-void printJson(const Json &object)
-{
-    std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-}
-
 std::vector<std::string> locatedAll(const std::string &source, const std::vector<fit::Note> &notes)
 {
     std::vector<std::string> located;
@@ -43,7 +36,7 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
            std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
+    runfile::RunFile file = runfile::readRun(options.file);
     report.fileWarnings = locatedAll(source, file.warnings);
     report.report = file.report;
     run.emplace(std::move(file.readings));
@@ -80,13 +73,13 @@ int run(const cli::FitOptions &options)
         // A file that cannot be read (runfile::Error) or a run no model can use.
         const std::string message = runfile::located(source, error.line(), error.message());
         if (options.json)
-            printJson(cli::errorJson(message, error.line()));
+            cli::printJson(cli::errorJson(message, error.line()));
         else
             std::cerr << cli::escapeControls(message) << '\n';
         return 1;
     }
     if (options.json) {
-        printJson(cli::reportJson(report));
+        cli::printJson(cli::reportJson(report));
     } else {
         std::cout << cli::reportText(report);
         for (const cli::ModelOutcome &outcome : report.outcomes)
@@ -118,18 +111,23 @@ int main(int argc, char **argv)
     // third fewer page faults on 10^5 readings). See mallopt(3).
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const cli::FitOptions options =
-        cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    cli::FitOptions options;
+    try {
+        options = cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-fit", error, cli::fitUsageText());
+    }
     int status = 0;
     switch (options.action) {
-    case cli::FitOptions::Help: std::cout << cli::fitHelpText(); break;
-    case cli::FitOptions::ListModels: std::cout << cli::modelListText(); break;
-    case cli::FitOptions::Version: std::cout << cli::versionText("vfocus-fit"); break;
-    case cli::FitOptions::UsageError:
-        std::cerr << "vfocus-fit: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::fitUsageText();
-        return 2;
-    case cli::FitOptions::Fit: try { status = run(options);
+    case cli::CommandLine::Action::Help: std::cout << cli::fitHelpText(); break;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-fit"); break;
+    case cli::CommandLine::Action::Run:
+        if (options.listModels) {
+            std::cout << cli::modelListText();
+            break;
+        }
+        try {
+            status = run(options);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
             status = 1;

@@ -1,3 +1,4 @@
+#include "cli/json_output.h"
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
 #include "night_options.h"
@@ -16,13 +17,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// File names, filters and times are bytes as their sources give them; invalid UTF-8 cannot go
-// into JSON unchanged, so it is shown with replacement characters there.
-void printJson(const Json &object)
-{
-    std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-}
-
 int run(const cli::NightOptions &options)
 {
     std::vector<cli::SourceRun> runs;
@@ -39,7 +33,7 @@ int run(const cli::NightOptions &options)
                 Json located{{"message", message}};
                 if (error.line() != 0)
                     located["line"] = error.line();
-                printJson(Json{{"error", located}});
+                cli::printJson(Json{{"error", located}});
             } else {
                 std::cerr << cli::escapeControls(message) << '\n';
             }
@@ -50,7 +44,7 @@ int run(const cli::NightOptions &options)
     const cli::NightReport report =
         cli::nightReport(std::move(runs), options.model, options.reference);
     if (options.json) {
-        printJson(cli::nightJson(report));
+        cli::printJson(cli::nightJson(report));
     } else {
         std::cout << cli::nightText(report);
         for (const std::string &warning : cli::nightWarnings(report))
@@ -71,18 +65,23 @@ int run(const cli::NightOptions &options)
 
 int main(int argc, char **argv)
 {
-    const cli::NightOptions options =
-        cli::parseNightOptions(std::vector<std::string>(argv + 1, argv + argc));
+    cli::NightOptions options;
+    try {
+        options = cli::parseNightOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-night", error, cli::nightUsageText());
+    }
     int status = 0;
     switch (options.action) {
-    case cli::NightOptions::Help: std::cout << cli::nightHelpText(); break;
-    case cli::NightOptions::Version: std::cout << cli::versionText("vfocus-night"); break;
-    case cli::NightOptions::ListModels: std::cout << cli::nightModelListText(); break;
-    case cli::NightOptions::UsageError:
-        std::cerr << "vfocus-night: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::nightUsageText();
-        return 2;
-    case cli::NightOptions::Night: try { status = run(options);
+    case cli::CommandLine::Action::Help: std::cout << cli::nightHelpText(); break;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-night"); break;
+    case cli::CommandLine::Action::Run:
+        if (options.listModels) {
+            std::cout << cli::nightModelListText();
+            break;
+        }
+        try {
+            status = run(options);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-night: " << cli::escapeControls(error.what()) << '\n';
             status = 1;

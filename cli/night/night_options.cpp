@@ -1,8 +1,8 @@
 #include "night_options.h"
 
-#include "plot/error.h"
+#include "cli/usage_error.h"
 
-#include <exception>
+#include <string_view>
 
 namespace cli {
 namespace {
@@ -28,38 +28,14 @@ std::string synopsis()
            "       vfocus-night --list-models\n";
 }
 
-NightOptions usageError(std::string problem)
+// "-" alone is standard input; every other argument that starts with "-" is an option.
+bool isRunFile(std::string_view argument)
 {
-    NightOptions options;
-    options.action = NightOptions::UsageError;
-    options.problem = std::move(problem);
-    return options;
+    return argument == "-" || !argument.starts_with('-');
 }
 
-/// A command line that cannot be used, thrown while it is read.
-class UsageProblem : public std::exception {
-public:
-    explicit UsageProblem(std::string message) : message_(std::move(message)) {}
-    const char *what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
-};
-
-/// The value of an option written "--name VALUE" or "--name=VALUE", moving i past it; nothing
-/// when arguments[i] is not that option. Throws UsageProblem(missing) when the value is absent.
-std::optional<std::string> optionValue(const std::vector<std::string> &arguments, std::size_t &i,
-                                       const std::string &name, const std::string &missing)
-{
-    const std::string &argument = arguments[i];
-    if (argument.rfind(name + "=", 0) == 0)
-        return argument.substr(name.size() + 1);
-    if (argument != name)
-        return std::nullopt;
-    if (i + 1 == arguments.size())
-        throw UsageProblem(missing);
-    return arguments[++i];
-}
+constexpr OptionSpec nightOptions[] = {
+    {"--model", true}, {"--reference", true}, {"--list-models", false}};
 
 } // namespace
 
@@ -115,52 +91,26 @@ std::string nightHelpText()
 NightOptions parseNightOptions(const std::vector<std::string> &arguments)
 {
     NightOptions options;
-    PlotOptionValues plotValues;
-    bool optionsEnded = false;
-    const std::string models = modelNames(", ", " or ");
-    try {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const std::string &argument = arguments[i];
-            if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-                options.files.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help" || argument == "-h") {
-                options.action = NightOptions::Help;
-                return options;
-            } else if (argument == "--version") {
-                options.action = NightOptions::Version;
-                return options;
-            } else if (argument == "--list-models") {
-                options.action = NightOptions::ListModels;
-                return options;
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (const auto name = optionValue(arguments, i, "--model",
-                                                     "option '--model' needs a model: " + models)) {
-                const std::optional<fit::Model> model = fit::modelNamed(*name);
-                if (!model)
-                    return usageError("unknown model '" + *name + "': choose " + models);
-                options.model = *model;
-            } else if (const auto filter =
-                           optionValue(arguments, i, "--reference",
-                                       "option '--reference' needs the name of a filter")) {
-                options.reference = *filter;
-            } else if (plotValues.take(arguments, i)) {
-                // --plot or --size, with its value
+    const CommandLine line = readCommandLine(
+        arguments, nightOptions, isRunFile, [&](std::string_view option, const std::string &value) {
+            if (option == "--list-models") {
+                options.listModels = true;
+            } else if (option == "--reference") {
+                options.reference = value;
             } else {
-                return usageError("unknown option '" + argument + "'");
+                const std::optional<fit::Model> model = fit::modelNamed(value);
+                if (!model)
+                    throw UsageError("unknown model '" + value + "': choose " +
+                                     modelNames(", ", " or "));
+                options.model = *model;
             }
-        }
-        options.plot = readPlotRequest(plotValues);
-    } catch (const plot::Error &error) {
-        return usageError(error.message());
-    } catch (const UsageProblem &problem) {
-        return usageError(problem.what());
-    }
-    if (options.files.empty())
-        return usageError("no FILE given: name the files of the night's focus runs");
-    options.action = NightOptions::Night;
+        });
+    options.action = line.action;
+    options.json = line.json;
+    options.plot = line.plot;
+    options.files = line.operands;
+    if (options.files.empty() && !options.listModels && options.action == CommandLine::Action::Run)
+        throw UsageError("no FILE given: name the files of the night's focus runs");
     return options;
 }
 

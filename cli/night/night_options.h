@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/plot_request.h"
+#include "cli/command_line.h"
 
 #include "fit/model.h"
 
@@ -12,8 +12,8 @@ namespace cli {
 
 /// What the command line of vfocus-night asks for.
 struct NightOptions {
-    enum Action { Night, Help, Version, ListModels, UsageError };
-    Action action = UsageError;
+    CommandLine::Action action = CommandLine::Action::Run;
+    bool listModels = false; ///< --list-models: print the names --model takes
     /// The model every completed run is fitted with.
     fit::Model model = fit::Model::hyperbola;
     /// The filter the offsets are measured from; by default the one with the most runs.
@@ -22,11 +22,11 @@ struct NightOptions {
     std::optional<PlotRequest> plot; ///< draw best focus against temperature into a file
     /// The sources of the night's runs, in the order given; "-" is standard input.
     std::vector<std::string> files;
-    std::string problem; ///< for UsageError: what is wrong
 };
 
-/// Reads the arguments (without the program name). "--" ends the options; "-" alone is
-/// standard input.
+/// Reads the arguments (without the program name) as every companion does (readCommandLine), with
+/// --model, --reference and --list-models besides; "-" alone is standard input. Throws
+/// UsageError.
 NightOptions parseNightOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

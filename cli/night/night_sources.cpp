@@ -7,7 +7,7 @@ namespace cli {
 
 std::vector<SourceRun> readSourceRuns(const std::string &file)
 {
-    runfile::RunFile content = runfile::parseRun(runfile::readInput(file));
+    runfile::RunFile content = runfile::readRun(file);
     SourceRun run;
     run.source = file == "-" ? std::string(runfile::standardInputName) : file;
     run.number = 1;

@@ -2,6 +2,8 @@
 
 #include "fit/reading.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,12 +39,25 @@ struct RunFile {
     std::optional<ReportFocus> report;
 };
 
+/// How much a run file may hold. Reading stops with a runfile::Error at the first byte, line or
+/// reading beyond these.
+struct Limits {
+    /// 4 GiB.
+    std::uint64_t bytes = std::uint64_t{4} << 30;
+    /// 10^8 readings, about 4 GB in memory.
+    std::size_t readings = 100'000'000;
+    /// 1 MiB, for the formats read a line at a time: far beyond any line of readings, and it
+    /// keeps a file without line feeds from being held whole.
+    std::size_t lineBytes = std::size_t{1} << 20;
+};
+
 /// Reads a run from the text of a file, in the format its content shows. Throws runfile::Error
 /// naming the line and the text at fault.
-RunFile parseRun(std::string_view text);
+RunFile parseRun(std::string_view text, const Limits &limits = {});
 
-/// The whole content of the file at `path`, or of standard input for "-". Throws runfile::Error
-/// when it cannot be read (missing, a directory, a read error).
-std::string readInput(const std::string &path);
+/// Reads the run in the file at `path`, or on standard input for "-", a piece at a time: memory
+/// grows with the readings, not with the file. Throws runfile::Error when the file cannot be
+/// read (missing, a directory, a read error) or holds no usable run, as parseRun does.
+RunFile readRun(const std::string &path, const Limits &limits = {});
 
 } // namespace runfile
