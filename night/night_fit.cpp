@@ -200,22 +200,30 @@ NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::s
     const std::size_t filters = all.filters.size();
 
     night.outliers = outlyingRuns(all, withSlope, weights.weighted);
+    std::vector<FocusPoint> kept;
+    for (std::size_t i = 0; i < all.points.size(); ++i)
+        if (std::none_of(night.outliers.begin(), night.outliers.end(),
+                         [&](const OutlyingRun &outlier) { return outlier.run == all.runs[i]; }))
+            kept.push_back(all.points[i]);
+    night.outliersLeftOut = !night.outliers.empty() && fittable(kept, filters, withSlope);
+    if (!night.outliersLeftOut)
+        kept = all.points;
 
-    night.referenceTemperature = withSlope ? meanTemperature(all.points) : nan;
-    const std::optional<FocusLine> line = FocusLine::fit(
-        all.points, filters, withSlope, weights.weighted, night.referenceTemperature);
+    night.referenceTemperature = withSlope ? meanTemperature(kept) : nan;
+    const std::optional<FocusLine> line =
+        FocusLine::fit(kept, filters, withSlope, weights.weighted, night.referenceTemperature);
     if (!line)
         throw Error("the runs' temperatures lie too close together to fit a line through them");
     night.scale = line->scale();
     night.degreesOfFreedom = line->degreesOfFreedom();
     if (withSlope) {
         night.temperatureCoefficient = Estimate{line->slope(), std::sqrt(line->slopeVariance())};
-        night.rSquared = rSquared(*line, all.points, filters);
+        night.rSquared = rSquared(*line, kept, filters);
     } else {
         night.rSquared = nan;
     }
 
-    const std::vector<std::size_t> counts = filterCounts(all.points, filters);
+    const std::vector<std::size_t> counts = filterCounts(kept, filters);
     const std::size_t referenceIndex = chosenReference(all, counts, reference);
     night.referenceFilter = all.filters[referenceIndex];
     for (std::size_t f = 0; f < filters; ++f) {

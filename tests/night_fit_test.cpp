@@ -66,7 +66,7 @@ const NightShape nightShapes[] = {
 
 class GeneratedNight : public testing::TestWithParam<NightShape> {};
 
-// The recovered coefficient and offsets, measured in their own sigmas, fall as a normal
+// The recovered coefficient and offsets, measured in their own sigmas, fall about as a normal
 // distribution does over many seeds: the sigmas are neither too small nor too large.
 TEST_P(GeneratedNight, RecoversTheCoefficientAndOffsetsWithinTheirSigma)
 {
@@ -91,12 +91,19 @@ TEST_P(GeneratedNight, RecoversTheCoefficientAndOffsetsWithinTheirSigma)
             ++offsets;
         }
     }
-    const std::array<double, 3> normal{0.683, 0.954, 0.997}, tolerance{0.1, 0.04, 0.012};
+    // A normal distribution puts 0.683, 0.954 and 0.997 within 1, 2 and 3 sigma. The floor of 1
+    // on the scale raises these a little when the runs' sigmas are right, and leaving outlying
+    // runs out lowers them a few hundredths when the scale is measured (over 10,000 nights:
+    // 0.70, 0.96, 0.998 and 0.64, 0.92, 0.985). Sigmas a fifth too small fail these bounds in
+    // every shape, and a fifth too large where the runs' sigmas are right.
+    const std::array<double, 3> lowest{0.58, 0.88, 0.97}, highest{0.77, 0.985, 1};
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_NEAR(slopeWithin[k] / double(seeds), normal[k], tolerance[k])
-            << "the coefficient within " << k + 1 << " sigma";
-        EXPECT_NEAR(offsetWithin[k] / double(offsets), normal[k], tolerance[k])
-            << "the offsets within " << k + 1 << " sigma";
+        const double slopeShare = slopeWithin[k] / double(seeds),
+                     offsetShare = offsetWithin[k] / double(offsets);
+        EXPECT_GE(slopeShare, lowest[k]) << "the coefficient within " << k + 1 << " sigma";
+        EXPECT_LE(slopeShare, highest[k]) << "the coefficient within " << k + 1 << " sigma";
+        EXPECT_GE(offsetShare, lowest[k]) << "the offsets within " << k + 1 << " sigma";
+        EXPECT_LE(offsetShare, highest[k]) << "the offsets within " << k + 1 << " sigma";
     }
 }
 
@@ -130,9 +137,10 @@ TEST(NightFit, WeightsByTheRunsSigmasAndScalesOnlyUpwards)
     EXPECT_LT(unknown.scale, 15);
 }
 
-TEST(NightFit, NamesTheOutlyingRun)
+TEST(NightFit, NamesTheOutlyingRunAndLeavesItOut)
 {
     std::vector<RunResult> runs = generatedNight(11, nightShapes[0]);
+    EXPECT_TRUE(fitNight(runs).outliers.empty());
     runs[9].bestFocus += 150;
     const NightFit night = fitNight(runs);
     ASSERT_EQ(night.outliers.size(), 1u);
@@ -140,7 +148,27 @@ TEST(NightFit, NamesTheOutlyingRun)
     // Measured against the other runs' line, whose sigma it does not widen.
     EXPECT_NEAR(night.outliers[0].deviation, 150, 3 * night.outliers[0].sigma);
     EXPECT_LT(night.outliers[0].sigma, 20);
-    EXPECT_TRUE(fitNight(generatedNight(11, nightShapes[0])).outliers.empty());
+    EXPECT_TRUE(night.outliersLeftOut);
+    // The line is the one the other runs give.
+    std::vector<RunResult> others = runs;
+    others.erase(others.begin() + 9);
+    const NightFit without = fitNight(others);
+    EXPECT_EQ(night.temperatureCoefficient->value, without.temperatureCoefficient->value);
+    EXPECT_EQ(night.temperatureCoefficient->sigma, without.temperatureCoefficient->sigma);
+    EXPECT_EQ(night.filters[1].runs, 3u); // G
+}
+
+TEST(NightFit, KeepsOutlyingRunsWhoseLossWouldEmptyAFilter)
+{
+    // Each of R's two runs is far from the other; left out, both would take R with them.
+    const NightFit night = fitNight({{"L", 0.0, 1100, 1},
+                                     {"L", 10.0, 1080, 1},
+                                     {"L", 5.0, 1090, 1},
+                                     {"R", 0.0, 1000, 1},
+                                     {"R", 10.0, 1300, 1}});
+    ASSERT_EQ(night.outliers.size(), 2u);
+    EXPECT_FALSE(night.outliersLeftOut);
+    EXPECT_EQ(night.filters[1].runs, 2u);
 }
 
 TEST(NightFit, ARunNoOtherCanJudgeIsNeverOutlying)

@@ -61,7 +61,7 @@ std::string nightHelpText()
            "the same slope (the temperature coefficient, in steps per °C), each run weighted by\n"
            "1/sigma² of its best focus. The filter offsets are each filter's line less the\n"
            "reference filter's. A run more than three sigma off the line the other runs give is\n"
-           "named as outlying. Without runs at two temperatures in one filter there is no\n"
+           "outlying, and left out. Without runs at two temperatures in one filter there is no\n"
            "coefficient, and the offsets come from the filters' weighted mean best focus.\n"
            "\n"
            "  --model M           the curve each run is fitted with (default hyperbola):\n"

@@ -23,8 +23,10 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
         warmest = std::max(warmest, temperature);
         const std::optional<double> sigma =
             std::isfinite(outcome.fit->sigma) ? std::optional(outcome.fit->sigma) : std::nullopt;
-        figure.readings.push_back({temperature, outcome.fit->bestFocus, sigma,
-                                   filterShown(outcome.run.filter.value_or(""))});
+        std::string label = filterShown(outcome.run.filter.value_or(""));
+        if (outlierOf(report, outcome))
+            label += " (run " + std::to_string(outcome.run.number) + ", outlying)";
+        figure.readings.push_back({temperature, outcome.fit->bestFocus, sigma, label});
     }
     if (figure.readings.empty())
         throw plot::Error("nothing to draw into '" + file + "': no run has a temperature");

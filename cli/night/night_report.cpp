@@ -62,22 +62,18 @@ const RunOutcome &outcomeOf(const NightReport &report, std::size_t nightIndex)
     });
 }
 
-const night::OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome)
-{
-    if (!report.night || !outcome.nightIndex)
-        return nullptr;
-    for (const night::OutlyingRun &outlier : report.night->outliers)
-        if (outlier.run == *outcome.nightIndex)
-            return &outlier;
-    return nullptr;
-}
-
-bool inNight(const NightReport &report, const RunOutcome &outcome)
+bool withoutTemperature(const NightReport &report, const RunOutcome &outcome)
 {
     if (!report.night || !outcome.nightIndex)
         return false;
     const std::vector<std::size_t> &left = report.night->withoutTemperature;
-    return std::find(left.begin(), left.end(), *outcome.nightIndex) == left.end();
+    return std::find(left.begin(), left.end(), *outcome.nightIndex) != left.end();
+}
+
+bool inNight(const NightReport &report, const RunOutcome &outcome)
+{
+    return report.night && outcome.nightIndex && !withoutTemperature(report, outcome) &&
+           !(outlierOf(report, outcome) && report.night->outliersLeftOut);
 }
 
 /// The width of `text` on a terminal: its UTF-8 code points.
@@ -131,9 +127,9 @@ std::vector<std::string> runRow(const NightReport &report, const RunOutcome &out
         row.push_back(valueWithSigma(outcome.fit->bestFocus, outcome.fit->sigma));
         row.push_back(fixedText(outcome.fit->rSquared, 4));
         if (outlierOf(report, outcome))
-            notes.emplace_back("outlying");
-        if (report.night && !inNight(report, outcome))
-            notes.emplace_back("not in the night's fit: no temperature");
+            notes.emplace_back(report.night->outliersLeftOut ? "outlying, left out" : "outlying");
+        if (withoutTemperature(report, outcome))
+            notes.emplace_back("no temperature, left out");
     }
     if (!outcome.warnings.empty())
         notes.push_back(std::to_string(outcome.warnings.size()) +
@@ -162,7 +158,10 @@ std::string nightSummary(const NightReport &report)
                         std::to_string(filter.runs) + (filter.runs == 1 ? " run" : " runs")});
     text += table(rows);
     if (!night.outliers.empty()) {
-        text += "Outlying runs:\n";
+        text += night.outliersLeftOut ? "Outlying runs, left out of the fit:\n"
+                                      : "Outlying runs, kept in the fit, which needs them to "
+                                        "give every filter a run and the temperatures a "
+                                        "spread:\n";
         for (const night::OutlyingRun &outlier : night.outliers) {
             const SourceRun &run = outcomeOf(report, outlier.run).run;
             text += "  " + runName(run) + " (" +
@@ -244,6 +243,16 @@ std::vector<std::string> nightNotes(const NightReport &report)
 }
 
 } // namespace
+
+const night::OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome)
+{
+    if (!report.night || !outcome.nightIndex)
+        return nullptr;
+    for (const night::OutlyingRun &outlier : report.night->outliers)
+        if (outlier.run == *outcome.nightIndex)
+            return &outlier;
+    return nullptr;
+}
 
 std::string filterShown(const std::string &filter)
 {

@@ -50,6 +50,8 @@ std::vector<std::string> nightWarnings(const NightReport &report);
 /// The JSON form.
 nlohmann::ordered_json nightJson(const NightReport &report);
 
+/// The run's outlying entry in the night's fit; null when it is not outlying.
+const night::OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome);
 /// How a filter is shown: its name, or "(none)" for runs whose source names none.
 std::string filterShown(const std::string &filter);
 /// "-23.4 ± 0.6 steps/°C", or "none" without a coefficient.

@@ -53,9 +53,12 @@ struct OutlyingRun {
 /// √(S₋²·σ² + v): σ its own sigma, S₋ the other runs' scale, v the variance of their line at its
 /// temperature. Judged against the others, a run far off cannot hide by widening the scale it
 /// is judged with. A run that is the only one of its filter, or without which the temperatures
-/// no longer vary, cannot be judged. Outlying runs are named and stay in the fit: left out, the
-/// runs that a normal scatter puts beyond three sigma now and then would make every sigma too
-/// small.
+/// no longer vary, cannot be judged. Outlying runs are left out of the fit, so that one run gone
+/// wrong (a focuser that slipped, a cloud) neither moves the line nor widens every sigma, unless
+/// leaving all of them out would leave a filter without runs or the temperatures without spread.
+/// The price: the runs a normal scatter puts beyond three sigma now and then go too, and the
+/// sigmas come out a little small (about 92 % of generated nights within two sigma, not 95 %,
+/// when the scale is measured).
 struct NightFit {
     /// Steps per °C: how far best focus moves when the temperature rises by one degree. Nothing
     /// when the runs cannot give one; `refusal` then says why, and the filters' focus are their
@@ -89,8 +92,10 @@ struct NightFit {
 
     /// The outlying runs, in the order given.
     std::vector<OutlyingRun> outliers;
+    /// Whether they were left out of the fit.
+    bool outliersLeftOut = false;
     /// Runs without a temperature, left out of a fit that has a temperature coefficient; every
-    /// other run is in the fit.
+    /// other run is in the fit, unless it is outlying and outliersLeftOut.
     std::vector<std::size_t> withoutTemperature;
 };
 
