@@ -10,15 +10,14 @@
 // read. Every line of readings has as many cells as the first: a cell left out would shift the
 // others into the wrong columns.
 
+#include "fields.h"
 #include "readers.h"
 #include "runfile/error.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace runfile {
 
@@ -61,28 +60,6 @@ std::string_view trimmed(std::string_view text, bool keepTabs = false)
     while (last > first && blank(text[last - 1]))
         --last;
     return text.substr(first, last - first);
-}
-
-enum class NumberProblem { none, notANumber, outOfRange };
-
-/// Reads the whole of `cell` as a number; a "," counts as the decimal point when `commaDecimal`.
-NumberProblem readNumber(std::string_view cell, bool commaDecimal, double &value)
-{
-    std::string withPoint;
-    if (commaDecimal && cell.find(',') != std::string_view::npos) {
-        withPoint.assign(cell);
-        for (char &c : withPoint)
-            if (c == ',')
-                c = '.';
-        cell = withPoint;
-    }
-    const char *end = cell.data() + cell.size();
-    const auto [stop, error] = std::from_chars(cell.data(), end, value);
-    if (error == std::errc::result_out_of_range && stop == end)
-        return NumberProblem::outOfRange;
-    if (error != std::errc() || stop != end || cell.empty())
-        return NumberProblem::notANumber;
-    return NumberProblem::none;
 }
 
 /// Calls `cell` with each cell of `line` in turn.
@@ -162,10 +139,10 @@ class DelimitedReader {
 public:
     explicit DelimitedReader(Input &input) : input_(input) {}
 
-    RunFile read()
+    RunLog read()
     {
-        RunFile run;
-        run.format = Format::delimited;
+        FocusRun run;
+        run.number = 1;
         bool firstLine = true;
         Input::Line line;
         while (input_.nextLine(line)) {
@@ -192,7 +169,11 @@ public:
         if (run.readings.empty())
             throw Error("no readings: the file holds only blank lines, comments or a header; "
                         "give one reading a line, its position and width");
-        return run;
+        run.line = run.readings.front().line;
+        RunLog log;
+        log.format = Format::delimited;
+        log.runs.push_back(std::move(run));
+        return log;
     }
 
 private:
@@ -243,16 +224,7 @@ private:
 
     double number(std::string_view cell, const char *what) const
     {
-        if (cell.empty())
-            throw Error(std::string("the ") + what + " is empty", lineNumber_);
-        double value = 0;
-        switch (readNumber(cell, *delimiter_ == Delimiter::semicolon, value)) {
-        case NumberProblem::none: return value;
-        case NumberProblem::outOfRange:
-            throw Error(inQuotes(cell) + " is out of the range of numbers", lineNumber_);
-        case NumberProblem::notANumber: break;
-        }
-        throw Error(inQuotes(cell) + " is not a number", lineNumber_);
+        return numberIn(cell, what, lineNumber_, *delimiter_ == Delimiter::semicolon);
     }
 
     struct FirstReading {
@@ -276,7 +248,7 @@ bool sniffDelimited(std::string_view)
     return true;
 }
 
-RunFile readDelimited(Input &input)
+RunLog readDelimited(Input &input)
 {
     return DelimitedReader(input).read();
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -104,7 +105,7 @@ class ReportHandler : public nlohmann::json_sax<Json> {
 public:
     ReportHandler(const LineCounter &counter, Input &input) : counter_(counter), input_(input) {}
 
-    RunFile result()
+    RunLog result()
     {
         if (!hasMeasurePoints_) {
             std::string message = "the report has no MeasurePoints: vfocus-fit reads "
@@ -114,12 +115,19 @@ public:
                 message += "; the response says: " + inQuotes(*envelopeError_);
             throw Error(message);
         }
-        RunFile run;
-        run.format = Format::ninaReport;
+        FocusRun run;
+        run.number = 1;
+        run.line = reportLine_;
+        run.time = std::move(timestamp_);
+        run.filter = std::move(filter_);
+        run.temperature = temperature_;
         run.readings = std::move(readings_);
-        run.warnings = std::move(warnings_);
-        run.report = focus_;
-        return run;
+        run.notes = std::move(warnings_);
+        run.result = focus_;
+        RunLog log;
+        log.format = Format::ninaReport;
+        log.runs.push_back(std::move(run));
+        return log;
     }
 
     bool null() override { return scalar("null", std::nullopt, false); }
@@ -145,6 +153,10 @@ public:
             envelopeError_ = value;
         if (atReportField("Fitting"))
             focus_.fitting = value;
+        else if (atReportField("Filter"))
+            filter_ = value;
+        else if (atReportField("Timestamp"))
+            timestamp_ = value;
         return scalar(inQuotes(value, '"'), std::nullopt, value == "NaN");
     }
     bool binary(binary_t &) override { return scalar("binary", std::nullopt, false); }
@@ -153,9 +165,14 @@ public:
     {
         if (frames_.empty()) {
             rootIsObject_ = true;
+            reportLine_ = counter_.tokenLine;
         } else if (!reportDepth_ && frames_.size() == 1 && frames_[0].key == "Response") {
             reportDepth_ = 1;
+            reportLine_ = counter_.tokenLine;
             focus_ = {};
+            filter_.clear();
+            timestamp_.clear();
+            temperature_.reset();
             reportKeys_ = {};
         } else if (atPointList()) {
             point_ = Point{frames_.back().index, counter_.tokenLine, {}, {}, {}};
@@ -303,6 +320,8 @@ private:
             }
         } else if (atFocusPosition()) {
             focus_.position = number;
+        } else if (atReportField("Temperature")) {
+            temperature_ = number;
         }
         valueDone();
         return true;
@@ -355,9 +374,12 @@ private:
         const auto path = inReport();
         if (!path)
             return;
-        if (path->size() == 1 && (key == "Fitting" || key == "CalculatedFocusPoint"))
-            once(key == "Fitting" ? reportKeys_.fitting : reportKeys_.focusPoint, "the report");
-        else if (path->size() == 2 && (*path)[0].key == "CalculatedFocusPoint" && key == "Position")
+        if (path->size() == 1) {
+            const auto found = reportKeys_.lines.find(key);
+            if (found != reportKeys_.lines.end())
+                once(found->second, "the report");
+        } else if (path->size() == 2 && (*path)[0].key == "CalculatedFocusPoint" &&
+                   key == "Position")
             once(reportKeys_.focusPosition, "CalculatedFocusPoint");
         else if (path->size() == 3 && point_ && isPointField(key)) {
             const Field &field = key == "Position" ? point_->position
@@ -417,8 +439,15 @@ private:
     /// Where the keys read once were first given: those of the file, and those of the report.
     std::optional<std::size_t> measurePointsLine_, responseLine_;
     struct ReportKeys {
-        std::optional<std::size_t> fitting, focusPoint, focusPosition;
+        std::map<std::string, std::optional<std::size_t>, std::less<>> lines{
+            {"CalculatedFocusPoint", {}}, {"Filter", {}},    {"Fitting", {}},
+            {"Temperature", {}},          {"Timestamp", {}},
+        };
+        std::optional<std::size_t> focusPosition;
     } reportKeys_;
+    std::size_t reportLine_ = 1;
+    std::string filter_, timestamp_;
+    std::optional<double> temperature_;
 };
 
 } // namespace
@@ -430,7 +459,7 @@ bool sniffNinaReport(std::string_view content)
     return first != std::string_view::npos && (content[first] == '{' || content[first] == '[');
 }
 
-RunFile readNinaReport(Input &input)
+RunLog readNinaReport(Input &input)
 {
     LineCounter counter(input.byteLine());
     ReportHandler handler(counter, input);

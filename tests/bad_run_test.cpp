@@ -44,6 +44,11 @@ std::string messageFor(const BadRun &row)
 }
 
 const std::string goodLines = "1000,5\n1100,4\n1200,3\n1300,2.5\n1400,3.1\n";
+/// The start of an Ekos Analyze log with a run started on line 2.
+const std::string analyzeStart = "AnalyzeStartTime,2026-12-18 21:30:00.000,CET\n"
+                                 "AutofocusStarting,60.000,L,4.2,1,,Focuser\n";
+const std::string analyzeRun =
+    "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0,1,,,Focuser\n";
 
 TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
 {
@@ -206,6 +211,48 @@ TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
         {"a blank line longer than the limit", "\n" + std::string(40, ' ') + "\n1000,5\n", Model::v,
          "run.csv:2: the line is longer than 16 bytes; the lines of a run file are short",
          std::nullopt, limited(usual.bytes, usual.readings, 16)},
+        {"an Analyze line cut short", analyzeStart + "AutofocusComplete,410.000,4.1\n", Model::v,
+         "run.csv:3: the AutofocusComplete line is cut short: it has 3 fields, and needs at "
+         "least 4"},
+        {"an Analyze point that is not four numbers",
+         analyzeStart + "AutofocusComplete,410.0,4.1,1,,L,100|3.5|4|0|200|2.5|x|0,1,,,Focuser\n",
+         Model::v,
+         "run.csv:3: point 2 '200|2.5|x|0' of the AutofocusComplete line is not "
+         "position|value|weight|outlier"},
+        {"an Analyze point cut short",
+         analyzeStart + "AutofocusComplete,410.0,4.1,1,,L,100|3.5|4|0|200|2.5,1,,,Focuser\n",
+         Model::v,
+         "run.csv:3: point 2 '200|2.5' of the AutofocusComplete line is not "
+         "position|value|weight|outlier"},
+        {"a completed Analyze run without points",
+         analyzeStart + "AutofocusComplete,410.000,4.1,1,,L,,1,,,Focuser\n", Model::v,
+         "run.csv:3: the AutofocusComplete line has no points; a completed run has its readings "
+         "there"},
+        {"an Analyze log of two runs", analyzeStart + analyzeRun + analyzeRun, Model::v,
+         "run.csv: the file is an Ekos Analyze log with 2 autofocus runs; a fit takes one run"},
+        {"a CCDciel run that finishes without readings",
+         "2026-12-18T22:10:00.020  Autofocus start Vcurve\n"
+         "2026-12-18T22:10:40.720  Autofocus finished, POS=31740 HFD=2.4 PEAK:4820.0 "
+         "SNR:101.6 TEMP:4.5\n",
+         Model::v,
+         "run.csv:2: the autofocus run that finishes here has no readings: no \"Autofocus "
+         "running, hfd=\" line comes before it"},
+        {"a CCDciel width that is not a number",
+         "2026-12-18T22:10:00.350  Focuser Simulator: Focuser move to 30900\n"
+         "2026-12-18T22:10:06.870  Autofocus running, hfd=6.9x peak:1180.0 snr:28.4\n",
+         Model::v, "run.csv:2: '6.9x' is not a number"},
+        {"a KStars focus log line cut short",
+         "date, time, position, temperature, filter, HFR, altitude\n"
+         "2026-12-18, 21:36:50, 36850, 4.1\n",
+         Model::v,
+         "run.csv:2: expected 7 columns separated by a comma, as the header names, found 4 in "
+         "'2026-12-18, 21:36:50, 36850, 4.1'"},
+        {"a KStars focus log to fit",
+         "date, time, position, temperature, filter, HFR, altitude\n"
+         "2026-12-18, 21:36:50, 36850, 4.1, L, 1.901, 38.2\n",
+         Model::v,
+         "run.csv: the file is a KStars focus log: the position each autofocus run found, "
+         "without the readings to fit"},
         {"a file that does not exist", "", Model::v,
          missing + ": cannot open the file: No such file or directory", missing},
         {"a directory", "", Model::v,
