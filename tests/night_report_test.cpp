@@ -64,9 +64,15 @@ std::vector<SourceRun> night(double outlierShift = 0)
     return runs;
 }
 
+cli::NightReport reportOf(std::vector<SourceRun> runs,
+                          const std::optional<std::string> &reference = std::nullopt)
+{
+    return cli::nightReport({cli::Source{std::move(runs), {}}}, fit::Model::hyperbola, reference);
+}
+
 TEST(NightReport, RecoversTheCoefficientAndOffsetsOfTheRunsFits)
 {
-    const cli::NightReport report = cli::nightReport(night(), fit::Model::hyperbola, std::nullopt);
+    const cli::NightReport report = reportOf(night());
     ASSERT_TRUE(report.night) << report.error;
     const night::NightFit &fit = *report.night;
     ASSERT_TRUE(fit.temperatureCoefficient) << fit.refusal;
@@ -86,7 +92,7 @@ TEST(NightReport, RecoversTheCoefficientAndOffsetsOfTheRunsFits)
 
 TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
 {
-    const cli::NightReport report = cli::nightReport(night(120), fit::Model::hyperbola, "R");
+    const cli::NightReport report = reportOf(night(120), "R");
     const std::string text = cli::nightText(report);
     EXPECT_EQ(text.substr(0, text.find('\n')), "Model: hyperbola, 13 runs");
     EXPECT_NE(text.find("\nRun  Time                 Filter  Temperature  Best focus"),
@@ -125,7 +131,7 @@ TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
 
 TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
 {
-    const cli::NightReport report = cli::nightReport(night(), fit::Model::hyperbola, std::nullopt);
+    const cli::NightReport report = reportOf(night());
     const plot::Figure figure = cli::nightFigure(report, "night.svg");
     EXPECT_EQ(figure.horizontalAxis, "Temperature (°C)");
     EXPECT_EQ(figure.verticalAxis, "Best focus");
@@ -149,8 +155,7 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
         cold.push_back(std::move(run));
     }
     try {
-        cli::nightFigure(cli::nightReport(std::move(cold), fit::Model::hyperbola, std::nullopt),
-                         "night.svg");
+        cli::nightFigure(reportOf(std::move(cold)), "night.svg");
         ADD_FAILURE() << "a night without temperatures was drawn";
     } catch (const plot::Error &error) {
         EXPECT_EQ(error.message(), "nothing to draw into 'night.svg': no run has a temperature");

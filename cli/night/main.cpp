@@ -19,13 +19,10 @@ using Json = nlohmann::ordered_json;
 
 int run(const cli::NightOptions &options)
 {
-    std::vector<cli::SourceRun> runs;
+    std::vector<cli::Source> sources;
     for (const std::string &file : options.files) {
         try {
-            for (cli::SourceRun &found : cli::readSourceRuns(file)) {
-                found.number = runs.size() + 1;
-                runs.push_back(std::move(found));
-            }
+            sources.push_back(cli::readSource(file));
         } catch (const fit::Error &error) {
             const std::string source = file == "-" ? std::string(runfile::standardInputName) : file;
             const std::string message = runfile::located(source, error.line(), error.message());
@@ -42,7 +39,7 @@ int run(const cli::NightOptions &options)
     }
 
     const cli::NightReport report =
-        cli::nightReport(std::move(runs), options.model, options.reference);
+        cli::nightReport(std::move(sources), options.model, options.reference);
     if (options.json) {
         cli::printJson(cli::nightJson(report));
     } else {

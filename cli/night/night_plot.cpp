@@ -16,17 +16,17 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
     figure.verticalAxis = "Best focus";
     double coldest = HUGE_VAL, warmest = -HUGE_VAL;
     for (const RunOutcome &outcome : report.runs) {
-        if (!outcome.fit || !outcome.run.temperature)
+        if (!outcome.bestFocus || !outcome.run.temperature)
             continue;
         const double temperature = *outcome.run.temperature;
         coldest = std::min(coldest, temperature);
         warmest = std::max(warmest, temperature);
         const std::optional<double> sigma =
-            std::isfinite(outcome.fit->sigma) ? std::optional(outcome.fit->sigma) : std::nullopt;
+            std::isfinite(outcome.sigma) ? std::optional(outcome.sigma) : std::nullopt;
         std::string label = filterShown(outcome.run.filter.value_or(""));
         if (outlierOf(report, outcome))
             label += " (run " + std::to_string(outcome.run.number) + ", outlying)";
-        figure.readings.push_back({temperature, outcome.fit->bestFocus, sigma, label});
+        figure.readings.push_back({temperature, *outcome.bestFocus, sigma, label});
     }
     if (figure.readings.empty())
         throw plot::Error("nothing to draw into '" + file + "': no run has a temperature");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace cli {
 namespace {
@@ -31,8 +32,17 @@ void fitRun(RunOutcome &outcome, fit::Model model)
     const SourceRun &run = outcome.run;
     for (const fit::Note &note : run.warnings)
         outcome.warnings.push_back(aboutRun(run, note.line, note.text));
+    // A log of results only: the writer's best focus is all there is.
+    if (run.readings.empty() && run.writerFocus) {
+        outcome.bestFocus = run.writerFocus;
+        outcome.sigma = std::numeric_limits<double>::quiet_NaN();
+        outcome.writersResult = true;
+        return;
+    }
     try {
         outcome.fit = fit::fitModel(model, fit::Run(run.readings));
+        outcome.bestFocus = outcome.fit->bestFocus;
+        outcome.sigma = outcome.fit->sigma;
         for (const fit::Note &note : outcome.fit->warnings)
             outcome.warnings.push_back(aboutRun(run, note.line, note.text));
     } catch (const fit::Error &error) {
@@ -121,11 +131,16 @@ std::vector<std::string> runRow(const NightReport &report, const RunOutcome &out
     std::vector<std::string> notes;
     if (!run.completed) {
         row.insert(row.end(), {"aborted", ""});
-    } else if (!outcome.fit) {
+    } else if (!outcome.bestFocus) {
         row.insert(row.end(), {"cannot be fitted", ""});
     } else {
-        row.push_back(valueWithSigma(outcome.fit->bestFocus, outcome.fit->sigma));
-        row.push_back(fixedText(outcome.fit->rSquared, 4));
+        if (outcome.writersResult) {
+            row.push_back(shortestText(*outcome.bestFocus) + " (writer's)");
+            row.emplace_back("-");
+        } else {
+            row.push_back(valueWithSigma(*outcome.bestFocus, outcome.sigma));
+            row.push_back(fixedText(outcome.fit->rSquared, 4));
+        }
         if (outlierOf(report, outcome))
             notes.emplace_back(report.night->outliersLeftOut ? "outlying, left out" : "outlying");
         if (withoutTemperature(report, outcome))
@@ -193,11 +208,12 @@ Json runJson(const NightReport &report, const RunOutcome &outcome)
                 {"filter", optionalJson(run.filter)},
                 {"temperature", optionalJson(run.temperature)},
                 {"completed", run.completed}};
-    if (outcome.fit) {
-        object["readings"] = outcome.fit->readings;
-        object["best_focus"] = outcome.fit->bestFocus;
-        object["sigma"] = outcome.fit->sigma;
-        object["r_squared"] = outcome.fit->rSquared;
+    if (outcome.bestFocus) {
+        object["readings"] = outcome.fit ? outcome.fit->readings : 0;
+        object["best_focus"] = *outcome.bestFocus;
+        object["sigma"] = outcome.sigma;
+        object["r_squared"] = outcome.fit ? Json(outcome.fit->rSquared) : Json(nullptr);
+        object["best_focus_from"] = outcome.writersResult ? "writer" : "fit";
     } else if (run.completed) {
         Json error{{"message", outcome.error}};
         if (outcome.errorLine != 0)
@@ -276,25 +292,30 @@ std::string offsetText(const night::FilterFocus &filter, const std::string &refe
     return filter.offset.value > 0 ? "+" + text : text;
 }
 
-NightReport nightReport(std::vector<SourceRun> runs, fit::Model model,
+NightReport nightReport(std::vector<Source> sources, fit::Model model,
                         const std::optional<std::string> &reference)
 {
     NightReport report;
     report.model = model;
     std::vector<night::RunResult> results;
-    for (SourceRun &run : runs) {
-        RunOutcome outcome;
-        outcome.run = std::move(run);
-        if (outcome.run.completed)
-            fitRun(outcome, model);
-        // The table needs no readings, and a long night holds many.
-        outcome.run.readings = {};
-        if (outcome.fit) {
-            outcome.nightIndex = results.size();
-            results.push_back({outcome.run.filter.value_or(""), outcome.run.temperature,
-                               outcome.fit->bestFocus, outcome.fit->sigma});
+    for (Source &source : sources) {
+        report.sourceWarnings.insert(report.sourceWarnings.end(), source.warnings.begin(),
+                                     source.warnings.end());
+        for (SourceRun &run : source.runs) {
+            RunOutcome outcome;
+            outcome.run = std::move(run);
+            outcome.run.number = report.runs.size() + 1;
+            if (outcome.run.completed)
+                fitRun(outcome, model);
+            // The table needs no readings, and a long night holds many.
+            outcome.run.readings = {};
+            if (outcome.bestFocus) {
+                outcome.nightIndex = results.size();
+                results.push_back({outcome.run.filter.value_or(""), outcome.run.temperature,
+                                   *outcome.bestFocus, outcome.sigma});
+            }
+            report.runs.push_back(std::move(outcome));
         }
-        report.runs.push_back(std::move(outcome));
     }
     try {
         report.night = night::fitNight(results, reference);
@@ -320,7 +341,7 @@ std::string nightText(const NightReport &report)
 
 std::vector<std::string> nightWarnings(const NightReport &report)
 {
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings = report.sourceWarnings;
     for (const RunOutcome &outcome : report.runs) {
         if (!outcome.error.empty())
             warnings.push_back(outcome.error);

@@ -20,6 +20,11 @@ struct RunOutcome {
     SourceRun run;
     /// Its fit, for a completed run that could be fitted.
     std::optional<fit::Fit> fit;
+    /// Its best focus and sigma in the night: its fit's, or the writer's own result (sigma
+    /// unknown) for a run whose source keeps no readings; nothing for a run without either.
+    std::optional<double> bestFocus;
+    double sigma = 0;
+    bool writersResult = false;
     /// Why a completed run could not be fitted, located ("night.json:12: run 4: ..."), and the
     /// line it is about.
     std::string error;
@@ -34,18 +39,21 @@ struct RunOutcome {
 struct NightReport {
     fit::Model model = fit::Model::hyperbola;
     std::vector<RunOutcome> runs;
+    /// What the sources warn about as a whole, located.
+    std::vector<std::string> sourceWarnings;
     /// The night's fit; nothing when it cannot be made, and `error` then says why.
     std::optional<night::NightFit> night;
     std::string error;
 };
 
-/// Fits every completed run with `model`, then the night to the runs that could be fitted.
-NightReport nightReport(std::vector<SourceRun> runs, fit::Model model,
+/// Numbers the sources' runs from 1 over all of them in order, fits every completed run with
+/// `model`, then the night to the runs that have a best focus.
+NightReport nightReport(std::vector<Source> sources, fit::Model model,
                         const std::optional<std::string> &reference);
 
 /// The text form for stdout: the table of runs, the coefficient, the offsets, outlying runs.
 std::string nightText(const NightReport &report);
-/// The warnings for stderr, in order: each run's, then the night's.
+/// The warnings for stderr, in order: the sources', each run's, then the night's.
 std::vector<std::string> nightWarnings(const NightReport &report);
 /// The JSON form.
 nlohmann::ordered_json nightJson(const NightReport &report);
