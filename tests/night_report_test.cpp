@@ -140,7 +140,7 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
     EXPECT_EQ(figure.readings[0].position, 12);
     EXPECT_EQ(figure.readings[0].label, "L");
     ASSERT_EQ(figure.curves.size(), 3u);
-    EXPECT_EQ(figure.curves[1].name, "L 0");
+    EXPECT_EQ(figure.curves[1].name, "L: reference");
     for (const plot::Curve &line : figure.curves) {
         ASSERT_EQ(line.points.size(), 2u);
         EXPECT_EQ(line.points[0].position, 5);

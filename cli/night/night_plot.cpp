@@ -38,7 +38,10 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
 
     for (const night::FilterFocus &filter : night.filters) {
         plot::Curve line;
-        line.name = filterShown(filter.filter) + " " + offsetText(filter, night.referenceFilter);
+        line.name =
+            filterShown(filter.filter) + ": " +
+            (filter.filter == night.referenceFilter ? std::string("reference")
+                                                    : offsetText(filter, night.referenceFilter));
         for (const double temperature : {coldest, warmest}) {
             const double focus =
                 night.temperatureCoefficient
