@@ -164,6 +164,7 @@ Solution fitHyperbola(const Run &run)
         const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
         solution.predicted[i] = p[0] * std::sqrt(1 + t * t);
     }
+    solution.scaledParameters = {p[0], p[1], p[2]};
     solution.parameters = {
         {"a", p[0]}, {"b", p[1] * run.halfSpan()}, {"c", run.centre() + run.halfSpan() * p[2]}};
     return solution;

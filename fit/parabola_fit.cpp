@@ -39,6 +39,7 @@ Solution fitParabola(const Run &run)
         const double u = run.scaled(static_cast<std::size_t>(i));
         solution.predicted[i] = q0 + (q1 + q2 * u) * u;
     }
+    solution.scaledParameters = {q0, q1, q2};
     solution.parameters = {{"p0", q0 - q1 * x0 / s + q2 * (x0 / s) * (x0 / s)},
                            {"p1", q1 / s - 2 * q2 * x0 / (s * s)},
                            {"p2", p2}};

@@ -45,6 +45,7 @@ Fit finishFit(Model model, const Run &run, Solution solution)
     fit.bestFocus = run.centre() + run.halfSpan() * solution.bestFocusScaled;
     fit.rSquared = 1 - sse / sst;
     fit.parameters = std::move(solution.parameters);
+    fit.scaled = {run.centre(), run.halfSpan(), std::move(solution.scaledParameters)};
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
 

@@ -22,6 +22,8 @@ struct Solution {
     /// The fitted widths at the run's readings, in position order.
     Eigen::VectorXd predicted;
     std::vector<Parameter> parameters;
+    /// The parameters in the scaled positions, before they are converted to position units.
+    std::vector<double> scaledParameters;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;

@@ -201,6 +201,7 @@ Solution fitV(const Run &run)
         const double u = run.scaled(static_cast<std::size_t>(i));
         solution.predicted[i] = i < falling ? a - m * u : m * u - b;
     }
+    solution.scaledParameters = {a, b, m};
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
     solution.parameters = {
@@ -261,6 +262,7 @@ Solution fitTrend(const Run &run)
         const double u = run.scaled(static_cast<std::size_t>(i));
         solution.predicted[i] = i < fallingCount ? a1 + b1 * u : a2 + b2 * u;
     }
+    solution.scaledParameters = {a1, b1, a2, b2};
     const double s = run.halfSpan();
     solution.parameters = {{"left_intercept", a1 - b1 / s * run.centre()},
                            {"left_slope", b1 / s},

@@ -2,6 +2,7 @@
 
 #include "fit/reading.h"
 #include "fit/run.h"
+#include "fit/scaled_curve.h"
 
 #include <array>
 #include <cstddef>
@@ -55,6 +56,8 @@ struct Fit {
     /// The model's parameters in a fixed order: v: A, B, m; trend: left_intercept, left_slope,
     /// right_intercept, right_slope; hyperbola: a, b, c; parabola: p0, p1, p2.
     std::vector<Parameter> parameters;
+    /// The same curve in the run's scaled positions, as fitted: what scaledWidthAt evaluates.
+    ScaledCurve scaled;
     /// v only: the distance between the two lines' zero-width crossings.
     std::optional<double> uncertainty;
     /// v and trend: how many readings (in position order) the falling line was fitted to.
