@@ -204,10 +204,18 @@ private:
     {
         return colour(curveRgb(figure_.curves[index].colour.value_or(index)));
     }
-    QRectF markerBox(const Reading &reading) const
+    // What a reading takes in the picture: its marker and its error bar.
+    QRectF readingBox(const Reading &reading) const
     {
         const double r = markers_.radius + 1;
-        return {at({reading.position, reading.width}) - QPointF(r, r), QSizeF(2 * r, 2 * r)};
+        const QRectF marker(at({reading.position, reading.width}) - QPointF(r, r),
+                            QSizeF(2 * r, 2 * r));
+        if (!reading.error)
+            return marker;
+        const double x = layout_.x(reading.position);
+        const double error = std::abs(*reading.error);
+        return marker.united(QRectF(QPointF(x - capHalfWidth, layout_.y(reading.width + error)),
+                                    QPointF(x + capHalfWidth, layout_.y(reading.width - error))));
     }
 
     void grid()
@@ -326,7 +334,7 @@ private:
     void labels(const std::optional<QRectF> &legendBox)
     {
         for (const Reading &reading : figure_.readings)
-            placer_.addMark(markerBox(reading));
+            placer_.addMark(readingBox(reading));
         for (const MarkedPoint &point : figure_.construction.points) {
             const QPointF centre = at(point.at);
             placer_.addMark(QRectF(centre - QPointF(diamondRadius, diamondRadius),
@@ -603,7 +611,7 @@ private:
             const QRectF &box = places[i];
             std::size_t readings = 0, crossed = 0, points = 0;
             for (const Reading &reading : figure_.readings)
-                readings += box.intersects(markerBox(reading));
+                readings += box.intersects(readingBox(reading));
             for (const Curve &curve : figure_.curves) {
                 for (const Point &point : curve.points)
                     points += box.contains(at(point));

@@ -89,12 +89,14 @@ struct Construction {
     std::optional<FocusLine> bestFocus;
 };
 
-/// Everything one picture shows. The axes cover every value given here, with a small margin;
-/// every value must be finite.
+/// Everything one picture shows. The axes cover every value given here, with a small margin,
+/// but for a best focus far beyond the rest (FocusLine); every value must be finite. Each label
+/// goes beside its element where it covers no other label and no marker, if such a place is
+/// near, and the legend where it covers no reading, if there is room for it.
 struct Figure {
-    std::string title; ///< UTF-8, like every text here
-    std::string xLabel = "Position";
-    std::string yLabel = "Width";
+    std::string title;               ///< UTF-8, like every text here
+    std::string xLabel = "Position"; ///< the horizontal axis's title
+    std::string yLabel = "Width";    ///< the vertical axis's title
     std::vector<Reading> readings;
     std::vector<Curve> curves;
     Construction construction;
