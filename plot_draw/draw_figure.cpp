@@ -131,8 +131,8 @@ private:
     std::vector<QRectF> marks_, texts_;
 };
 
-// A box of `size` whose point `corner` (a fraction of its width and height from its top left)
-// lies at `at`.
+// A box of `size` with its point xFraction of its width and yFraction of its height from its
+// top left at `at`: (0, 1) puts its bottom left there, (0.5, 0.5) its centre.
 QRectF boxAt(QPointF at, QSizeF size, double xFraction, double yFraction)
 {
     return {QPointF(at.x() - size.width() * xFraction, at.y() - size.height() * yFraction), size};
