@@ -133,8 +133,8 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
 {
     const cli::NightReport report = reportOf(night());
     const plot::Figure figure = cli::nightFigure(report, "night.svg");
-    EXPECT_EQ(figure.horizontalAxis, "Temperature (°C)");
-    EXPECT_EQ(figure.verticalAxis, "Best focus");
+    EXPECT_EQ(figure.xLabel, "Temperature (°C)");
+    EXPECT_EQ(figure.yLabel, "Best focus");
     EXPECT_EQ(figure.title, "Temperature coefficient " + cli::coefficientText(*report.night));
     ASSERT_EQ(figure.readings.size(), 12u);
     EXPECT_EQ(figure.readings[0].position, 12);

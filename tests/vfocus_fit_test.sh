@@ -171,6 +171,20 @@ expect plot-without-file 2 "" "vfocus-fit: option '--plot' requires an argument$
 printf '1000,5\n1100,4\n' >two.csv
 expect plot-not-for-unusable-run 1 "" '*' -- --plot none.png two.csv
 check plot-no-file-for-unusable-run test ! -e none.png
+# A model that cannot be fitted is named beside those that can; with none fitted, no picture.
+expect plot-some-models-fitted 1 "$("$program" --model all three.csv 2>/dev/null)" '*' -- \
+  --model all --plot three.svg three.csv
+check plot-names-the-unfitted count three.svg '>v: could not be fitted</text>' 1
+check plot-draws-the-fitted count three.svg 'points="[^"]\{5000,\}"' 2
+expect plot-no-model-fitted 1 "" '*' -- --model v --plot none-v.svg three.csv
+check plot-no-file-without-a-fit test ! -e none-v.svg
+# The hyperbola's colour alone is its colour among all four.
+"$program" --model hyperbola --plot h.svg run-comma.csv >/dev/null 2>&1
+curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
+  awk '/<g / && match($0, /stroke="#[0-9a-f]+"/) { stroke = substr($0, RSTART, RLENGTH) }
+       /<polyline/ && length($0) > 5000 { print stroke }' "$1" | sed -n "${2}p"
+}
+check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
 expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" '*' -- \
   --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder

@@ -90,14 +90,8 @@ int run(const cli::FitOptions &options)
     }
     // After the results, which stand even when the picture cannot be written; its error
     // reaches main's handler.
-    if (options.plot) {
-        std::vector<fit::Fit> fits;
-        for (const cli::ModelOutcome &outcome : report.outcomes)
-            if (outcome.fit)
-                fits.push_back(*outcome.fit);
-        if (!fits.empty())
-            cli::writeFitPlot(*options.plot, *fittedRun, fits);
-    }
+    if (options.plot)
+        cli::writeFitPlot(*options.plot, *fittedRun, report.outcomes);
     return status;
 }
 

@@ -12,8 +12,8 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
 {
     const night::NightFit &night = *report.night;
     plot::Figure figure;
-    figure.horizontalAxis = "Temperature (°C)";
-    figure.verticalAxis = "Best focus";
+    figure.xLabel = "Temperature (°C)";
+    figure.yLabel = "Best focus";
     double coldest = HUGE_VAL, warmest = -HUGE_VAL;
     for (const RunOutcome &outcome : report.runs) {
         if (!outcome.bestFocus || !outcome.run.temperature)
