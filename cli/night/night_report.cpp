@@ -1,6 +1,8 @@
 #include "night_report.h"
 
 #include "cli/number_text.h"
+#include "cli/run_text.h"
+#include "cli/text_table.h"
 
 #include "fit/error.h"
 #include "fit/run.h"
@@ -86,42 +88,6 @@ bool inNight(const NightReport &report, const RunOutcome &outcome)
            !(outlierOf(report, outcome) && report.night->outliersLeftOut);
 }
 
-/// The width of `text` on a terminal: its UTF-8 code points.
-std::size_t shownWidth(const std::string &text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xc0u) != 0x80;
-    }));
-}
-
-/// Rows of cells as left-aligned columns two spaces apart, without trailing blanks.
-std::string table(const std::vector<std::vector<std::string>> &rows)
-{
-    std::vector<std::size_t> widths;
-    for (const auto &row : rows)
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            widths.resize(std::max(widths.size(), row.size()), 0);
-            widths[i] = std::max(widths[i], shownWidth(row[i]));
-        }
-    std::string text;
-    for (const auto &row : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            line += row[i];
-            if (i + 1 < row.size())
-                line += std::string(widths[i] - shownWidth(row[i]) + 2, ' ');
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + '\n';
-    }
-    return text;
-}
-
-std::string temperatureText(const std::optional<double> &temperature)
-{
-    return temperature ? shortestText(*temperature) + " °C" : "-";
-}
-
 std::vector<std::string> runRow(const NightReport &report, const RunOutcome &outcome)
 {
     const SourceRun &run = outcome.run;
@@ -171,7 +137,7 @@ std::string nightSummary(const NightReport &report)
         rows.push_back({"  " + filterShown(filter.filter),
                         offsetText(filter, night.referenceFilter),
                         std::to_string(filter.runs) + (filter.runs == 1 ? " run" : " runs")});
-    text += table(rows);
+    text += textTable(rows);
     if (!night.outliers.empty()) {
         text += night.outliersLeftOut ? "Outlying runs, left out of the fit:\n"
                                       : "Outlying runs, kept in the fit, which needs them to "
@@ -333,7 +299,7 @@ std::string nightText(const NightReport &report)
         rows.push_back(runRow(report, outcome));
     std::string text = "Model: " + std::string(fit::modelName(report.model)) + ", " +
                        std::to_string(report.runs.size()) +
-                       (report.runs.size() == 1 ? " run\n" : " runs\n") + table(rows);
+                       (report.runs.size() == 1 ? " run\n" : " runs\n") + textTable(rows);
     if (report.night)
         text += nightSummary(report);
     return text;

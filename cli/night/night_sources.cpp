@@ -1,5 +1,7 @@
 #include "night_sources.h"
 
+#include "cli/run_text.h"
+
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
@@ -9,16 +11,6 @@ namespace {
 std::optional<std::string> given(std::string text)
 {
     return text.empty() ? std::nullopt : std::optional(std::move(text));
-}
-
-/// "2026-12-18T22:41:07.123+01:00" for an offset, "2026-12-18 21:30:00.000 CET" for a named zone.
-std::string withZone(const std::string &time, const std::string &zone)
-{
-    if (zone.empty())
-        return time;
-    if (zone[0] == '+' || zone[0] == '-' || zone == "Z")
-        return time + zone;
-    return time + " " + zone;
 }
 
 } // namespace
@@ -34,7 +26,7 @@ Source readSource(const std::string &file)
         SourceRun run;
         run.source = name;
         run.number = found.number;
-        run.time = given(found.time.empty() ? std::string() : withZone(found.time, found.timeZone));
+        run.time = runTime(found);
         run.filter = given(std::move(found.filter));
         run.temperature = found.temperature;
         run.completed = found.completed;
