@@ -82,7 +82,7 @@ There is NO WARRANTY, to the extent permitted by law."
 expect version 0 "$version_text" "" -- -- --version
 
 for option in --help -h; do
-  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *'vfocus home page: <'*'>'* ]] &&
+  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *$'\nFull documentation: man vfocus-calc' ]] &&
     passes=$((passes + 1)) || { echo "FAIL help $option: $help"; failures=$((failures + 1)); }
 done
 
