@@ -82,6 +82,8 @@ struct Construction {
 /// every value must be finite.
 struct Figure {
     std::string title; ///< UTF-8, like every text here
+    std::string xLabel = "Position";
+    std::string yLabel = "Width";
     std::vector<Reading> readings;
     std::vector<Curve> curves;
     Construction construction;
