@@ -38,6 +38,8 @@ TEST_P(CalculationFigureTest, DrawsTheLinesOfTheModel)
     const plot::Figure figure = cli::calculationFigure(r, estimate);
 
     EXPECT_EQ(figure.title, c.title);
+    EXPECT_EQ(figure.xLabel, "Distance");
+    EXPECT_EQ(figure.yLabel, "FWHM");
     ASSERT_EQ(figure.readings.size(), 3u);
     EXPECT_EQ(figure.readings[1].position, r.P2);
     EXPECT_EQ(figure.readings[1].width, r.F2);

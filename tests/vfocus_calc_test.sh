@@ -82,7 +82,7 @@ There is NO WARRANTY, to the extent permitted by law."
 expect version 0 "$version_text" "" -- -- --version
 
 for option in --help -h; do
-  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *'vfocus home page: <'*'>'* ]] &&
+  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *$'\nFull documentation: man vfocus-calc' ]] &&
     passes=$((passes + 1)) || { echo "FAIL help $option: $help"; failures=$((failures + 1)); }
 done
 
@@ -193,8 +193,8 @@ expect plot-svg-sized 0 "Best focus: 1327${nl}Uncertainty: 452" "" -- -- \
   1003 5.5 1103 4.5 --size 1000x600 1401 3 --plot "$plots/v.SVG"
 check plot-svg-view-box svg_count "$plots/v.SVG" 'viewBox="0 0 1000 600"' 1
 check plot-svg-three-markers svg_count "$plots/v.SVG" '<circle' 3
-for label in Position Width 'Best focus 1327, uncertainty 452' 'best focus 1327' \
-  'uncertainty 452' 1553 1101; do
+for label in 'Best focus 1327, uncertainty 452' 'best focus 1327' \
+  'uncertainty 452' 1553 1101 Distance FWHM; do
   check "plot-svg-label-$label" svg_count "$plots/v.SVG" ">$label</text>" 1
 done
 expect plot-json 0 '{"best_focus":1300,"uncertainty":400}' "" -- -- \

@@ -169,7 +169,12 @@ expect plot-size-alone 2 "" "vfocus-fit: --size needs --plot${nl}$usage" -- --si
 expect plot-without-file 2 "" "vfocus-fit: option '--plot' requires an argument${nl}$usage" -- --plot
 # A run that cannot be fitted draws nothing; a picture that cannot be written leaves no file.
 printf '1000,5\n1100,4\n' >two.csv
-expect plot-not-for-unusable-run 1 "" '*' -- --plot none.png two.csv
+expect plot-not-for-unusable-run 1 "" \
+  "two.csv: only 2 usable readings; a fit needs at least 3, taken across focus${nl}vfocus-fit: no plot written" -- \
+  --plot none.png two.csv
+expect plot-not-for-unfitted-model 1 "" \
+  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}vfocus-fit: no plot written" -- \
+  --plot none.png three.csv
 check plot-no-file-for-unusable-run test ! -e none.png
 # A model that cannot be fitted is named beside those that can; with none fitted, no picture.
 expect plot-some-models-fitted 1 "$("$program" --model all three.csv 2>/dev/null)" '*' -- \
@@ -185,8 +190,29 @@ curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
        /<polyline/ && length($0) > 5000 { print stroke }' "$1" | sed -n "${2}p"
 }
 check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
-expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" '*' -- \
-  --plot no-such-folder/v.png run-comma.csv
+unwritable="cannot write the plot 'no-such-folder/v.png': No such file or directory"
+expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" \
+  "vfocus-fit: $unwritable" -- --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
+
+# With --json, the object says what became of the picture, in line with the exit status.
+plot_json() { /usr/bin/python3 -c 'import json, sys; d = json.load(sys.stdin); print(sorted(d), d["plot"])'; }
+expect_plot_json() { # NAME STATUS WANT ARGUMENTS...
+  local name=$1 status=$2 want=$3 got got_status
+  shift 3
+  got=$("$program" --json "$@" 2>"$work/stderr")
+  got_status=$?
+  got=$(plot_json <<<"$got")
+  compare_run "$name" "$status" "$want" "" "$got_status" "$got" "$(cat "$work/stderr")"
+}
+expect_plot_json json-plot-written 0 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
+  --plot j.svg run-comma.csv
+check json-plot-written-file test -s j.svg
+expect_plot_json json-plot-unwritable 1 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+  --plot no-such-folder/v.png run-comma.csv
+expect_plot_json json-plot-all-models-unwritable 1 "['fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+  --model all --plot no-such-folder/v.png run-comma.csv
+expect_plot_json json-plot-unusable-run 1 "['error', 'plot'] {'file': 'none.png', 'error': {'message': 'no plot written'}}" \
+  --plot none.png two.csv
 
 finish vfocus-fit

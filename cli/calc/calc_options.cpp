@@ -2,10 +2,6 @@
 
 #include "cli/usage_error.h"
 
-#ifndef VFOCUS_HOMEPAGE
-#define VFOCUS_HOMEPAGE "unknown"
-#endif
-
 namespace cli {
 
 const char *const usageText = "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
@@ -41,7 +37,6 @@ const char *const helpText =
     "\n"
     "Example: vfocus-calc 1000 5 1100 4 1400 3\n"
     "\n"
-    "vfocus home page: <" VFOCUS_HOMEPAGE ">\n"
     "Full documentation: man vfocus-calc\n";
 
 namespace {

@@ -3,11 +3,11 @@
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
-#include "reading_checks.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
 #include "focus/errors.h"
+#include "focus/reading_checks.h"
 #include "separator/decimal_separator.h"
 
 #include <nlohmann/json.hpp>
@@ -37,7 +37,7 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
         const focus::TFocusEstimate &estimate = evaluation.Estimate;
         std::vector<std::string> warnings;
         if (options.check)
-            warnings = cli::readingWarnings(evaluation.Readings, estimate);
+            warnings = focus::readingWarnings(evaluation.Readings, estimate);
         if (options.json) {
             Json result{{"best_focus", estimate.BestFocusShown},
                         {"uncertainty", estimate.UncertaintyShown}};

@@ -9,17 +9,22 @@
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
+#include "plot/error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <malloc.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 std::vector<std::string> locatedAll(const std::string &source, const std::vector<fit::Note> &notes)
 {
@@ -60,6 +65,41 @@ int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitRe
     return status;
 }
 
+// What a plot request comes to when no fit could be made to draw.
+constexpr const char *noPlotWritten = "no plot written";
+
+/// Draws the fits that could be made into the requested picture. Returns why no picture was
+/// written, or nothing when it was.
+std::optional<std::string> drawFits(const cli::PlotRequest &request, const fit::Run &run,
+                                    const cli::FitReport &report)
+{
+    if (std::none_of(report.outcomes.begin(), report.outcomes.end(),
+                     [](const cli::ModelOutcome &outcome) { return outcome.fit.has_value(); }))
+        return noPlotWritten;
+    try {
+        cli::writeFitPlot(request, run, report.outcomes);
+    } catch (const plot::Error &error) {
+        // The file's error, or the drawing module's.
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+/// With --json, what became of the picture: {"file": ...}, and "error" when none was written.
+void addPlotJson(Json &object, const cli::PlotRequest &request,
+                 const std::optional<std::string> &error)
+{
+    Json plotted{{"file", request.file}};
+    if (error)
+        plotted["error"] = Json{{"message", *error}};
+    object["plot"] = plotted;
+}
+
+void reportPlotError(const std::string &error)
+{
+    std::cerr << "vfocus-fit: " << cli::escapeControls(error) << '\n';
+}
+
 int run(const cli::FitOptions &options)
 {
     const std::string source =
@@ -72,15 +112,19 @@ int run(const cli::FitOptions &options)
     } catch (const fit::Error &error) {
         // A file that cannot be read (runfile::Error) or a run no model can use.
         const std::string message = runfile::located(source, error.line(), error.message());
-        if (options.json)
-            cli::printJson(cli::errorJson(message, error.line()));
-        else
+        if (options.json) {
+            Json object = cli::errorJson(message, error.line());
+            if (options.plot)
+                addPlotJson(object, *options.plot, noPlotWritten);
+            cli::printJson(object);
+        } else {
             std::cerr << cli::escapeControls(message) << '\n';
+            if (options.plot)
+                reportPlotError(noPlotWritten);
+        }
         return 1;
     }
-    if (options.json) {
-        cli::printJson(cli::reportJson(report));
-    } else {
+    if (!options.json) {
         std::cout << cli::reportText(report);
         for (const cli::ModelOutcome &outcome : report.outcomes)
             if (!outcome.fit)
@@ -88,10 +132,22 @@ int run(const cli::FitOptions &options)
         for (const std::string &warning : cli::distinctWarnings(report))
             std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
     }
-    // After the results, which stand even when the picture cannot be written; its error
-    // reaches main's handler.
-    if (options.plot)
-        cli::writeFitPlot(*options.plot, *fittedRun, report.outcomes);
+    // After the results, which stand even when the picture cannot be written; the JSON object
+    // waits for it, to say what became of it.
+    std::optional<std::string> plotError;
+    if (options.plot) {
+        plotError = drawFits(*options.plot, *fittedRun, report);
+        if (plotError)
+            status = 1;
+    }
+    if (options.json) {
+        Json object = cli::reportJson(report);
+        if (options.plot)
+            addPlotJson(object, *options.plot, plotError);
+        cli::printJson(object);
+    } else if (plotError) {
+        reportPlotError(*plotError);
+    }
     return status;
 }
 
