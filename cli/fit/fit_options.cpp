@@ -33,7 +33,9 @@ std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
            "] [--json]\n"
-           "                  [--plot FILE [--size WxH]] [FILE]\n";
+           "                  [--plot FILE [--size WxH]] [FILE]\n"
+           "       vfocus-fit --run N [options] FILE...\n"
+           "       vfocus-fit --list-runs [--json] [FILE...]\n";
 }
 
 /// `text` broken into lines of at most `width` characters after `indent` spaces, the first
@@ -87,18 +89,25 @@ std::string fitHelpText()
            "best\n"
            "focus, its standard error and R². The run is read from FILE, or from standard input "
            "when\n"
-           "FILE is absent or '-', in either format, told apart by content:\n"
+           "FILE is absent or '-', in any of these formats, told apart by content:\n"
            "  - lines of position, width and optionally the width's error, separated by commas,\n"
            "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' "
            "too);\n"
            "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
-           "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
-           "When every reading has an error, readings are weighted by 1/error².\n"
+           "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope;\n"
+           "  - the log of a night's autofocus runs: an Ekos Analyze log, a CCDciel session log\n"
+           "    or a KStars focus log (which keeps each run's result only, and is listed, not\n"
+           "    fitted).\n"
+           "When every reading has an error, readings are weighted by 1/error². Of a log of\n"
+           "several runs, the last that completed is fitted, and the report says which.\n"
            "\n"
            "  --model M    the curve to fit (default v):\n" +
            modelList() +
            "  --list-models\n"
            "               print the names --model takes, one a line, and exit\n"
+           "  --list-runs  list every run of the FILEs: its number, time, filter, temperature,\n"
+           "               readings, whether it completed, and its writer's own result\n"
+           "  --run N      fit run N of the FILEs, counted from 1 over all of them in order\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
@@ -143,7 +152,18 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {{"--model", true}, {"--list-models", false}};
+constexpr OptionSpec fitOptions[] = {
+    {"--model", true}, {"--list-models", false}, {"--list-runs", false}, {"--run", true}};
+
+/// A run number as --run takes it: decimal digits, 1 or more.
+std::optional<std::size_t> runNumber(const std::string &text)
+{
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::size_t number = std::stoul(text);
+    return number == 0 ? std::nullopt : std::optional(number);
+}
 
 } // namespace
 
@@ -157,6 +177,17 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 options.listModels = true;
                 return;
             }
+            if (option == "--list-runs") {
+                options.listRuns = true;
+                return;
+            }
+            if (option == "--run") {
+                options.run = runNumber(name);
+                if (!options.run)
+                    throw UsageError("the run number '" + name +
+                                     "' is not a whole number from 1 up");
+                return;
+            }
             const auto models = modelsNamed(name);
             if (!models)
                 throw UsageError("unknown model '" + name + "': choose " +
@@ -166,10 +197,13 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;
-    if (line.operands.size() > 1)
-        throw UsageError("expected at most one FILE, got " + std::to_string(line.operands.size()));
+    if (options.listRuns && options.run)
+        throw UsageError("--list-runs lists the runs and --run fits one: give one of them");
+    if (line.operands.size() > 1 && !options.listRuns && !options.run)
+        throw UsageError("expected at most one FILE, got " + std::to_string(line.operands.size()) +
+                         " (several FILEs take --run N or --list-runs)");
     if (!line.operands.empty())
-        options.file = line.operands.front();
+        options.files = line.operands;
     return options;
 }
 

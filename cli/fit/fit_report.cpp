@@ -66,6 +66,8 @@ std::string reportText(const FitReport &report)
             text += "Uncertainty: " + shownText(*fit.uncertainty, sigmaDecimals(fit.sigma)) + '\n';
         text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
     }
+    if (!report.runTitle.empty())
+        text = report.runTitle + '\n' + text;
     if (report.report) {
         text += "Report: ";
         text += report.report->position ? shortestText(*report.report->position) : "no best focus";
@@ -120,6 +122,8 @@ Json reportJson(const FitReport &report)
         object = Json{{"fits", fits}};
     if (report.report && (fits.size() > 1 || report.outcomes.front().fit))
         object["report"] = reportFocusJson(*report.report);
+    if (!report.run.is_null())
+        object["run"] = report.run;
     return object;
 }
 

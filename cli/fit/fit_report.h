@@ -27,6 +27,10 @@ struct FitReport {
     std::vector<std::string> fileWarnings;
     std::vector<std::vector<std::string>> fitWarnings;
     std::optional<runfile::ReportFocus> report;
+    /// Which run was fitted, for a file of several or one that says when and how it was made
+    /// ("Run 3 of 5: ..."), and the same as JSON; empty and null for a plain file of one run.
+    std::string runTitle;
+    nlohmann::ordered_json run;
 };
 
 /// The text form: for each fit, its model, best focus ± sigma and R² on stdout.

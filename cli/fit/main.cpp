@@ -5,6 +5,7 @@
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_report.h"
+#include "fit_runs.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -35,13 +36,18 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
     return located;
 }
 
-/// Reads and fits the run; fills `report` and `run` and returns the exit status. Throws
-/// runfile::Error when the file cannot be read and fit::Error when the run cannot be fitted by
-/// any model; a model that cannot be fitted is reported in its place.
-int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
+/// Fits the chosen run; fills `report` and `run` and returns the exit status. Throws fit::Error
+/// when the run cannot be fitted by any model; a model that cannot be fitted is reported in its
+/// place.
+int fitRun(const cli::FitOptions &options, cli::ChosenRun chosen, cli::FitReport &report,
            std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::readRun(options.file);
+    const std::string &source = chosen.entry.source;
+    runfile::RunFile &file = chosen.file;
+    if (!chosen.title.empty()) {
+        report.runTitle = chosen.title;
+        report.run = cli::runJson(chosen.entry);
+    }
     report.fileWarnings = locatedAll(source, file.warnings);
     report.report = file.report;
     run.emplace(std::move(file.readings));
@@ -100,29 +106,64 @@ void reportPlotError(const std::string &error)
     std::cerr << "vfocus-fit: " << cli::escapeControls(error) << '\n';
 }
 
+/// Prints what stopped the run: the message, or {"error": ...} with --json, and that no picture
+/// was drawn. Returns the exit status.
+int failed(const cli::FitOptions &options, const std::string &message, std::size_t line)
+{
+    if (options.json) {
+        Json object = cli::errorJson(message, line);
+        if (options.plot)
+            addPlotJson(object, *options.plot, noPlotWritten);
+        cli::printJson(object);
+    } else {
+        std::cerr << cli::escapeControls(message) << '\n';
+        if (options.plot)
+            reportPlotError(noPlotWritten);
+    }
+    return 1;
+}
+
+int listRuns(const cli::FitOptions &options)
+{
+    std::vector<cli::RunEntry> runs;
+    try {
+        runs = cli::listRuns(options.files);
+    } catch (const cli::SourceError &error) {
+        return failed(options, runfile::located(error.source(), error.line(), error.message()),
+                      error.line());
+    }
+    if (options.json)
+        cli::printJson(cli::runListJson(runs));
+    else
+        std::cout << cli::runListText(runs);
+    return 0;
+}
+
 int run(const cli::FitOptions &options)
 {
-    const std::string source =
-        options.file == "-" ? std::string(runfile::standardInputName) : options.file;
+    if (options.listRuns)
+        return listRuns(options);
     cli::FitReport report;
     std::optional<fit::Run> fittedRun;
     int status = 0;
+    std::optional<cli::ChosenRun> chosen;
     try {
-        status = fitRun(options, source, report, fittedRun);
+        chosen = cli::chooseRun(options.files, options.run);
+    } catch (const cli::SourceError &error) {
+        // A file that cannot be read, or holds no run to fit.
+        return failed(options, runfile::located(error.source(), error.line(), error.message()),
+                      error.line());
     } catch (const fit::Error &error) {
-        // A file that cannot be read (runfile::Error) or a run no model can use.
-        const std::string message = runfile::located(source, error.line(), error.message());
-        if (options.json) {
-            Json object = cli::errorJson(message, error.line());
-            if (options.plot)
-                addPlotJson(object, *options.plot, noPlotWritten);
-            cli::printJson(object);
-        } else {
-            std::cerr << cli::escapeControls(message) << '\n';
-            if (options.plot)
-                reportPlotError(noPlotWritten);
-        }
-        return 1;
+        // No run of that number.
+        return failed(options, "vfocus-fit: " + error.message(), 0);
+    }
+    const std::string source = chosen->entry.source;
+    try {
+        status = fitRun(options, std::move(*chosen), report, fittedRun);
+    } catch (const fit::Error &error) {
+        // A run no model can use.
+        return failed(options, runfile::located(source, error.line(), error.message()),
+                      error.line());
     }
     if (!options.json) {
         std::cout << cli::reportText(report);
