@@ -66,6 +66,11 @@ print(round(c["value"], 2), round(c["sigma"], 2), d["reference_filter"],
 got=$("$program" --json night-focus.log 2>/dev/null | night_json)
 check night-json test "$got" = "-19.95 0.2 L {'L': 0.0, 'R': 40.0} [(10, 70.2)] 9 writer"
 
+# A temperature a log writes as "nan" is none, said so.
+printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, nan, L, 1.92, 31.0\n' >nan-temperature.log
+got=$("$program" nan-temperature.log 2>&1 >/dev/null | head -n 1)
+check nan-temperature test "$got" = "warning: nan-temperature.log: run 1: its temperature is nan, not a number; it is taken as giving none"
+
 # Logs with readings: each completed run fitted, an aborted run listed, a run without an end
 # named; runs of several files numbered over the night.
 got=$("$program" --model hyperbola night.analyze nina-report.json 2>&1)

@@ -271,6 +271,14 @@ NightReport nightReport(std::vector<Source> sources, fit::Model model,
             RunOutcome outcome;
             outcome.run = std::move(run);
             outcome.run.number = report.runs.size() + 1;
+            // A log may write a temperature it did not measure as "nan".
+            if (outcome.run.temperature && !std::isfinite(*outcome.run.temperature)) {
+                outcome.warnings.push_back(
+                    aboutRun(outcome.run, 0,
+                             "its temperature is " + shortestText(*outcome.run.temperature) +
+                                 ", not a number; it is taken as giving none"));
+                outcome.run.temperature.reset();
+            }
             if (outcome.run.completed)
                 fitRun(outcome, model);
             // The table needs no readings, and a long night holds many.
