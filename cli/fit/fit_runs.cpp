@@ -1,5 +1,6 @@
 #include "fit_runs.h"
 
+#include "cli/json_output.h"
 #include "cli/number_text.h"
 #include "cli/run_text.h"
 #include "cli/text_table.h"
@@ -54,16 +55,6 @@ std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
     if (result->width)
         text += ", width " + shortestText(*result->width);
     return text;
-}
-
-Json optionalJson(const std::optional<double> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
-Json textOrNull(const std::string &text)
-{
-    return text.empty() ? Json(nullptr) : Json(text);
 }
 
 /// "Run 3 of 5: night.analyze, 2026-12-18 22:03:30.000 CET, filter Ha, 3.3 °C".
@@ -128,10 +119,9 @@ Json runListJson(const std::vector<RunEntry> &runs)
         object["readings"] = entry.readings;
         Json result = nullptr;
         if (entry.run.result)
-            result = Json{{"best_focus", optionalJson(entry.run.result->position)},
-                          {"fitting", entry.run.result->fitting ? Json(*entry.run.result->fitting)
-                                                                : Json(nullptr)},
-                          {"width", optionalJson(entry.run.result->width)}};
+            result = Json{{"best_focus", jsonOrNull(entry.run.result->position)},
+                          {"fitting", jsonOrNull(entry.run.result->fitting)},
+                          {"width", jsonOrNull(entry.run.result->width)}};
         object["writer_result"] = result;
         std::vector<std::string> warnings;
         for (const fit::Note &note : entry.run.notes)
@@ -148,9 +138,9 @@ Json runJson(const RunEntry &entry)
     return Json{{"number", entry.number},
                 {"of", entry.count},
                 {"source", entry.source},
-                {"time", time ? Json(*time) : Json(nullptr)},
-                {"filter", textOrNull(entry.run.filter)},
-                {"temperature", optionalJson(entry.run.temperature)},
+                {"time", jsonOrNull(time)},
+                {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)},
+                {"temperature", jsonOrNull(entry.run.temperature)},
                 {"completed", entry.run.completed}};
 }
 

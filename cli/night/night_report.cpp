@@ -1,5 +1,6 @@
 #include "night_report.h"
 
+#include "cli/json_output.h"
 #include "cli/number_text.h"
 #include "cli/run_text.h"
 #include "cli/text_table.h"
@@ -155,24 +156,14 @@ std::string nightSummary(const NightReport &report)
     return text;
 }
 
-Json optionalJson(const std::optional<std::string> &text)
-{
-    return text ? Json(*text) : Json(nullptr);
-}
-
-Json optionalJson(const std::optional<double> &value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 Json runJson(const NightReport &report, const RunOutcome &outcome)
 {
     const SourceRun &run = outcome.run;
     Json object{{"run", run.number},
                 {"source", run.source},
-                {"time", optionalJson(run.time)},
-                {"filter", optionalJson(run.filter)},
-                {"temperature", optionalJson(run.temperature)},
+                {"time", jsonOrNull(run.time)},
+                {"filter", jsonOrNull(run.filter)},
+                {"temperature", jsonOrNull(run.temperature)},
                 {"completed", run.completed}};
     if (outcome.bestFocus) {
         object["readings"] = outcome.fit ? outcome.fit->readings : 0;
@@ -186,7 +177,7 @@ Json runJson(const NightReport &report, const RunOutcome &outcome)
             error["line"] = outcome.errorLine;
         object["error"] = error;
     }
-    object["writer_best_focus"] = optionalJson(run.writerFocus);
+    object["writer_best_focus"] = jsonOrNull(run.writerFocus);
     object["in_fit"] = inNight(report, outcome);
     object["outlying"] = outlierOf(report, outcome) != nullptr;
     object["warnings"] = outcome.warnings;
