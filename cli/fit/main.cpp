@@ -1,8 +1,8 @@
+#include "cli/program_output.h"
+#include "cli/terminal_text.h"
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_report.h"
-#include "program_output.h"
-#include "terminal_text.h"
 
 #include "fit/error.h"
 #include "fit/model.h"

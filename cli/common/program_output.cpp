@@ -1,4 +1,4 @@
-#include "program_output.h"
+#include "cli/program_output.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "plot_request.h"
+#include "cli/plot_request.h"
 
 #include "plot/error.h"
 #include "plot/plot_format.h"

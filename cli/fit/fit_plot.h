@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot_request.h"
+#include "cli/plot_request.h"
 
 #include "fit/model.h"
 #include "fit/run.h"

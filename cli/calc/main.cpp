@@ -1,7 +1,7 @@
 #include "calc_options.h"
-#include "program_output.h"
+#include "cli/program_output.h"
+#include "cli/terminal_text.h"
 #include "reading_checks.h"
-#include "terminal_text.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
