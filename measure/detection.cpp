@@ -83,7 +83,8 @@ Detections detect(const Frame &frame)
         for (int y = 0; y < height; ++y) {
             const float *top = frame.pixels.data() + static_cast<std::size_t>(2 * y) * frameWidth;
             const float *bottom = top + frameWidth;
-            float *out = image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            float *out =
+                image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
             for (int x = 0; x < width; ++x) {
                 const auto i = static_cast<std::size_t>(2 * x);
                 out[x] = 0.25f * ((top[i] + top[i + 1]) + (bottom[i] + bottom[i + 1]));
@@ -96,8 +97,8 @@ Detections detect(const Frame &frame)
     sep_image sepImage = imageOf(image, width, height);
     sep_bkg *sky = nullptr;
     const int tile = std::max(8, skyTile / bin);
-    if (const int status = sep_background(&sepImage, std::min(tile, width),
-                                          std::min(tile, height), 3, 3, 0.0, &sky);
+    if (const int status = sep_background(&sepImage, std::min(tile, width), std::min(tile, height),
+                                          3, 3, 0.0, &sky);
         status != 0)
         throw Error(frame.file, "cannot map the sky: " + sepMessage(status));
     found.sky.reset(sky);
@@ -114,8 +115,8 @@ Detections detect(const Frame &frame)
     static const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
     sep_catalog *catalog = nullptr;
     if (const int status =
-            sep_extract(&sepImage, detectionThreshold, SEP_THRESH_REL, detectionMinimumArea,
-                        kernel, 3, 3, SEP_FILTER_CONV, 32, 0.005, 1, 1.0, &catalog);
+            sep_extract(&sepImage, detectionThreshold, SEP_THRESH_REL, detectionMinimumArea, kernel,
+                        3, 3, SEP_FILTER_CONV, 32, 0.005, 1, 1.0, &catalog);
         status != 0) {
         if (catalog != nullptr)
             sep_catalog_free(catalog);

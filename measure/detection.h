@@ -47,7 +47,7 @@ void configureDetection();
 
 /// The detection threshold, in units of the detection image's sky noise, on the image smoothed
 /// by SEP's default 3 × 3 kernel, and the least number of pixels a detection has.
-inline constexpr float detectionThreshold = 3.0f;
+inline constexpr float detectionThreshold = 2.0f;
 inline constexpr int detectionMinimumArea = 5;
 
 /// Maps the sky and finds the objects above it. Frames of a megapixel and more are binned 2 × 2

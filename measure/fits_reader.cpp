@@ -178,8 +178,8 @@ private:
         if (fits_read_key_dbl(file_, key, &number, nullptr, &status) != 0 ||
             !std::isfinite(number)) {
             cfitsioMessage(status);
-            throw Error(name_, std::string("the header's ") + key + " = " + value +
-                                   " is not a number");
+            throw Error(name_,
+                        std::string("the header's ") + key + " = " + value + " is not a number");
         }
         return number;
     }

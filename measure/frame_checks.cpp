@@ -47,8 +47,8 @@ void replaceNonFinite(Frame &frame)
                 sample.push_back(value);
                 break;
             }
-    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2),
-                     sample.end());
+    std::nth_element(sample.begin(),
+                     sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2), sample.end());
     const float level = sample[sample.size() / 2];
     for (float &value : frame.pixels)
         if (!std::isfinite(value))

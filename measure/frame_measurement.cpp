@@ -18,6 +18,8 @@ namespace {
 constexpr double smallestStarHfr = 0.8;
 // A neighbour this bright, relative to a star, spoils the star's measuring circle.
 constexpr double neighbourFraction = 0.02;
+// A family of deblended detections whose light is this round (1 - b/a) is one object.
+constexpr double roundFamily = 0.2;
 
 /// The families of detections that deblending split from one object: those whose boxes
 /// overlap, found with a union–find over the deblended ones.
@@ -34,9 +36,8 @@ std::vector<std::vector<std::size_t>> familiesOf(const std::vector<Detection> &l
         if (!list[i].deblended)
             continue;
         for (std::size_t j = i + 1; j < list.size(); ++j)
-            if (list[j].deblended && list[i].xmin <= list[j].xmax &&
-                list[j].xmin <= list[i].xmax && list[i].ymin <= list[j].ymax &&
-                list[j].ymin <= list[i].ymax)
+            if (list[j].deblended && list[i].xmin <= list[j].xmax && list[j].xmin <= list[i].xmax &&
+                list[i].ymin <= list[j].ymax && list[j].ymin <= list[i].ymax)
                 parent[root(j)] = root(i);
     }
     std::vector<std::vector<std::size_t>> families(list.size());
@@ -77,8 +78,8 @@ std::string problemOf(const FrameMeasurement &measurement)
     if (measurement.stars.empty())
         return "no star can be measured: nothing stands out of the sky (detection at " +
                std::to_string(static_cast<int>(detectionThreshold)) + " times its noise)";
-    std::string text = "no star can be measured: of " +
-                       std::to_string(measurement.stars.size()) + " detections";
+    std::string text =
+        "no star can be measured: of " + std::to_string(measurement.stars.size()) + " detections";
     const char *separator = ", ";
     for (const Rejection reason : {Rejection::saturated, Rejection::edge, Rejection::blended,
                                    Rejection::tiny, Rejection::faint}) {
@@ -168,9 +169,9 @@ FrameMeasurement measureFrame(const Frame &frame)
     for (const std::vector<std::size_t> &family : familiesOf(list)) {
         if (family.size() > 1) {
             // A defocused ring breaks into arcs at the higher thresholds of deblending; as a
-            // whole it is round and hollow. Anything else is stars run together.
+            // whole it is round. Stars run together are not.
             Star whole = measureStar(frame, detections, unionOf(list, family));
-            if (whole.rejection == Rejection::none && whole.ring && whole.ellipticity < 0.25) {
+            if (whole.rejection == Rejection::none && whole.ellipticity < roundFamily) {
                 stars.push_back(whole);
                 members.push_back(family);
                 continue;
@@ -185,12 +186,30 @@ FrameMeasurement measureFrame(const Frame &frame)
         }
     }
 
+    std::vector<double> candidates;
+    for (const Star &star : stars)
+        if (star.rejection == Rejection::none && star.hfr >= smallestStarHfr)
+            candidates.push_back(star.hfr);
+    const double typical = candidates.empty() ? 0 : robustWidth(candidates)->value;
+    for (Star &star : stars)
+        if (star.rejection == Rejection::none &&
+            (star.hfr < smallestStarHfr || star.hfr < 0.6 * typical))
+            star.rejection = Rejection::tiny;
+
+    // A neighbour inside a star's measuring circle spoils it, unless it is a hot pixel or a
+    // cosmic ray, which moves the half-flux radius little, or far fainter.
+    std::vector<bool> tinyDetection(list.size(), false);
+    for (std::size_t s = 0; s < stars.size(); ++s)
+        if (stars[s].rejection == Rejection::tiny)
+            for (const std::size_t i : members[s])
+                tinyDetection[i] = true;
     for (std::size_t s = 0; s < stars.size(); ++s) {
         Star &star = stars[s];
         if (star.rejection != Rejection::none)
             continue;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (std::find(members[s].begin(), members[s].end(), i) != members[s].end())
+            if (tinyDetection[i] ||
+                std::find(members[s].begin(), members[s].end(), i) != members[s].end())
                 continue;
             if (std::hypot(list[i].x - star.x, list[i].y - star.y) < star.radius &&
                 list[i].flux > neighbourFraction * star.flux) {
@@ -200,20 +219,11 @@ FrameMeasurement measureFrame(const Frame &frame)
         }
     }
 
-    std::vector<double> candidates;
-    for (const Star &star : stars)
-        if (star.rejection == Rejection::none && star.hfr >= smallestStarHfr)
-            candidates.push_back(star.hfr);
-    const double typical = candidates.empty() ? 0 : robustWidth(candidates)->value;
     std::vector<double> hfrs;
     std::vector<double> fwhms;
-    for (Star &star : stars) {
+    for (const Star &star : stars) {
         if (star.rejection != Rejection::none)
             continue;
-        if (star.hfr < smallestStarHfr || star.hfr < 0.5 * typical) {
-            star.rejection = Rejection::tiny;
-            continue;
-        }
         hfrs.push_back(star.hfr);
         if (star.fwhm)
             fwhms.push_back(*star.fwhm);

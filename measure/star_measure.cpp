@@ -66,6 +66,29 @@ Cutout cutOut(const Frame &frame, double x, double y, double radius, double sky)
     return cut;
 }
 
+/// The sky's level about a star: the median of the pixels in a ring just outside its measuring
+/// circle, which neighbours and the star's own outer wings barely move. The sky map (mapped in
+/// tiles much larger than a star) serves where too little of that ring is inside the frame.
+double localSky(const Frame &frame, double x, double y, double radius, double mapped)
+{
+    const double inner = radius + 1;
+    const double outer = radius + 6;
+    std::vector<float> ring;
+    for (int row = std::max(0, static_cast<int>(y - outer));
+         row <= std::min(frame.height - 1, static_cast<int>(y + outer) + 1); ++row)
+        for (int column = std::max(0, static_cast<int>(x - outer));
+             column <= std::min(frame.width - 1, static_cast<int>(x + outer) + 1); ++column) {
+            const double r = std::hypot(column - x, row - y);
+            if (r >= inner && r < outer)
+                ring.push_back(frame.at(column, row));
+        }
+    if (ring.size() < 30)
+        return mapped;
+    const auto middle = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2);
+    std::nth_element(ring.begin(), middle, ring.end());
+    return *middle;
+}
+
 bool leavesFrame(const Frame &frame, double x, double y, double radius)
 {
     return x - radius < -0.5 || y - radius < -0.5 || x + radius > frame.width - 0.5 ||
@@ -103,8 +126,8 @@ double halfFluxRadius(const Cutout &cut, double x, double y, double radius)
     const double half = 0.5;
     double result = 0;
     short flag = 0;
-    if (sep_flux_radius(&image, x - cut.x0, y - cut.y0, radius, 0, subpixels, 0, nullptr, &half,
-                        1, &result, &flag) != 0)
+    if (sep_flux_radius(&image, x - cut.x0, y - cut.y0, radius, 0, subpixels, 0, nullptr, &half, 1,
+                        &result, &flag) != 0)
         return 0;
     return std::isfinite(result) ? result : 0;
 }
@@ -133,7 +156,7 @@ bool isRing(const Cutout &cut, double x, double y, double radius)
             brightestMean = sum[ring] / count[ring];
         }
     const double centre = count[0] > 0 ? sum[0] / count[0] : 0;
-    return brightest >= 2 && centre < 0.7 * brightestMean;
+    return brightest >= 2 && centre < 0.85 * brightestMean;
 }
 
 /// 1 − b/a of the second moments of the light above the sky within `radius`.
@@ -178,7 +201,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         std::max({detection.x - detection.xmin, detection.xmax - detection.x,
                   detection.y - detection.ymin, detection.ymax - detection.y, 1.0}) +
         1;
-    const double sky = detections.skyAt(detection.x, detection.y);
+    const double mapped = detections.skyAt(detection.x, detection.y);
+    double sky = mapped;
     double radius = std::max(1.5 * extent, smallestRadius);
     Cutout cut;
     for (int pass = 0; pass < 2; ++pass) {
@@ -187,6 +211,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             star.rejection = Rejection::edge;
             return star;
         }
+        sky = localSky(frame, star.x, star.y, radius, mapped);
         cut = cutOut(frame, star.x, star.y, radius, sky);
         centroid(cut, star.x, star.y, extent);
         star.hfr = halfFluxRadius(cut, star.x, star.y, radius);

@@ -79,19 +79,20 @@ NumberProblem readNumber(std::string_view cell, bool commaDecimal, double &value
     return NumberProblem::none;
 }
 
-/// Up to four cells of a line of readings (a fourth is enough to know there are too many), with
-/// empty cells at the end dropped: spreadsheets pad rows with delimiters.
+/// The first `limit` cells of a line of readings, at most four (a fourth is enough to know
+/// there are too many), with empty cells at the end dropped: spreadsheets pad rows with
+/// delimiters.
 struct Cells {
     std::array<std::string_view, 4> text;
     std::size_t count = 0;
 };
 
-Cells split(std::string_view line, Delimiter delimiter)
+Cells split(std::string_view line, Delimiter delimiter, std::size_t limit = 4)
 {
     Cells cells;
     if (delimiter == Delimiter::spaces) {
         std::size_t at = 0;
-        while (cells.count < cells.text.size()) {
+        while (cells.count < limit) {
             const std::size_t start = line.find_first_not_of(' ', at);
             if (start == std::string_view::npos)
                 break;
@@ -105,7 +106,7 @@ Cells split(std::string_view line, Delimiter delimiter)
                            : delimiter == Delimiter::semicolon ? ';'
                                                                : ',';
     std::size_t at = 0;
-    while (cells.count < cells.text.size()) {
+    while (cells.count < limit) {
         const std::size_t stop = std::min(line.find(separator, at), line.size());
         cells.text[cells.count++] =
             trimmed(line.substr(at, stop - at), delimiter == Delimiter::tab);
@@ -150,8 +151,12 @@ public:
             if (firstLine) {
                 firstLine = false;
                 double ignored;
-                if (readNumber(leadingCell(content), false, ignored) != NumberProblem::none)
+                if (readNumber(leadingCell(content), false, ignored) != NumberProblem::none) {
+                    // Under a header that names more columns than the three read, the rest
+                    // of each line (other figures, a file name) is left unread.
+                    moreColumns_ = split(content, delimiterOf(content)).count > 3;
                     continue;
+                }
             }
             if (!delimiter_)
                 delimiter_ = delimiterOf(content);
@@ -168,7 +173,7 @@ public:
 private:
     fit::Reading reading(std::string_view line) const
     {
-        const Cells cells = split(line, *delimiter_);
+        const Cells cells = split(line, *delimiter_, moreColumns_ ? 3 : 4);
         if (cells.count > 3)
             throw Error("expected 2 or 3 columns (position, width, width error) separated by " +
                             std::string(delimiterName(*delimiter_)) + ", found more in " +
@@ -204,6 +209,8 @@ private:
     std::string_view text_;
     std::size_t lineNumber_ = 0;
     std::optional<Delimiter> delimiter_;
+    /// The header names more than three columns.
+    bool moreColumns_ = false;
 };
 
 } // namespace

@@ -89,7 +89,7 @@ def ring_for_hfr(target_hfr):
             high = middle
     half = int(math.ceil(high + 4 * SEEING_FWHM))
     template, r = ring_template(high, half)
-    return high, half, bin_supersampled(template, 2 * half + 1)
+    return high, half, bin_supersampled(template, 2 * half + 1) * SUPERSAMPLE**2
 
 
 def place(image, stamp, x0, y0):
@@ -107,11 +107,11 @@ def star_field(rng, width, height, spacing):
     """Star centres on a jittered grid (no two closer than about `spacing`), their fluxes and
     kinds: most are plain, a few saturated, and a few at the edges or in close pairs."""
     stars = []
-    for gy in range(int(height // spacing)):
-        for gx in range(int(width // spacing)):
-            x = (gx + 0.5) * spacing + rng.uniform(-0.15, 0.15) * spacing
-            y = (gy + 0.5) * spacing + rng.uniform(-0.15, 0.15) * spacing
-            stars.append({"x": x, "y": y, "flux": float(rng.uniform(1.5e5, 4e5)), "kind": "star"})
+    for gy in range(int(height // spacing) - 1):
+        for gx in range(int(width // spacing) - 1):
+            x = (gx + 1) * spacing + rng.uniform(-0.15, 0.15) * spacing
+            y = (gy + 1) * spacing + rng.uniform(-0.15, 0.15) * spacing
+            stars.append({"x": x, "y": y, "flux": float(rng.uniform(4e5, 8e5)), "kind": "star"})
     for star in rng.choice(len(stars), size=2, replace=False):
         stars[star]["flux"] = 1.2e7
         stars[star]["kind"] = "saturated"
