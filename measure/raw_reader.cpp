@@ -43,7 +43,9 @@ std::optional<Frame> readRawFile(const std::string &path, double fileBytes)
     if (opened == LIBRAW_FILE_UNSUPPORTED)
         return std::nullopt;
     if (opened != LIBRAW_SUCCESS)
-        throw Error(path, "is not a readable raw file: " + librawMessage(opened));
+        throw Error(path, "looks like a camera raw file, but LibRaw cannot read it (cut short "
+                          "or damaged?): " +
+                              librawMessage(opened));
     const libraw_image_sizes_t &sizes = raw->imgdata.sizes;
     // Raw data compresses losslessly to about half; a header that claims far more pixels than
     // that is refused before LibRaw allocates them.

@@ -79,7 +79,7 @@ def half_flux_radius(image, r):
 def ring_for_hfr(target_hfr):
     """The outer radius whose blurred ring has the target half-flux radius, and its stamp."""
     low, high = 0.5 * target_hfr, 2.0 * target_hfr
-    for _ in range(30):
+    for _ in range(14):
         middle = 0.5 * (low + high)
         half = int(math.ceil(middle + 4 * SEEING_FWHM))
         template, r = ring_template(middle, half)
@@ -136,7 +136,7 @@ def render(rng, width, height, stars, fwhm, bitpix):
         for star in stars:
             place(light, star["flux"] * stamp, int(round(star["x"])), int(round(star["y"])))
     else:
-        half = int(math.ceil(8 * fwhm)) + 2
+        half = int(math.ceil(6 * fwhm)) + 2
         for star in stars:
             x0, y0 = int(round(star["x"])), int(round(star["y"]))
             stamp = moffat_stamp(fwhm, star["flux"], star["x"] - x0, star["y"] - y0, half)
