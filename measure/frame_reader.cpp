@@ -35,10 +35,7 @@ Frame readFrame(const std::string &path)
         throw Error(path, "is empty");
     if (got == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0)
         return readFitsFile(path, bytes);
-    if (std::optional<Frame> frame = readRawFile(path, bytes))
-        return std::move(*frame);
-    throw Error(path, "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a "
-                      "camera raw file that LibRaw reads");
+    return readRawFile(path, bytes);
 }
 
 } // namespace measure

@@ -35,17 +35,17 @@ std::string utcText(std::time_t when)
 
 } // namespace
 
-std::optional<Frame> readRawFile(const std::string &path, double fileBytes)
+Frame readRawFile(const std::string &path, double fileBytes)
 {
     // LibRaw's object is large (its tables are members): on the heap, not a worker's stack.
     auto raw = std::make_unique<LibRaw>();
     const int opened = raw->open_file(path.c_str());
-    if (opened == LIBRAW_FILE_UNSUPPORTED)
-        return std::nullopt;
     if (opened != LIBRAW_SUCCESS)
-        throw Error(path, "looks like a camera raw file, but LibRaw cannot read it (cut short "
-                          "or damaged?): " +
-                              librawMessage(opened));
+        throw Error(path, "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a "
+                          "camera raw file that LibRaw reads" +
+                              (opened == LIBRAW_FILE_UNSUPPORTED
+                                   ? std::string()
+                                   : " (LibRaw: " + librawMessage(opened) + ")"));
     const libraw_image_sizes_t &sizes = raw->imgdata.sizes;
     // Raw data compresses losslessly to about half; a header that claims far more pixels than
     // that is refused before LibRaw allocates them.

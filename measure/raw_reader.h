@@ -7,8 +7,8 @@
 
 namespace measure {
 
-/// The frame in the camera raw file at `path`, of `fileBytes` bytes; nothing when LibRaw does
-/// not take it for a raw file.
-std::optional<Frame> readRawFile(const std::string &path, double fileBytes);
+/// The frame in the camera raw file at `path`, of `fileBytes` bytes. Throws Error, also when
+/// LibRaw does not take it for a raw file.
+Frame readRawFile(const std::string &path, double fileBytes);
 
 } // namespace measure

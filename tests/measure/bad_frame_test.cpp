@@ -172,11 +172,11 @@ TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
         {"empty", "", "is empty"},
         {"a raw file that is not one",
          std::string("II*\0\x08\0\0\0", 8) + std::string(4000, '\x7f'),
-         "looks like a camera raw file, but LibRaw cannot read it (cut short or damaged?): "
-         "Input/output error"},
-        {"text", "position,width\n1000,3\n",
          "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a camera raw file "
          "that LibRaw reads"},
+        {"text", "position,width\n1000,3\n",
+         "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a camera raw file "
+         "that LibRaw reads (LibRaw: Input/output error)"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
