@@ -6,6 +6,8 @@
 #include "measure/frame.h"
 #include "raw_reader.h"
 
+#include <libraw/libraw.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,31 @@
 #include <memory>
 
 namespace measure {
+
+namespace {
+
+bool beginsAsFits(const char (&start)[9], std::size_t got)
+{
+    return got == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0;
+}
+
+} // namespace
+
+bool isFrameFile(const std::string &path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+                                                          std::fclose);
+    if (!file)
+        return false;
+    char start[9] = {};
+    if (beginsAsFits(start, std::fread(start, 1, sizeof start, file.get())))
+        return true;
+    const auto raw = std::make_unique<LibRaw>();
+    return raw->open_file(path.c_str()) == LIBRAW_SUCCESS;
+}
 
 Frame readFrame(const std::string &path)
 {
@@ -33,7 +60,7 @@ Frame readFrame(const std::string &path)
     file.reset();
     if (got == 0)
         throw Error(path, "is empty");
-    if (got == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0)
+    if (beginsAsFits(start, got))
         return readFitsFile(path, bytes);
     return readRawFile(path, bytes);
 }

@@ -1,6 +1,9 @@
 #include "fit_options.h"
 
+#include "measure_options.h"
 #include "plot/error.h"
+
+#include <stdexcept>
 
 #include <optional>
 
@@ -8,12 +11,12 @@ namespace cli {
 
 const char *const fitUsageText =
     "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]\n"
-    "                  [--plot FILE [--size WxH]] [FILE]\n"
+    "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
     "Try 'vfocus-fit --help' for more information.\n";
 
 const char *const fitHelpText =
     "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]\n"
-    "                  [--plot FILE [--size WxH]] [FILE]\n"
+    "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
     "\n"
     "Fits a curve through a focus run of any length and reports the focuser position of best\n"
     "focus, its standard error and R². The run is read from FILE, or from standard input when\n"
@@ -22,6 +25,8 @@ const char *const fitHelpText =
     "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' too);\n"
     "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
     "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
+    "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure does\n"
+    "and fits the run they make.\n"
     "When every reading has an error, readings are weighted by 1/error².\n"
     "\n"
     "  --model M    the curve to fit (default v):\n"
@@ -31,6 +36,7 @@ const char *const fitHelpText =
     "                 hyperbola  w = a*sqrt(1 + ((x - c)/b)^2); best focus c\n"
     "                 parabola   w = p0 + p1*x + p2*x^2; best focus -p1/(2*p2)\n"
     "                 all        each of the four, in that order\n"
+    "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
     "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
     "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
     "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
@@ -104,6 +110,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                     return usageError("unknown model '" + name +
                                       "': choose v, trend, hyperbola, parabola or all");
                 options.models = *models;
+            } else if (takeWidthOption(arguments, i, options.width)) {
             } else if (plotValues.take(arguments, i)) {
                 // --plot or --size, with its value
             } else {
@@ -113,11 +120,12 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
         options.plot = readPlotRequest(plotValues);
     } catch (const plot::Error &error) {
         return usageError(error.message());
+    } catch (const std::invalid_argument &error) {
+        return usageError(error.what());
     }
-    if (files.size() > 1)
-        return usageError("expected at most one FILE, got " + std::to_string(files.size()));
     if (!files.empty())
         options.file = files.front();
+    options.files = std::move(files);
     options.action = FitOptions::Fit;
     return options;
 }

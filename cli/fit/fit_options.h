@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/plot_request.h"
+#include "frame_run.h"
 
 #include "fit/model.h"
 
@@ -21,6 +22,10 @@ struct FitOptions {
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";
+    /// Every file given: the run file, or the frames to measure.
+    std::vector<std::string> files;
+    /// The width measured on frames.
+    WidthKind width = WidthKind::hfr;
     std::string problem; ///< for UsageError: what is wrong
 };
 

@@ -3,10 +3,12 @@
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_report.h"
+#include "frame_run.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
+#include "measure/frame.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
@@ -40,13 +42,23 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 /// Reads and fits the run; fills `report` and `run` and returns the exit status. Throws
 /// runfile::Error when the file cannot be read and fit::Error when the run cannot be fitted by
 /// any model; a model that cannot be fitted is reported in its place.
-int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
-           std::optional<fit::Run> &run)
+int fitRun(const cli::FitOptions &options, bool frames, const std::string &source,
+           cli::FitReport &report, std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
-    report.fileWarnings = locatedAll(source, file.warnings);
-    report.report = file.report;
-    run.emplace(std::move(file.readings));
+    if (frames) {
+        const cli::FrameRun measured = cli::measureRun(options.files, options.width, {});
+        for (const std::string &message : measured.messages)
+            std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
+        std::vector<fit::Reading> readings;
+        for (const cli::FrameReading &frame : measured.readings)
+            readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
+        run.emplace(std::move(readings));
+    } else {
+        runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
+        report.fileWarnings = locatedAll(source, file.warnings);
+        report.report = file.report;
+        run.emplace(std::move(file.readings));
+    }
 
     int status = 0;
     for (const fit::Model model : options.models) {
@@ -67,15 +79,16 @@ int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitRe
     return status;
 }
 
-int run(const cli::FitOptions &options)
+int run(const cli::FitOptions &options, bool frames)
 {
-    const std::string source =
-        options.file == "-" ? std::string(runfile::standardInputName) : options.file;
+    const std::string source = frames                ? "frames"
+                               : options.file == "-" ? std::string(runfile::standardInputName)
+                                                     : options.file;
     cli::FitReport report;
     std::optional<fit::Run> fittedRun;
     int status = 0;
     try {
-        status = fitRun(options, source, report, fittedRun);
+        status = fitRun(options, frames, source, report, fittedRun);
     } catch (const fit::Error &error) {
         // A file that cannot be read (runfile::Error) or a run no model can use.
         const std::string message = runfile::located(source, error.line(), error.message());
@@ -118,8 +131,14 @@ int main(int argc, char **argv)
     // third fewer page faults on 10^5 readings). See mallopt(3).
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const cli::FitOptions options =
-        cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    cli::FitOptions options = cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    // Frames are told from a run file by their content; a run is one file.
+    const bool frames = options.action == cli::FitOptions::Fit && !options.files.empty() &&
+                        measure::isFrameFile(options.files.front());
+    if (options.files.size() > 1 && !frames) {
+        options.action = cli::FitOptions::UsageError;
+        options.problem = "expected at most one FILE, got " + std::to_string(options.files.size());
+    }
     int status = 0;
     switch (options.action) {
     case cli::FitOptions::Help: std::cout << cli::fitHelpText; break;
@@ -128,7 +147,7 @@ int main(int argc, char **argv)
         std::cerr << "vfocus-fit: " << cli::escapeControls(options.problem) << '\n'
                   << cli::fitUsageText;
         return 2;
-    case cli::FitOptions::Fit: try { status = run(options);
+    case cli::FitOptions::Fit: try { status = run(options, frames);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
             status = 1;

@@ -85,8 +85,10 @@ def main():
         direct = run(FIT, "--model", "hyperbola", "--json", *frames)
         check(direct.returncode == 0, "vfocus-fit FRAME...: %r" % direct.stderr)
         if direct.returncode == 0:
-            check(json.loads(direct.stdout)["best_focus"] == best,
-                  "vfocus-fit FRAME... fits what vfocus-measure | vfocus-fit fits")
+            # The same up to the CSV's rounding of the widths to 1e-4 pixels.
+            direct_best = json.loads(direct.stdout)["best_focus"]
+            check(abs(direct_best - best) < 0.01, "vfocus-fit FRAME... fits what vfocus-measure "
+                  "| vfocus-fit fits: %r against %r" % (direct_best, best))
 
         # Every figure in the JSON, the CSV's among them.
         report = json.loads(run(MEASURE, "--json", *frames[:3]).stdout)
