@@ -58,6 +58,13 @@ void configureDetection()
     });
 }
 
+double extentOf(const Detection &detection)
+{
+    return std::max({detection.x - detection.xmin, detection.xmax - detection.x,
+                     detection.y - detection.ymin, detection.ymax - detection.y, 1.0}) +
+           1;
+}
+
 double Detections::skyAt(double x, double y) const
 {
     const int column = std::clamp(static_cast<int>(std::lround(x / binning)), 0, sky->w - 1);

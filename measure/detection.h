@@ -20,6 +20,9 @@ struct Detection {
     bool deblended = false;
 };
 
+/// The detection's reach from its centre to the farthest side of its box, at least a pixel.
+double extentOf(const Detection &detection);
+
 struct BackgroundFree {
     void operator()(sep_bkg *background) const noexcept { sep_bkg_free(background); }
 };

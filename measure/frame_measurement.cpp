@@ -20,6 +20,11 @@ constexpr double smallestStarHfr = 0.8;
 constexpr double neighbourFraction = 0.02;
 // A family of deblended detections whose light is this round (1 - b/a) is one object.
 constexpr double roundFamily = 0.2;
+// The median of this many stars is known to a few hundredths of their spread: fainter stars
+// would add time and no precision.
+constexpr std::size_t mostStarsMeasured = 300;
+// Deblending splits a ring into a few arcs; a larger family is a crowd of stars.
+constexpr std::size_t largestFamily = 8;
 
 /// The families of detections that deblending split from one object: those whose boxes
 /// overlap, found with a union–find over the deblended ones.
@@ -163,27 +168,56 @@ FrameMeasurement measureFrame(const Frame &frame)
     measurement.backgroundRms = detections.rms;
     const std::vector<Detection> &list = detections.list;
 
-    // Each star with the detections it stands for (itself, or a family deblending split).
+    // Each star with the detections it stands for (itself, or a family deblending split),
+    // brightest first, until enough are measured for a median that more would not move.
+    std::vector<std::vector<std::size_t>> families = familiesOf(list);
+    std::vector<double> familyFlux;
+    for (const std::vector<std::size_t> &family : families)
+        familyFlux.push_back(unionOf(list, family).flux);
+    std::vector<std::size_t> order(families.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return familyFlux[a] > familyFlux[b]; });
     std::vector<Star> &stars = measurement.stars;
     std::vector<std::vector<std::size_t>> members;
-    for (const std::vector<std::size_t> &family : familiesOf(list)) {
+    std::size_t measured = 0;
+    for (const std::size_t f : order) {
+        if (measured >= mostStarsMeasured)
+            break;
+        const std::vector<std::size_t> &family = families[f];
         if (family.size() > 1) {
             // A defocused ring breaks into arcs at the higher thresholds of deblending; as a
-            // whole it is round. Stars run together are not.
-            Star whole = measureStar(frame, detections, unionOf(list, family));
-            if (whole.rejection == Rejection::none && whole.ellipticity < roundFamily) {
-                stars.push_back(whole);
-                members.push_back(family);
-                continue;
+            // whole it is round, and not much larger than its largest arc. Stars run together
+            // are neither.
+            const Detection whole = unionOf(list, family);
+            double largestPart = 0;
+            for (const std::size_t i : family)
+                largestPart = std::max(largestPart, extentOf(list[i]));
+            if (family.size() <= largestFamily && extentOf(whole) <= 2 * largestPart) {
+                Star star = measureStar(frame, detections, whole);
+                if (star.rejection == Rejection::none && star.ellipticity < roundFamily) {
+                    stars.push_back(star);
+                    members.push_back(family);
+                    ++measured;
+                    continue;
+                }
             }
-        }
-        for (const std::size_t i : family) {
-            Star star = measureStar(frame, detections, list[i]);
-            if (family.size() > 1 && star.rejection == Rejection::none)
+            // Blended: where the stars are is all that is worth knowing.
+            for (const std::size_t i : family) {
+                Star star;
+                star.x = list[i].x;
+                star.y = list[i].y;
+                star.flux = list[i].flux;
                 star.rejection = Rejection::blended;
-            stars.push_back(star);
-            members.push_back({i});
+                stars.push_back(star);
+                members.push_back({i});
+            }
+            continue;
         }
+        Star star = measureStar(frame, detections, list[family.front()]);
+        measured += star.rejection == Rejection::none ? 1 : 0;
+        stars.push_back(star);
+        members.push_back(family);
     }
 
     std::vector<double> candidates;
@@ -221,9 +255,10 @@ FrameMeasurement measureFrame(const Frame &frame)
 
     std::vector<double> hfrs;
     std::vector<double> fwhms;
-    for (const Star &star : stars) {
+    for (Star &star : stars) {
         if (star.rejection != Rejection::none)
             continue;
+        fitProfile(frame, star);
         hfrs.push_back(star.hfr);
         if (star.fwhm)
             fwhms.push_back(*star.fwhm);

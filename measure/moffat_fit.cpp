@@ -26,7 +26,7 @@ struct MoffatResiduals {
             const double dx = pixels.x[k] - p[1];
             const double dy = pixels.y[k] - p[2];
             const double q = 1 + (dx * dx + dy * dy) / alpha2;
-            residuals[i] = p[0] * std::pow(q, -p[4]) + p[5] - pixels.value[k];
+            residuals[i] = p[0] * std::exp(-p[4] * std::log(q)) + p[5] - pixels.value[k];
         }
         return 0;
     }
@@ -40,13 +40,14 @@ struct MoffatResiduals {
             const double dy = pixels.y[k] - p[2];
             const double d2 = dx * dx + dy * dy;
             const double q = 1 + d2 / alpha2;
-            const double f = std::pow(q, -p[4]);
+            const double logQ = std::log(q);
+            const double f = std::exp(-p[4] * logQ);
             const double common = 2 * p[0] * p[4] * f / (q * alpha2);
             jacobian(i, 0) = f;
             jacobian(i, 1) = common * dx;
             jacobian(i, 2) = common * dy;
             jacobian(i, 3) = common * d2 / p[3];
-            jacobian(i, 4) = -p[0] * f * std::log(q);
+            jacobian(i, 4) = -p[0] * f * logQ;
             jacobian(i, 5) = 1;
         }
         return 0;
@@ -65,9 +66,9 @@ std::optional<MoffatProfile> fitMoffat(const StarPixels &pixels, double x, doubl
     p << peak, x, y, hfr / 0.6436, 3.0, 0.0;
     MoffatResiduals residuals{pixels};
     Eigen::LevenbergMarquardt<MoffatResiduals> solver(residuals);
-    solver.parameters.xtol = 1e-8;
-    solver.parameters.ftol = 1e-8;
-    solver.parameters.maxfev = 200;
+    solver.parameters.xtol = 1e-6;
+    solver.parameters.ftol = 1e-6;
+    solver.parameters.maxfev = 100;
     const auto status = solver.minimize(p);
     using Eigen::LevenbergMarquardtSpace::Status;
     const bool converged = status == Status::RelativeReductionTooSmall ||

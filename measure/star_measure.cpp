@@ -18,8 +18,13 @@ namespace measure {
 namespace {
 
 constexpr double smallestRadius = 6;
-// Sub-pixel sampling for the aperture sums, as Source Extractor uses.
-constexpr int subpixels = 5;
+/// Sub-pixel sampling for the aperture sums: 5 a side, as Source Extractor uses, where a pixel
+/// is a good part of the star; fewer for large stars, whose many pixels average out what
+/// sampling at their centres misses, and which would otherwise cost 25 samples a pixel.
+int subpixelsFor(double hfr)
+{
+    return std::clamp(static_cast<int>(std::lround(10 / std::max(hfr, 1.0))), 1, 5);
+}
 
 /// The frame's pixels around a point, less the sky there.
 struct Cutout {
@@ -78,8 +83,8 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
          row <= std::min(frame.height - 1, static_cast<int>(y + outer) + 1); ++row)
         for (int column = std::max(0, static_cast<int>(x - outer));
              column <= std::min(frame.width - 1, static_cast<int>(x + outer) + 1); ++column) {
-            const double r = std::hypot(column - x, row - y);
-            if (r >= inner && r < outer)
+            const double r2 = (column - x) * (column - x) + (row - y) * (row - y);
+            if (r2 >= inner * inner && r2 < outer * outer)
                 ring.push_back(frame.at(column, row));
         }
     if (ring.size() < 30)
@@ -107,7 +112,7 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
                 const double px = cut.x0 + column;
                 const double py = cut.y0 + row;
                 const double v = cut.at(column, row);
-                if (v <= 0 || std::hypot(px - x, py - y) > radius)
+                if (v <= 0 || (px - x) * (px - x) + (py - y) * (py - y) > radius * radius)
                     continue;
                 sum += v;
                 sumX += v * px;
@@ -120,7 +125,7 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
     }
 }
 
-double halfFluxRadius(const Cutout &cut, double x, double y, double radius)
+double halfFluxRadius(const Cutout &cut, double x, double y, double radius, int subpixels)
 {
     const sep_image image = cut.image();
     const double half = 0.5;
@@ -141,9 +146,12 @@ bool isRing(const Cutout &cut, double x, double y, double radius)
     std::vector<int> count(rings, 0);
     for (int row = 0; row < cut.height; ++row)
         for (int column = 0; column < cut.width; ++column) {
-            const double r = std::hypot(cut.x0 + column - x, cut.y0 + row - y);
-            if (r >= radius)
+            const double dx = cut.x0 + column - x;
+            const double dy = cut.y0 + row - y;
+            const double r2 = dx * dx + dy * dy;
+            if (r2 >= radius * radius)
                 continue;
+            const double r = std::sqrt(r2);
             const auto ring = static_cast<std::size_t>(r);
             sum[ring] += cut.at(column, row);
             ++count[ring];
@@ -171,7 +179,7 @@ double ellipticityOf(const Cutout &cut, double x, double y, double radius)
             const double dx = cut.x0 + column - x;
             const double dy = cut.y0 + row - y;
             const double v = cut.at(column, row);
-            if (v <= 0 || std::hypot(dx, dy) > radius)
+            if (v <= 0 || dx * dx + dy * dy > radius * radius)
                 continue;
             sum += v;
             xx += v * dx * dx;
@@ -192,15 +200,38 @@ double ellipticityOf(const Cutout &cut, double x, double y, double radius)
 
 } // namespace
 
+void fitProfile(const Frame &frame, Star &star)
+{
+    if (star.ring)
+        return;
+    // The core and the inner wings settle the profile; farther out the pixels are mostly noise
+    // and only cost time.
+    const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
+    const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
+    StarPixels pixels;
+    for (int row = 0; row < cut.height; ++row)
+        for (int column = 0; column < cut.width; ++column) {
+            const double px = cut.x0 + column;
+            const double py = cut.y0 + row;
+            if ((px - star.x) * (px - star.x) + (py - star.y) * (py - star.y) >
+                fitRadius * fitRadius)
+                continue;
+            pixels.x.push_back(px);
+            pixels.y.push_back(py);
+            pixels.value.push_back(cut.at(column, row));
+        }
+    if (const auto profile = fitMoffat(pixels, star.x, star.y, star.peak, star.hfr)) {
+        star.fwhm = profile->fwhm;
+        star.beta = profile->beta;
+    }
+}
+
 Star measureStar(const Frame &frame, const Detections &detections, const Detection &detection)
 {
     Star star;
     star.x = detection.x;
     star.y = detection.y;
-    const double extent =
-        std::max({detection.x - detection.xmin, detection.xmax - detection.x,
-                  detection.y - detection.ymin, detection.ymax - detection.y, 1.0}) +
-        1;
+    const double extent = extentOf(detection);
     const double mapped = detections.skyAt(detection.x, detection.y);
     double sky = mapped;
     double radius = std::max(1.5 * extent, smallestRadius);
@@ -214,7 +245,9 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         sky = localSky(frame, star.x, star.y, radius, mapped);
         cut = cutOut(frame, star.x, star.y, radius, sky);
         centroid(cut, star.x, star.y, extent);
-        star.hfr = halfFluxRadius(cut, star.x, star.y, radius);
+        // A first estimate needs no sub-pixel sampling.
+        star.hfr =
+            halfFluxRadius(cut, star.x, star.y, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
         radius = std::max(std::clamp(6 * star.hfr, 1.5 * extent, 2.5 * extent), smallestRadius);
     }
     if (leavesFrame(frame, star.x, star.y, star.radius)) {
@@ -243,8 +276,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     double fluxError = 0;
     double area = 0;
     short flag = 0;
-    sep_sum_circle(&image, star.x - cut.x0, star.y - cut.y0, star.radius, 0, subpixels, 0, &flux,
-                   &fluxError, &area, &flag);
+    sep_sum_circle(&image, star.x - cut.x0, star.y - cut.y0, star.radius, 0, subpixelsFor(star.hfr),
+                   0, &flux, &fluxError, &area, &flag);
     star.flux = flux;
     star.ellipticity = ellipticityOf(cut, star.x, star.y, star.radius);
     star.ring = isRing(cut, star.x, star.y, star.radius);
@@ -258,24 +291,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         star.rejection = Rejection::faint;
         return star;
     }
-    if (!star.ring) {
-        const double fitRadius = std::min(star.radius, std::max(4 * star.hfr, 4.0));
-        StarPixels pixels;
-        for (int row = 0; row < cut.height; ++row)
-            for (int column = 0; column < cut.width; ++column) {
-                const double px = cut.x0 + column;
-                const double py = cut.y0 + row;
-                if (std::hypot(px - star.x, py - star.y) > fitRadius)
-                    continue;
-                pixels.x.push_back(px);
-                pixels.y.push_back(py);
-                pixels.value.push_back(cut.at(column, row));
-            }
-        if (const auto profile = fitMoffat(pixels, star.x, star.y, star.peak, star.hfr)) {
-            star.fwhm = profile->fwhm;
-            star.beta = profile->beta;
-        }
-    }
+    star.sky = sky;
     return star;
 }
 

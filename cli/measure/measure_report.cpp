@@ -112,7 +112,7 @@ Json runJson(const FrameRun &run, WidthKind kind)
 
 std::string starsCsv(const FrameRun &run)
 {
-    std::string text = "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,rejection\n";
+    std::string text = "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,rejection\n";
     for (const measure::FrameMeasurement &frame : run.frames) {
         const std::string file = csvCell(frame.file);
         for (const measure::Star &star : frame.stars)
@@ -120,7 +120,8 @@ std::string starsCsv(const FrameRun &run)
                     (star.fwhm ? fixed(*star.fwhm) : "") + ',' +
                     (star.beta ? fixed(*star.beta) : "") + ',' + shortest(star.flux) + ',' +
                     shortest(star.peak) + ',' + fixed(star.ellipticity) + ',' +
-                    (star.ring ? "yes" : "no") + ',' +
+                    (star.ring ? "yes" : "no") + ',' + fixed(star.radius) + ',' +
+                    shortest(star.sky) + ',' +
                     (star.rejection == measure::Rejection::none
                          ? "accepted"
                          : measure::rejectionName(star.rejection)) +

@@ -48,8 +48,9 @@ struct Star {
     double peak = 0;
     /// 1 - b/a of the light's second moments.
     double ellipticity = 0;
-    /// The radius of the measuring circle.
+    /// The radius of the measuring circle, and the sky's level about the star.
     double radius = 0;
+    double sky = 0;
     /// A defocused star: brighter in a ring than at its centre.
     bool ring = false;
     Rejection rejection = Rejection::none;
