@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -36,6 +37,7 @@ private slots:
     void handlerWithoutErrorShowsNothing();
     void nextSlotOnTheSignalStillRuns();
     void activeWindowIsActiveAgain();
+    void minimisedBoxComesBack();
 };
 
 void TestErrorBox::initTestCase()
@@ -408,7 +410,45 @@ void TestErrorBox::activeWindowIsActiveAgain()
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].modality, Qt::ApplicationModal);
     QCOMPARE(boxes.shown[0].parent, nullptr);
+    // A title and a close button, and no way to minimise or maximise the box.
+    const Qt::WindowFlags buttons = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                                    Qt::WindowMaximizeButtonHint;
+    QCOMPARE(boxes.shown[0].flags & buttons,
+             Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QCOMPARE(boxes.shown[0].flags & Qt::WindowType_Mask, Qt::Dialog);
     QTRY_COMPARE(QApplication::activeWindow(), &window);
+}
+
+void TestErrorBox::minimisedBoxComesBack()
+{
+    // Minimises the box once, as a window manager may, then waits to see it on show again.
+    bool minimised = false, cameBack = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!minimised) {
+            box->showMinimized();
+            minimised = true;
+        } else if (!box->isMinimized() && box->isVisible()) {
+            cameBack = true;
+            box->buttons().constFirst()->click();
+        }
+    });
+    poll.start(5);
+    QTimer giveUp;
+    QObject::connect(&giveUp, &QTimer::timeout, &giveUp, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->buttons().constFirst()->click();
+    });
+    giveUp.start(2000);
+
+    gui::ShowError(focus::EOverflow());
+
+    QVERIFY(minimised);
+    QVERIFY(cameBack);
 }
 
 QTEST_MAIN(TestErrorBox)

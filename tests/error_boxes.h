@@ -20,6 +20,7 @@ public:
         Qt::TextFormat shownAs = Qt::AutoText; ///< the format of the label the user reads
         Qt::WindowModality modality = Qt::NonModal;
         QWidget *parent = nullptr;
+        Qt::WindowFlags flags;
         QRect geometry;    ///< where the box was, frame included
         QRect screenSpace; ///< the part of its screen that windows may take
         QRect textArea;    ///< where the label lays out its text, in the box
@@ -47,6 +48,7 @@ private:
         seen.icon = box->icon();
         seen.modality = box->windowModality();
         seen.parent = box->parentWidget();
+        seen.flags = box->windowFlags();
         for (QAbstractButton *button : box->buttons())
             seen.buttons << button->text().remove(u'&');
         if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {

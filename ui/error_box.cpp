@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -185,6 +186,10 @@ QString breakableAnywhere(const QString &text)
     return breakable;
 }
 
+// The box asks for a title and a close button only, but a window manager may minimise it all the
+// same (openbox ignores the request, by design): hidden, the box would leave every other window
+// refusing input with nothing on screen to say why. Minimised, it comes straight back.
+//
 // QMessageBox sizes itself as it is shown, and on a screen up to 1024 pixels wide lets a text
 // without spaces, such as a long number, widen it to the screen's whole width with no room for
 // the frame around it. Narrowed here by that frame, the text wraps within it. A box that comes
@@ -195,6 +200,17 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isMinimized())
+            // Once the window manager has finished minimising it.
+            QTimer::singleShot(0, this, [this] {
+                showNormal();
+                activateWindow();
+            });
+    }
+
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
@@ -248,6 +264,11 @@ void ShowError(const std::exception &error)
     // The message quotes what the user pasted into a field; "<b>" must be shown, not rendered.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    // A title and a close button only: minimised, the box would leave every other window
+    // refusing input with nothing on screen to say why. Set after the modality, for which
+    // QMessageBox sets its parent again and with it the default flags.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
 
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
     box.exec();
