@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real vfocus on an X server of its own under a real window manager: types the worked
 # example with real key events, checks that a bad width brings up the error box, which cannot be
-# minimised, while the results stay, saves a screenshot, and closes the window through the window manager, after
-# which the program must exit with status 0. Before that: without a display it must say so and
-# exit with status 1, and Qt's own command-line options must do nothing.
+# minimised, while the results stay, saves a screenshot, and closes the window through the window
+# manager, after which the program must exit with status 0. Before that: without a display it must
+# say so and exit with status 1, and Qt's own command-line options must do nothing.
 # usage: vfocus_program_test.sh VFOCUS_BINARY OUTPUT_DIR
 set -euo pipefail
 program=$1
