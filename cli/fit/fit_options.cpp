@@ -33,7 +33,7 @@ std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
            "] [--json]\n"
-           "                  [--plot FILE [--size WxH]] [FILE]\n"
+           "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
            "       vfocus-fit --run N [options] FILE...\n"
            "       vfocus-fit --list-runs [--json] [FILE...]\n";
 }
@@ -98,6 +98,9 @@ std::string fitHelpText()
            "  - the log of a night's autofocus runs: an Ekos Analyze log, a CCDciel session log\n"
            "    or a KStars focus log (which keeps each run's result only, and is listed, not\n"
            "    fitted).\n"
+           "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure "
+           "does\n"
+           "and fits the run they make.\n"
            "When every reading has an error, readings are weighted by 1/error². Of a log of\n"
            "several runs, the last that completed is fitted, and the report says which.\n"
            "\n"
@@ -108,6 +111,7 @@ std::string fitHelpText()
            "  --list-runs  list every run of the FILEs: its number, time, filter, temperature,\n"
            "               readings, whether it completed, and its writer's own result\n"
            "  --run N      fit run N of the FILEs, counted from 1 over all of them in order\n"
+           "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
@@ -152,8 +156,11 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {
-    {"--model", true}, {"--list-models", false}, {"--list-runs", false}, {"--run", true}};
+constexpr OptionSpec fitOptions[] = {{"--model", true},
+                                     {"--list-models", false},
+                                     {"--list-runs", false},
+                                     {"--run", true},
+                                     {"--width", true}};
 
 /// A run number as --run takes it: decimal digits, 1 or more.
 std::optional<std::size_t> runNumber(const std::string &text)
@@ -188,6 +195,13 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                                      "' is not a whole number from 1 up");
                 return;
             }
+            if (option == "--width") {
+                const std::optional<WidthKind> kind = widthKindNamed(name);
+                if (!kind)
+                    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
+                options.width = *kind;
+                return;
+            }
             const auto models = modelsNamed(name);
             if (!models)
                 throw UsageError("unknown model '" + name + "': choose " +
@@ -199,11 +213,10 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     options.plot = line.plot;
     if (options.listRuns && options.run)
         throw UsageError("--list-runs lists the runs and --run fits one: give one of them");
-    if (line.operands.size() > 1 && !options.listRuns && !options.run)
-        throw UsageError("expected at most one FILE, got " + std::to_string(line.operands.size()) +
-                         " (several FILEs take --run N or --list-runs)");
+    // How many files a run may be made of depends on what they are, which main tells.
+    options.files = line.operands;
     if (!line.operands.empty())
-        options.files = line.operands;
+        options.file = line.operands.front();
     return options;
 }
 

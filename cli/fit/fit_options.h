@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "frame_run.h"
 
 #include "fit/model.h"
 
+#include <cstddef>
 #include <optional>
 
 #include <string>
@@ -22,13 +24,18 @@ struct FitOptions {
     /// --run N: fit run N of the files, counted from 1 over all of them in order.
     std::optional<std::size_t> run;
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
-    /// The run files, "-" for standard input; one unless --run or --list-runs is given.
-    std::vector<std::string> files{"-"};
+    /// The run file; "-" for standard input.
+    std::string file = "-";
+    /// Every file given: the run file (several with --run or --list-runs), or the frames to
+    /// measure.
+    std::vector<std::string> files;
+    /// The width measured on frames.
+    WidthKind width = WidthKind::hfr;
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
-/// --model, --list-models, --list-runs and --run besides; "-" alone is standard input. Throws
-/// UsageError.
+/// --model, --list-models, --list-runs, --run and --width besides; "-" alone is standard input.
+/// Throws UsageError.
 FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

@@ -6,6 +6,8 @@
 #include "fit_plot.h"
 #include "fit_report.h"
 #include "fit_runs.h"
+#include "frame_run.h"
+#include "measure/frame.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -36,28 +38,42 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
     return located;
 }
 
-/// Fits the chosen run; fills `report` and `run` and returns the exit status. Throws fit::Error
-/// when the run cannot be fitted by any model; a model that cannot be fitted is reported in its
-/// place.
-int fitRun(const cli::FitOptions &options, cli::ChosenRun chosen, cli::FitReport &report,
-           std::optional<fit::Run> &run)
+/// The frames measured, as the run to fit. Throws fit::Error when they make no run.
+void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
 {
-    const std::string &source = chosen.entry.source;
-    runfile::RunFile &file = chosen.file;
+    const cli::FrameRun measured = cli::measureRun(options.files, options.width, {});
+    for (const std::string &message : measured.messages)
+        std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
+    std::vector<fit::Reading> readings;
+    for (const cli::FrameReading &frame : measured.readings)
+        readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
+    run.emplace(std::move(readings));
+}
+
+/// The chosen run of the files, as the run to fit, named in the report. Throws fit::Error when
+/// no model can use it.
+void takeRun(cli::ChosenRun chosen, cli::FitReport &report, std::optional<fit::Run> &run)
+{
     if (!chosen.title.empty()) {
         report.runTitle = chosen.title;
         report.run = cli::runJson(chosen.entry);
     }
-    report.fileWarnings = locatedAll(source, file.warnings);
-    report.report = file.report;
-    run.emplace(std::move(file.readings));
+    report.fileWarnings = locatedAll(chosen.entry.source, chosen.file.warnings);
+    report.report = chosen.file.report;
+    run.emplace(std::move(chosen.file.readings));
+}
 
+/// Fits every model asked for to the run; fills `report` and returns the exit status. A model
+/// that cannot be fitted is reported in its place.
+int fitModels(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
+              const fit::Run &run)
+{
     int status = 0;
     for (const fit::Model model : options.models) {
         cli::ModelOutcome outcome;
         outcome.model = model;
         try {
-            outcome.fit = fit::fitModel(model, *run);
+            outcome.fit = fit::fitModel(model, run);
             report.fitWarnings.push_back(locatedAll(source, outcome.fit->warnings));
             // The run's own warnings come first in every fit; the text lists them once.
         } catch (const fit::Error &error) {
@@ -123,11 +139,17 @@ int failed(const cli::FitOptions &options, const std::string &message, std::size
     return 1;
 }
 
+/// The run files given, or standard input.
+std::vector<std::string> runFiles(const cli::FitOptions &options)
+{
+    return options.files.empty() ? std::vector<std::string>{"-"} : options.files;
+}
+
 int listRuns(const cli::FitOptions &options)
 {
     std::vector<cli::RunEntry> runs;
     try {
-        runs = cli::listRuns(options.files);
+        runs = cli::listRuns(runFiles(options));
     } catch (const cli::SourceError &error) {
         return failed(options, runfile::located(error.source(), error.line(), error.message()),
                       error.line());
@@ -139,32 +161,34 @@ int listRuns(const cli::FitOptions &options)
     return 0;
 }
 
-int run(const cli::FitOptions &options)
+int run(const cli::FitOptions &options, bool frames)
 {
     if (options.listRuns)
         return listRuns(options);
     cli::FitReport report;
     std::optional<fit::Run> fittedRun;
-    int status = 0;
-    std::optional<cli::ChosenRun> chosen;
+    // Empty until a run of the files is chosen.
+    std::string source = frames ? "frames" : "";
     try {
-        chosen = cli::chooseRun(options.files, options.run);
+        if (frames) {
+            measureFrames(options, fittedRun);
+        } else {
+            cli::ChosenRun chosen = cli::chooseRun(runFiles(options), options.run);
+            source = chosen.entry.source;
+            takeRun(std::move(chosen), report, fittedRun);
+        }
     } catch (const cli::SourceError &error) {
         // A file that cannot be read, or holds no run to fit.
         return failed(options, runfile::located(error.source(), error.line(), error.message()),
                       error.line());
     } catch (const fit::Error &error) {
-        // No run of that number.
-        return failed(options, "vfocus-fit: " + error.message(), 0);
-    }
-    const std::string source = chosen->entry.source;
-    try {
-        status = fitRun(options, std::move(*chosen), report, fittedRun);
-    } catch (const fit::Error &error) {
-        // A run no model can use.
-        return failed(options, runfile::located(source, error.line(), error.message()),
+        // No run of that number, or a run no model can use.
+        return failed(options,
+                      source.empty() ? "vfocus-fit: " + error.message()
+                                     : runfile::located(source, error.line(), error.message()),
                       error.line());
     }
+    int status = fitModels(options, source, report, *fittedRun);
     if (!options.json) {
         std::cout << cli::reportText(report);
         for (const cli::ModelOutcome &outcome : report.outcomes)
@@ -208,6 +232,17 @@ int main(int argc, char **argv)
     } catch (const cli::UsageError &error) {
         return cli::reportUsageError("vfocus-fit", error, cli::fitUsageText());
     }
+    // Frames are told from a run file by their content; a run file is one file.
+    const bool frames = options.action == cli::CommandLine::Action::Run && !options.listModels &&
+                        !options.listRuns && !options.run && !options.files.empty() &&
+                        measure::isFrameFile(options.files.front());
+    if (options.files.size() > 1 && !frames && !options.listRuns && !options.run)
+        return cli::reportUsageError(
+            "vfocus-fit",
+            cli::UsageError("expected at most one FILE, got " +
+                            std::to_string(options.files.size()) +
+                            " (several FILEs take --run N or --list-runs)"),
+            cli::fitUsageText());
     int status = 0;
     switch (options.action) {
     case cli::CommandLine::Action::Help: std::cout << cli::fitHelpText(); break;
@@ -218,7 +253,7 @@ int main(int argc, char **argv)
             break;
         }
         try {
-            status = run(options);
+            status = run(options, frames);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
             status = 1;
