@@ -118,9 +118,18 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
+    const double lowest = run.readings().front().position;
+    const double highest = run.readings().back().position;
+    fit.extrapolated = fit.bestFocus < lowest || fit.bestFocus > highest;
 
     fit.warnings = run.warnings();
     fit.warnings.insert(fit.warnings.end(), solution.warnings.begin(), solution.warnings.end());
+    if (fit.extrapolated)
+        fit.warnings.push_back(
+            {"best focus " + numberText(fit.bestFocus) + " lies outside the run, " +
+             (fit.bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
+                                     : "above its highest position, " + numberText(highest)) +
+             ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
     const std::vector<Note> own = qualityWarnings(row.name, run, quality, parameterCount);
     fit.warnings.insert(fit.warnings.end(), own.begin(), own.end());
     return fit;

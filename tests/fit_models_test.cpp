@@ -286,6 +286,11 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
          "the width 4.4442168103028505 at position 25250 lies 4.4 times the RMS residual from "
          "the fitted hyperbola; check that reading",
          16},
+        {"best focus past the run", Model::parabola, widthsAt({17, 10, 5, 2}),
+         "best focus 4.999999999999999 lies outside the run, above its highest position, 4: the "
+         "parabola fit "
+         "extrapolates; take readings past it",
+         0},
         {"no residual left", Model::parabola, widthsAt({3, 1, 2}),
          "3 readings for the 3 parameters of the parabola model leave no residual: its sigma "
          "is unknown",
@@ -295,6 +300,87 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
         SCOPED_TRACE(row.name);
         const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
         EXPECT_TRUE(hasWarning(fit, row.warning, row.line)) << warningsOf(fit);
+    }
+}
+
+/// A hyperbola-like run with noise of its own (a fixed pseudo-random pattern), focus between
+/// readings and unequal numbers of readings a side, which every model can fit.
+std::vector<Reading> noisyRun(bool weighted)
+{
+    std::vector<Reading> readings;
+    for (std::size_t i = 0; i < 15; ++i) {
+        const double x = 24480 + 70.0 * static_cast<double>(i);
+        const double noise = 0.06 * std::sin(12.9898 * static_cast<double>(i + 1) * 78.233);
+        readings.push_back({x, hyperbolaWidth(x) + noise, std::nullopt, i + 1});
+        if (weighted)
+            readings.back().error = 0.03 + 0.01 * static_cast<double>(i % 4);
+    }
+    return readings;
+}
+
+struct Transform {
+    const char *name;
+    std::function<std::vector<Reading>(std::vector<Reading>)> apply;
+    double shift;      ///< how far best focus moves
+    double widthScale; ///< how the fitted widths scale
+};
+
+TEST(FitModels, ShufflingShiftingAndScalingAreSeenThrough)
+{
+    const double shift = -12345.678, scale = 3.7;
+    std::vector<Transform> transforms{
+        {"lines shuffled",
+         [](std::vector<Reading> readings) {
+             // A fixed permutation: every seventh reading, around the run.
+             std::vector<Reading> shuffled;
+             for (std::size_t i = 0; i < readings.size(); ++i)
+                 shuffled.push_back(readings[(7 * i + 3) % readings.size()]);
+             return shuffled;
+         },
+         0, 1},
+        {"positions shifted",
+         [&](std::vector<Reading> readings) {
+             for (Reading &reading : readings)
+                 reading.position += shift;
+             return readings;
+         },
+         shift, 1},
+    };
+    // Widths in another unit, however large or small, fit alike; so do errors in another unit,
+    // since only their ratios weigh.
+    const auto scaled = [](double widthScale, double errorScale) {
+        return [=](std::vector<Reading> readings) {
+            for (Reading &reading : readings) {
+                reading.width *= widthScale;
+                if (reading.error)
+                    *reading.error *= widthScale * errorScale;
+            }
+            return readings;
+        };
+    };
+    for (const double factor : {scale, 1e100, 1e-100})
+        transforms.push_back({"widths scaled", scaled(factor, 1), 0, factor});
+    for (const double factor : {1e-100, 1e100})
+        transforms.push_back({"errors scaled", scaled(1, factor), 0, 1});
+    for (const bool weighted : {false, true}) {
+        const std::vector<Reading> original = noisyRun(weighted);
+        const double span = original.back().position - original.front().position;
+        for (const Model model : fit::allModels()) {
+            const fit::Fit before = fit::fitModel(model, fit::Run(original));
+            for (const Transform &transform : transforms) {
+                SCOPED_TRACE(std::string(fit::modelName(model)) + ", " + transform.name + " " +
+                             std::to_string(transform.widthScale) + (weighted ? ", weighted" : ""));
+                const fit::Fit after = fit::fitModel(model, fit::Run(transform.apply(original)));
+                EXPECT_NEAR(after.bestFocus, before.bestFocus + transform.shift, 1e-9 * span);
+                EXPECT_NEAR(after.sigma, before.sigma, 1e-7 * before.sigma);
+                EXPECT_NEAR(after.rSquared, before.rSquared, 1e-12);
+                EXPECT_EQ(after.fallingReadings, before.fallingReadings);
+                for (const Reading &reading : original)
+                    EXPECT_NEAR(fit::widthAt(after, reading.position + transform.shift),
+                                transform.widthScale * fit::widthAt(before, reading.position),
+                                1e-9 * transform.widthScale);
+            }
+        }
     }
 }
 

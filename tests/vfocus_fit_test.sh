@@ -43,7 +43,7 @@ expect nan-warnings 0 "Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 
 
 printf '1000,5\n1100,4\n1400,3\n' >three.csv
 expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
-  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}three.csv: the trend model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
+  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}three.csv: the trend model needs at least 4 readings for its 4 parameters; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
   -- --model all three.csv
 
 # --json: one object on stdout, with the plain form's exit codes.
@@ -60,7 +60,7 @@ else:
 }
 printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' >v.csv
 shape=$("$program" --json <v.csv | json_shape)
-want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
+want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
 shape=$("$program" --json --model all nina-report.json | json_shape)
@@ -70,7 +70,7 @@ if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
 got=$("$program" --json --model all three.csv)
 status=$?
 case $status$got in
-  '1{"fits":[{"model":"v","error":{"message":"three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
+  '1{"fits":[{"model":"v","error":{"message":"three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
   *) echo "FAIL json-failed-model-in-place: $got"; failures=$((failures + 1)) ;;
 esac
 

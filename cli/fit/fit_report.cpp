@@ -50,7 +50,8 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
                 {"readings", fit.readings},
                 {"weighted", fit.weighted},
                 {"best_focus", fit.bestFocus},
-                {"sigma", fit.sigma}};
+                {"sigma", fit.sigma},
+                {"extrapolated", fit.extrapolated}};
     if (fit.uncertainty)
         object["uncertainty"] = *fit.uncertainty;
     object["r_squared"] = fit.rSquared;

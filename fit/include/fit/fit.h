@@ -29,13 +29,15 @@ struct Fit {
     /// The standard error of bestFocus from the fit's covariance; NaN when the run has no more
     /// readings than the model has parameters.
     double sigma = 0;
+    /// Whether bestFocus lies outside the run's positions, where the fit extrapolates.
+    bool extrapolated = false;
     /// 1 - SSE / SST.
     double rSquared = 0;
     /// The model's parameters, named and ordered as fit/model.h lists them.
     std::vector<Parameter> parameters;
     /// v only: the distance between the two lines' zero-width crossings.
     std::optional<double> uncertainty;
-    /// v and trend: how many readings (in position order) the falling line was fitted to.
+    /// v and trend: how many readings lie below best focus, on the falling line alone.
     std::optional<std::size_t> fallingReadings;
     /// The run's warnings followed by the fit's own.
     std::vector<Note> warnings;
