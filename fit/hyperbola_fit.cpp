@@ -155,6 +155,7 @@ Solution fitHyperbola(const Run &run)
         throw Error("the hyperbola fit gives a minimum width a = " + numberText(p[0]) +
                     ", not above zero; the readings do not follow a hyperbola");
     // b enters squared: its sign is free, and the model's b is the positive one.
+    const double bSign = p[1] < 0 ? -1 : 1;
     p[1] = std::abs(p[1]);
 
     // The covariance comes from the triangular factor of the solver's last Jacobian, J·P = Q·R,
@@ -171,9 +172,16 @@ Solution fitHyperbola(const Run &run)
     Solution solution;
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
-    // In the widths' own unit, J = J'·diag(1, unit, unit).
-    const Eigen::Vector3d toUnit(1, 1 / residuals.unit, 1 / residuals.unit);
+    // In the widths' own unit, J = J'·diag(1, unit, unit); and for the positive b.
+    const Eigen::Vector3d toUnit(1, bSign / residuals.unit, 1 / residuals.unit);
     solution.inverseNormal = toUnit.asDiagonal() * *inverseNormal * toUnit.asDiagonal();
+    // The Jacobian at the solution, for the readings' leverages, in the widths' own unit too.
+    Eigen::VectorXd scaledP = p;
+    scaledP[0] /= residuals.unit;
+    solution.jacobian.resize(static_cast<Eigen::Index>(run.size()), 3);
+    residuals.df(scaledP, solution.jacobian);
+    solution.jacobian =
+        solution.jacobian * Eigen::Vector3d(1, residuals.unit, residuals.unit).asDiagonal();
     solution.scaled = valuesOf(HyperbolaShape{.a = p[0], .b = p[1], .c = p[2]});
     solution.parameters = valuesOf(HyperbolaShape{
         .a = p[0], .b = p[1] * run.halfSpan(), .c = run.centre() + run.halfSpan() * p[2]});

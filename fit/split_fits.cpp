@@ -173,13 +173,14 @@ std::vector<Note> sideWarnings(const VertexSides &sides, const std::string &mode
     return warnings;
 }
 
-/// (JᵀWJ)⁻¹ of the V w = w0 + slope(u)·(u - u0) in (w0, its slopes, u0), where `slopeColumns`
+/// The weighted Jacobian and (JᵀWJ)⁻¹ of the V w = w0 + slope(u)·(u - u0) in (w0, its slopes,
+/// u0), into `solution`, where `slopeColumns`
 /// gives the derivatives by the slopes at a distance d = u - u0 and `vertexDerivative` the one by
 /// u0. A reading at the vertex itself, where the V has a corner, takes the mean of the two
 /// one-sided derivatives.
 template <class SlopeColumns, class VertexDerivative>
-Eigen::MatrixXd covarianceOfV(const Run &run, double u0, Eigen::Index slopes,
-                              SlopeColumns slopeColumns, VertexDerivative vertexDerivative)
+void setCovarianceOfV(Solution &solution, const Run &run, double u0, Eigen::Index slopes,
+                      SlopeColumns slopeColumns, VertexDerivative vertexDerivative)
 {
     const auto n = static_cast<Eigen::Index>(run.size());
     const Eigen::Index p = slopes + 2;
@@ -191,7 +192,9 @@ Eigen::MatrixXd covarianceOfV(const Run &run, double u0, Eigen::Index slopes,
         jacobian.row(i).segment(1, slopes) = roots[i] * slopeColumns(d);
         jacobian(i, p - 1) = roots[i] * vertexDerivative(d);
     }
-    return inverseNormalOfColumns(jacobian).value_or(Eigen::MatrixXd::Constant(p, p, std::nan("")));
+    solution.inverseNormal =
+        inverseNormalOfColumns(jacobian).value_or(Eigen::MatrixXd::Constant(p, p, std::nan("")));
+    solution.jacobian = std::move(jacobian);
 }
 
 Eigen::VectorXd lastOf(Eigen::Index size)
@@ -282,8 +285,8 @@ Solution fitV(const Run &run)
     Solution solution;
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(3);
-    solution.inverseNormal = covarianceOfV(
-        run, u0, 1, [](double d) { return Eigen::VectorXd::Constant(1, std::abs(d)); },
+    setCovarianceOfV(
+        solution, run, u0, 1, [](double d) { return Eigen::VectorXd::Constant(1, std::abs(d)); },
         [m](double d) { return d < 0   ? m
                                : d > 0 ? -m
                                        : 0.0; });
@@ -383,8 +386,9 @@ Solution fitTrend(const Run &run)
     Solution solution;
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(4);
-    solution.inverseNormal = covarianceOfV(
-        run, u0, 2, [](double d) { return Eigen::Vector2d(std::min(d, 0.0), std::max(d, 0.0)); },
+    setCovarianceOfV(
+        solution, run, u0, 2,
+        [](double d) { return Eigen::Vector2d(std::min(d, 0.0), std::max(d, 0.0)); },
         [b1, b2](double d) { return d < 0   ? -b1
                                     : d > 0 ? -b2
                                             : -(b1 + b2) / 2; });

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,9 +261,17 @@ struct WarningCase {
 
 TEST(FitModels, WarningsNameWhatIsDoubtful)
 {
-    // One reading in 21 off the curve: with fewer, the fit bends towards it too far to show.
-    std::vector<Reading> outlier = runOf(steps(24500, 50, 21), hyperbolaWidth);
-    outlier[15].width += 0.8;
+    // A gross outlier on a short run with a little noise, and thirteen on a long one.
+    const auto noisy = [](std::size_t count, double step, std::size_t every, double off) {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = 4800 + step * static_cast<double>(i);
+            const double noise = 0.05 * std::sin(3.7 * static_cast<double>(i) + 1);
+            readings.push_back({x, parabolaWidth(x) + noise + (i % every == 5 % every ? off : 0),
+                                std::nullopt, i + 1});
+        }
+        return readings;
+    };
     const std::vector<WarningCase> cases{
         {"lowest width first", Model::parabola, widthsAt({1, 1.5, 2.5, 4}),
          "the lowest width is at the lowest position, 1: focus is not bracketed and may lie "
@@ -282,10 +291,16 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
          0},
         {"R² below 0.9", Model::parabola, widthsAt({3, 1, 2.5, 1.2, 2.8}),
          "R² is 0.3985, below 0.9: the parabola model does not describe these readings well", 0},
-        {"an outlier, by its line", Model::hyperbola, outlier,
-         "the width 4.4442168103028505 at position 25250 lies 4.4 times the RMS residual from "
-         "the fitted hyperbola; check that reading",
-         16},
+        {"an outlier of nine readings, by its line", Model::parabola, noisy(9, 90, 100, 1.0),
+         "the width 2.83772679348598 at position 5250 lies off the fitted parabola: its deleted "
+         "residual is 18.9 standard errors, beyond the 1 % outlier threshold of 6.71 for 9 "
+         "readings; check that reading",
+         6},
+        {"more than ten outliers, in one line", Model::parabola, noisy(2000, 0.45, 160, 3.0),
+         "13 readings lie off the fitted parabola, their deleted residuals beyond the 1 % "
+         "outlier threshold of 4.58 for 2000 readings: lines 6, 166, 326, 486, 646 and 8 more; "
+         "check them",
+         0},
         {"best focus past the run", Model::parabola, widthsAt({17, 10, 5, 2}),
          "best focus 4.999999999999999 lies outside the run, above its highest position, 4: the "
          "parabola fit "
@@ -381,6 +396,89 @@ TEST(FitModels, ShufflingShiftingAndScalingAreSeenThrough)
                                 1e-9 * transform.widthScale);
             }
         }
+    }
+}
+
+TEST(FitModels, CleanRunsNameAnOutlierInAboutOnePercent)
+{
+    // Seeded runs that follow each model with Gaussian noise: the outlier test of each fit
+    // fires by chance in about 1 % of the runs, whatever their length.
+    std::mt19937_64 random(20261218);
+    std::normal_distribution<double> noise(0, 0.05);
+    const int runs = 600;
+    for (const Model model : fit::allModels()) {
+        SCOPED_TRACE(std::string(fit::modelName(model)));
+        int named = 0;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<Reading> readings;
+            for (std::size_t i = 0; i < 9; ++i) {
+                const double x = 24420 + 70.0 * static_cast<double>(i);
+                const double width = model == Model::parabola    ? parabolaWidth(x + 5230.7 - 24700)
+                                     : model == Model::hyperbola ? hyperbolaWidth(x)
+                                                                 : vWidth(x + vFocus - 24700);
+                readings.push_back({x, width + noise(random), std::nullopt, i + 1});
+            }
+            named += !fit::fitModel(model, fit::Run(readings)).outliers.empty();
+        }
+        EXPECT_LE(named, runs / 100 * 3) << named << " of " << runs;
+    }
+    // A long clean run: none, where a threshold of three RMS residuals names a thousand.
+    std::vector<Reading> readings;
+    for (std::size_t i = 0; i < 100000; ++i) {
+        const double x = 4000 + 0.02 * static_cast<double>(i);
+        readings.push_back({x, parabolaWidth(x) + noise(random), std::nullopt, i + 1});
+    }
+    for (const Model model : {Model::parabola, Model::hyperbola}) {
+        const fit::Fit fit = fit::fitModel(model, fit::Run(readings));
+        EXPECT_TRUE(fit.outliers.empty()) << fit::modelName(model) << warningsOf(fit);
+    }
+}
+
+std::vector<std::size_t> linesOf(const std::vector<Reading> &readings)
+{
+    std::vector<std::size_t> lines;
+    for (const Reading &reading : readings)
+        lines.push_back(reading.line);
+    return lines;
+}
+
+TEST(FitModels, OutliersAreLeftOutOnlyWhileEachSideKeepsTwoPositions)
+{
+    // Nine readings of a parabola with focus near 5500, the first far out on the falling side,
+    // and one reading a whole width off.
+    const auto run = [](std::size_t off) {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < 9; ++i) {
+            const double x = 4800 + 90.0 * static_cast<double>(i) + (i >= 1 ? 600 : 0);
+            const double w = 1.8 + 2e-5 * (x - 5500.7) * (x - 5500.7) +
+                             0.02 * std::sin(3.7 * static_cast<double>(i) + 1) + (i == off);
+            readings.push_back({x, w, std::nullopt, i + 1});
+        }
+        return readings;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Reading> readings;
+        std::vector<std::size_t> rejected, stillOutliers;
+    };
+    const std::vector<Case> cases{
+        {"clean", run(99), {}, {}},
+        {"off on the rising side", run(6), {7}, {}},
+        // Leaving it out would leave the falling side one position.
+        {"off on a falling side of two positions", run(1), {}, {2}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const fit::Fit fit =
+            fit::fitModelRejectingOutliers(Model::parabola, fit::Run(row.readings));
+        EXPECT_EQ(linesOf(fit.rejected), row.rejected);
+        EXPECT_EQ(linesOf(fit.outliers), row.stillOutliers);
+        EXPECT_EQ(fit.readings, row.readings.size() - row.rejected.size());
+        if (row.rejected.empty())
+            EXPECT_EQ(fit.bestFocus,
+                      fit::fitModel(Model::parabola, fit::Run(row.readings)).bestFocus);
+        else
+            EXPECT_NEAR(fit.bestFocus, 5500.7, 1);
     }
 }
 

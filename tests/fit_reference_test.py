@@ -8,7 +8,12 @@ exact least-squares V by brute force, numpy.linalg.lstsq on every gap between po
 every position. Best focus must agree within 1e-6 of the run's span for v and trend, within 1e-4
 for the others, and the hyperbola's sigma within 5 %.
 
-Usage: fit_reference_test.py PATH-TO-vfocus-fit   (VFOCUS_FIT_SEED=N replays another run)
+The outlier test's Student t quantiles, printed by a small probe, must agree with
+scipy.stats.t.isf within 1e-8 (SciPy's own inversion is no closer) and give back their tail
+probability under t.sf within 1e-10.
+
+Usage: fit_reference_test.py PATH-TO-vfocus-fit PATH-TO-student_t_probe
+       (VFOCUS_FIT_SEED=N replays another run)
 """
 import json
 import os
@@ -18,6 +23,7 @@ import tempfile
 
 import numpy as np
 from scipy.optimize import curve_fit
+from scipy.stats import t as student_t
 
 RUNS = 200
 
@@ -134,8 +140,30 @@ def run_vfocus_fit(program, x, y, errors):
     return {fit["model"]: fit for fit in json.loads(done.stdout)["fits"]}
 
 
+def check_t_quantiles(probe):
+    """The quantiles at the tails the outlier test uses (0.01 / 2N for N up to 10^7) and a
+    few common ones, for degrees of freedom from 1 to 10^6; the number of failures."""
+    cases = [(tail, degrees) for tail in (0.25, 0.025, 1e-3, 5e-4, 1e-6, 5e-9, 5e-10)
+             for degrees in (1, 2, 3, 5, 7, 10, 30, 100, 1000, 12345, 1e5, 1e6)]
+    done = subprocess.run([probe], input="".join(f"{q!r} {n!r}\n" for q, n in cases),
+                          capture_output=True, text=True, check=True)
+    failed = 0
+    for (tail, degrees), line in zip(cases, done.stdout.split()):
+        got = float(line)
+        want = student_t.isf(tail, degrees)
+        back = student_t.sf(got, degrees)
+        # SciPy inverts its t.sf to about 1e-9; that t.sf gives the tail back far closer.
+        if abs(got / want - 1) > 1e-8 or abs(back / tail - 1) > 1e-10:
+            failed += 1
+            print(f"FAIL t quantile of tail {tail!r}, {degrees!r} degrees: {got!r}, "
+                  f"SciPy {want!r}, whose tail there is {back!r}")
+    print(f"t quantiles: {len(cases) - failed} passed, {failed} failed")
+    return failed
+
+
 def main():
     program = sys.argv[1]
+    quantiles_failed = check_t_quantiles(sys.argv[2])
     seed = int(os.environ.get("VFOCUS_FIT_SEED", "20261218"))
     rng = np.random.default_rng(seed)
     passed = failed = 0
@@ -173,7 +201,7 @@ def main():
         else:
             passed += 1
     print(f"fit reference: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return 1 if failed or quantiles_failed else 0
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string> &words, const std::string &bet
 std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
-           "] [--json]\n"
+           "] [--json] [--reject-outliers]\n"
            "                  [--plot FILE [--size WxH]] [FILE]\n";
 }
 
@@ -100,6 +100,9 @@ std::string fitHelpText()
            "  --list-models\n"
            "               print the names --model takes, one a line, and exit\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
+           "  --reject-outliers\n"
+           "               fit again without the readings named outliers, at most three times,\n"
+           "               keeping two positions or more on each side of best focus\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
            "  --size WxH   the picture's size in pixels (default 800x500)\n"
@@ -168,6 +171,8 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 return options;
             } else if (argument == "--json") {
                 options.json = true;
+            } else if (argument == "--reject-outliers") {
+                options.rejectOutliers = true;
             } else if (argument == "--model" || argument.rfind("--model=", 0) == 0) {
                 std::string name;
                 if (argument == "--model") {

@@ -18,6 +18,7 @@ struct FitOptions {
     /// The models to fit, in the order they are reported.
     std::vector<fit::Model> models;
     bool json = false;               ///< report as one JSON object on stdout
+    bool rejectOutliers = false;     ///< refit without the readings named outliers
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";

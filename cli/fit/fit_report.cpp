@@ -44,6 +44,14 @@ std::string shown(double value, std::optional<int> decimals)
     return std::string(text, end);
 }
 
+std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
+{
+    std::vector<std::size_t> lines;
+    for (const fit::Reading &reading : readings)
+        lines.push_back(reading.line);
+    return lines;
+}
+
 Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
 {
     Json object{{"model", fit::modelName(fit.model)},
@@ -61,6 +69,7 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
     object["parameters"] = parameters;
     if (fit.fallingReadings)
         object["falling_readings"] = *fit.fallingReadings;
+    object["rejected"] = linesOf(fit.rejected);
     object["warnings"] = warnings;
     return object;
 }
@@ -108,6 +117,13 @@ std::string reportText(const FitReport &report)
         if (fit.uncertainty)
             text += "Uncertainty: " + shown(*fit.uncertainty, decimalsFor(fit.sigma)) + '\n';
         text += "R²: " + fixed(fit.rSquared, 4) + '\n';
+        if (!fit.rejected.empty()) {
+            std::string lines;
+            for (const std::size_t line : linesOf(fit.rejected))
+                lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+            text += std::string("Rejected as outliers: ") +
+                    (fit.rejected.size() == 1 ? "line " : "lines ") + lines + '\n';
+        }
     }
     if (report.report) {
         text += "Report: ";

@@ -39,6 +39,11 @@ struct Fit {
     std::optional<double> uncertainty;
     /// v and trend: how many readings lie below best focus, on the falling line alone.
     std::optional<std::size_t> fallingReadings;
+    /// The readings (in position order) whose deleted residuals lie beyond the outlier
+    /// threshold: a run that follows the model has one in about 1 % of runs.
+    std::vector<Reading> outliers;
+    /// With fitModelRejectingOutliers: the readings left out of the fit, in the order they were.
+    std::vector<Reading> rejected;
     /// The run's warnings followed by the fit's own.
     std::vector<Note> warnings;
 };

@@ -26,6 +26,12 @@ std::span<const std::string_view> parameterNames(Model model) noexcept;
 /// that opens downwards.
 Fit fitModel(Model model, const Run &run);
 
+/// Fits `model`, then fits it again without the readings named outliers (Fit::outliers), at
+/// most three rounds, never leaving fewer than two positions on a side of best focus. The fit
+/// returned lists the readings it left out in Fit::rejected, and Fit::readings counts those it
+/// kept. Throws fit::Error only when the first fit cannot be made.
+Fit fitModelRejectingOutliers(Model model, const Run &run);
+
 /// The width the fitted curve gives at `position`: for v and trend the higher of the two lines,
 /// which is the V itself.
 double widthAt(const Fit &fit, double position) noexcept;
