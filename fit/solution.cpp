@@ -166,6 +166,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.weighted = run.weighted();
     fit.bestFocus = run.centre() + run.halfSpan() * solution.bestFocusScaled;
     fit.sigma = sigmaOf(run, solution, quality.sse);
+    fit.sse = quality.sse;
     fit.rSquared = quality.rSquared;
     for (std::size_t i = 0; i < row.parameterNames.size(); ++i)
         fit.parameters.push_back({std::string(row.parameterNames[i]), solution.parameters[i]});

@@ -482,6 +482,36 @@ TEST(FitModels, OutliersAreLeftOutOnlyWhileEachSideKeepsTwoPositions)
     }
 }
 
+TEST(FitModels, TheBestSupportedModelIsTheShapeOfTheRun)
+{
+    // Sides of unequal slopes, with the same noise pattern as the hyperbola's.
+    std::vector<Reading> unequal = noisyRun(false);
+    for (Reading &reading : unequal)
+        reading.width +=
+            trendWidth(reading.position - 24970 + 1234.5) - hyperbolaWidth(reading.position);
+    const std::vector<std::pair<std::vector<Reading>, Model>> cases{
+        {noisyRun(false), Model::hyperbola},
+        {noisyRun(true), Model::hyperbola},
+        {unequal, Model::trend},
+    };
+    for (const auto &[readings, shape] : cases) {
+        SCOPED_TRACE(std::string(fit::modelName(shape)));
+        const fit::Run run(readings);
+        std::vector<fit::Fit> fits;
+        for (const Model model : fit::allModels())
+            fits.push_back(fit::fitModel(model, run));
+        const std::optional<fit::Support> best = fit::bestSupported(fits);
+        ASSERT_TRUE(best);
+        EXPECT_EQ(fits[best->fit].model, shape);
+        EXPECT_GT(best->akaikeWeight, 0.9);
+        EXPECT_LE(best->akaikeWeight, 1);
+    }
+    // Too few readings to compare: N must exceed k + 1.
+    const fit::Run three(widthsAt({3, 1, 2}));
+    const std::vector<fit::Fit> exact{fit::fitModel(Model::parabola, three)};
+    EXPECT_FALSE(fit::bestSupported(exact));
+}
+
 TEST(FitModels, ModelsAreNamed)
 {
     for (const Model model : fit::allModels())

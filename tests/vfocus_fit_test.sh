@@ -46,6 +46,11 @@ expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus
   "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}three.csv: the trend model needs at least 4 readings for its 4 parameters; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
   -- --model all three.csv
 
+# With every model: the one the readings support best, by AICc.
+got=$("$program" --model all run-comma.csv 2>/dev/null | tail -1)
+[ "$got" = "Best supported: hyperbola (Akaike weight 1.00)" ] && passes=$((passes + 1)) ||
+  { echo "FAIL best-supported: $got"; failures=$((failures + 1)); }
+
 # A reading a whole width off a run of nine: named by its line, and left out on request.
 printf '4800,5.5521\n4890,4.0715\n4980,3.0997\n5070,2.2940\n5160,1.8954\n5250,2.8377\n5340,1.9922\n5430,2.6434\n5520,3.4375\n' >outlier.csv
 expect outlier-named 0 "Model: parabola, 9 readings${nl}Best focus: 5235 ± 19${nl}R²: 0.9206" \
@@ -66,7 +71,7 @@ json_shape() {
 import json, sys
 d = json.loads(sys.stdin.read())
 if "fits" in d:
-    print(list(d), [f["model"] for f in d["fits"]], d["report"])
+    print(list(d), [f["model"] for f in d["fits"]], d["report"], d["best_supported"]["model"])
 else:
     print(list(d), list(d["parameters"]), round(d["best_focus"], 9), round(d["uncertainty"], 9),
           d["falling_readings"])'
@@ -77,7 +82,7 @@ want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', '
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
 shape=$("$program" --json --model all nina-report.json | json_shape)
-want="['fits', 'report'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'}"
+want="['fits', 'report', 'best_supported'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'} hyperbola"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-all-in-order: $shape"; failures=$((failures + 1)); fi
 got=$("$program" --json --model all three.csv)

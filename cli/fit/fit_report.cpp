@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace cli {
 
@@ -84,6 +86,21 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
     return object;
 }
 
+/// For more than one model: the best supported of those that fitted, and its Akaike weight.
+std::optional<std::pair<fit::Model, double>> bestSupportedOf(const FitReport &report)
+{
+    if (report.outcomes.size() < 2)
+        return std::nullopt;
+    std::vector<fit::Fit> fits;
+    for (const ModelOutcome &outcome : report.outcomes)
+        if (outcome.fit)
+            fits.push_back(*outcome.fit);
+    const std::optional<fit::Support> support = fit::bestSupported(fits);
+    if (!support)
+        return std::nullopt;
+    return std::pair{fits[support->fit].model, support->akaikeWeight};
+}
+
 } // namespace
 
 std::string valueWithSigma(double value, double sigma)
@@ -132,6 +149,9 @@ std::string reportText(const FitReport &report)
             text += " (" + *report.report->fitting + ")";
         text += '\n';
     }
+    if (const auto best = bestSupportedOf(report))
+        text += "Best supported: " + std::string(fit::modelName(best->first)) + " (Akaike weight " +
+                fixed(best->second, 2) + ")\n";
     return text;
 }
 
@@ -179,6 +199,9 @@ Json reportJson(const FitReport &report)
         object = Json{{"fits", fits}};
     if (report.report && (fits.size() > 1 || report.outcomes.front().fit))
         object["report"] = reportFocusJson(*report.report);
+    if (const auto best = bestSupportedOf(report))
+        object["best_supported"] = {{"model", fit::modelName(best->first)},
+                                    {"akaike_weight", best->second}};
     return object;
 }
 

@@ -31,7 +31,8 @@ struct Fit {
     double sigma = 0;
     /// Whether bestFocus lies outside the run's positions, where the fit extrapolates.
     bool extrapolated = false;
-    /// 1 - SSE / SST.
+    /// The weighted sum of squared residuals, SSE, and 1 - SSE / SST.
+    double sse = 0;
     double rSquared = 0;
     /// The model's parameters, named and ordered as fit/model.h lists them.
     std::vector<Parameter> parameters;

@@ -32,6 +32,20 @@ Fit fitModel(Model model, const Run &run);
 /// kept. Throws fit::Error only when the first fit cannot be made.
 Fit fitModelRejectingOutliers(Model model, const Run &run);
 
+/// Which of several fits of one run the readings support best, and how strongly.
+struct Support {
+    /// The index of the fit in the list given.
+    std::size_t fit = 0;
+    /// Its Akaike weight: the chance, among the fits compared, that it is the best of them.
+    double akaikeWeight = 0;
+};
+
+/// The fit of least AICc = N·ln(SSE/N) + 2k + 2k(k + 1)/(N - k - 1), k its parameters, among
+/// those made from the same readings (where rejecting outliers left out different readings in
+/// different fits, those that share theirs with the most others) and with N > k + 1; nothing
+/// when no fit qualifies.
+std::optional<Support> bestSupported(std::span<const Fit> fits);
+
 /// The width the fitted curve gives at `position`: for v and trend the higher of the two lines,
 /// which is the V itself.
 double widthAt(const Fit &fit, double position) noexcept;
