@@ -1,5 +1,5 @@
-// The four models on runs whose answer is known: noise-free curves, the split rules of v and
-// trend, the order of readings, weights and warnings.
+// The four models on runs whose answer is known: noise-free curves, the V's vertex, the order of
+// readings, weights, warnings, outliers and the best-supported model.
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -191,18 +191,19 @@ TEST(FitModels, TheThreeReadingExampleIsAVOfEqualSlopes)
     EXPECT_NEAR(*fit.uncertainty, 400, 1e-9);
 }
 
-TEST(FitModels, TiedSplitsGoToTheSmallerFallingSide)
+TEST(FitModels, AVertexOnAReadingLeavesItOnBothLines)
 {
-    // With the vertex on a reading, the splits before and after it fit equally well.
+    // The V through every reading has its vertex on the third; the readings below it alone are
+    // the falling line's own.
     const fit::Fit fit = fit::fitModel(Model::v, fit::Run(widthsAt({3, 2, 1, 2, 3})));
     EXPECT_EQ(fit.fallingReadings, 2u);
     EXPECT_NEAR(fit.bestFocus, 3, 1e-12);
 }
 
-TEST(FitModels, SplitsWhoseLinesAreNotAVAreSkipped)
+TEST(FitModels, VsWhoseSlopesHaveTheWrongSignsAreSkipped)
 {
-    // Left of 5 the widths fall exactly and the last two are level: the split k = 4 has no
-    // residual, but its rising line is flat, so the trend model must settle for k = 3.
+    // Left of 5 the widths fall exactly and the last two are level: the V with its vertex
+    // between them has a flat rising line, so the trend model must settle for another.
     const fit::Fit fit = fit::fitModel(Model::trend, fit::Run(widthsAt({4, 3, 2, 1, 5, 5})));
     EXPECT_EQ(fit.fallingReadings, 3u);
     EXPECT_LT(fit.parameters[1].value, 0);
