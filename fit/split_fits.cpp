@@ -55,6 +55,24 @@ struct Sums {
     double wdy(double p) const { return wuy - p * wy; }
 };
 
+/// The solution of the normal equations [[a, b], [b, d]]·x = r, by elimination.
+Eigen::Vector2d solve2(double a, double b, double d, double r1, double r2)
+{
+    const double second = (r2 - b * r1 / a) / (d - b * b / a);
+    return {(r1 - b * second) / a, second};
+}
+
+/// The solution of the arrowhead normal equations [[d1, 0, c1], [0, d2, c2], [c1, c2, e]]·x = r,
+/// by eliminating the first two unknowns: the candidates' systems all have this shape, and
+/// solving them directly is several times quicker than a general factorisation.
+Eigen::Vector3d solveArrow(double d1, double d2, double c1, double c2, double e,
+                           const Eigen::Vector3d &r)
+{
+    const double third =
+        (r[2] - c1 * r[0] / d1 - c2 * r[1] / d2) / (e - c1 * c1 / d1 - c2 * c2 / d2);
+    return {(r[0] - c1 * third) / d1, (r[1] - c2 * third) / d2, third};
+}
+
 /// The readings at one position: [first, end) in position order.
 struct Group {
     std::size_t first = 0, end = 0;
@@ -215,11 +233,9 @@ Solution fitV(const Run &run)
     // A' - m'·u falling and m'·u - B' rising, the vertex at (A' + B')/2m'.
     const auto gapFit = [](const Sums &left, const Sums &right, double low,
                            double high) -> std::optional<double> {
-        Eigen::Matrix3d normal;
-        normal << left.w, 0, -left.wu, 0, right.w, -right.wu, -left.wu, -right.wu,
-            left.wuu + right.wuu;
         const Eigen::Vector3d rhs(left.wy, -right.wy, right.wuy - left.wuy);
-        const Eigen::Vector3d theta = normal.ldlt().solve(rhs);
+        const Eigen::Vector3d theta =
+            solveArrow(left.w, right.w, -left.wu, -right.wu, left.wuu + right.wuu, rhs);
         const double u0 = (theta[0] + theta[1]) / (2 * theta[2]);
         if (!(theta[2] > 0 && u0 >= low && u0 <= high))
             return std::nullopt;
@@ -233,10 +249,8 @@ Solution fitV(const Run &run)
         const double wzz = left.wdd(p) + right.wdd(p);
         const double wy = left.wy + at.wy + right.wy;
         const double wzy = right.wdy(p) - left.wdy(p);
-        Eigen::Matrix2d normal;
-        normal << w, wz, wz, wzz;
         const Eigen::Vector2d rhs(wy, wzy);
-        const Eigen::Vector2d theta = normal.ldlt().solve(rhs);
+        const Eigen::Vector2d theta = solve2(w, wz, wzz, wy, wzy);
         if (!(theta[1] > 0))
             return std::nullopt;
         return left.wyy + at.wyy + right.wyy - theta.dot(rhs);
@@ -286,7 +300,7 @@ Solution fitV(const Run &run)
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(3);
     setCovarianceOfV(
-        solution, run, u0, 1, [](double d) { return Eigen::VectorXd::Constant(1, std::abs(d)); },
+        solution, run, u0, 1, [](double d) { return Eigen::Matrix<double, 1, 1>(std::abs(d)); },
         [m](double d) { return d < 0   ? m
                                : d > 0 ? -m
                                        : 0.0; });
@@ -311,10 +325,8 @@ Solution fitTrend(const Run &run)
     const VSearch search(run);
     // A line through each side, meeting at (a1 - a2)/(b2 - b1).
     const auto lineOf = [](const Sums &side) {
-        Eigen::Matrix2d normal;
-        normal << side.w, side.wu, side.wu, side.wuu;
         const Eigen::Vector2d rhs(side.wy, side.wuy);
-        const Eigen::Vector2d line = normal.ldlt().solve(rhs);
+        const Eigen::Vector2d line = solve2(side.w, side.wu, side.wuu, side.wy, side.wuy);
         return std::pair{line, side.wyy - line.dot(rhs)};
     };
     const auto gapFit = [&](const Sums &left, const Sums &right, double low,
@@ -329,12 +341,11 @@ Solution fitTrend(const Run &run)
     // w0 + m1·min(u - p, 0) + m2·max(u - p, 0).
     const auto readingFit = [](const Sums &left, const Sums &at, const Sums &right,
                                double p) -> std::optional<double> {
-        Eigen::Matrix3d normal;
-        normal << left.w + at.w + right.w, left.wd(p), right.wd(p), left.wd(p), left.wdd(p), 0,
-            right.wd(p), 0, right.wdd(p);
-        const Eigen::Vector3d rhs(left.wy + at.wy + right.wy, left.wdy(p), right.wdy(p));
-        const Eigen::Vector3d theta = normal.ldlt().solve(rhs);
-        if (!(theta[1] < 0 && theta[2] > 0))
+        // Unknowns m1, m2, w0, in the arrow's order.
+        const Eigen::Vector3d rhs(left.wdy(p), right.wdy(p), left.wy + at.wy + right.wy);
+        const Eigen::Vector3d theta = solveArrow(left.wdd(p), right.wdd(p), left.wd(p), right.wd(p),
+                                                 left.w + at.w + right.w, rhs);
+        if (!(theta[0] < 0 && theta[1] > 0))
             return std::nullopt;
         return left.wyy + at.wyy + right.wyy - theta.dot(rhs);
     };
