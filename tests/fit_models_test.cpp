@@ -423,7 +423,7 @@ TEST(FitModels, CleanRunsNameAnOutlierInAboutOnePercent)
         }
         EXPECT_LE(named, runs / 100 * 3) << named << " of " << runs;
     }
-    // A long clean run: none, where a threshold of three RMS residuals names a thousand.
+    // A long clean run: none, where a threshold of three RMS residuals names hundreds.
     std::vector<Reading> readings;
     for (std::size_t i = 0; i < 100000; ++i) {
         const double x = 4000 + 0.02 * static_cast<double>(i);

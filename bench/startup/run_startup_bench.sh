@@ -11,8 +11,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 driver=$dir/vfocus-startup-driver
-programs=("vfocus=$dir/vfocus-startup-first-paint" "same controls in code=$dir/vfocus-startup-code-window"
-  "bare Qt window=$dir/vfocus-startup-bare-window")
+programs=("vfocus=$dir/vfocus-startup-first-paint" -- "same controls in code=$dir/vfocus-startup-code-window"
+  -- "bare Qt window=$dir/vfocus-startup-bare-window")
 
 echo "== offscreen platform"
 QT_QPA_PLATFORM=offscreen "$driver" "$runs" "${programs[@]}"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/plot_request.h"
+#include "fit_report.h"
 
-#include "fit/model.h"
 #include "fit/run.h"
 #include "plot/figure.h"
 
@@ -11,12 +11,15 @@
 namespace cli {
 
 /// The picture of a run's fits: the readings with their error bars, each fit's curve across the
-/// run, its best focus with the ±sigma band, and a title with the model, best focus ± sigma and
-/// R² (the curves' names carry them when there are several).
-plot::Figure fitFigure(const fit::Run &run, const std::vector<fit::Fit> &fits);
+/// run, computed in the run's scaled positions as it was fitted, its best focus with the ±sigma
+/// band, and a title with the model, best focus ± sigma and R² (the curves' names carry them
+/// when there are several, and a model that could not be fitted is named among them). Each
+/// model has its own colour, the same in every picture.
+plot::Figure fitFigure(const fit::Run &run, const std::vector<ModelOutcome> &outcomes);
 
-/// Draws fitFigure into the requested file. Throws plot::Error naming the file.
+/// Draws fitFigure into the requested file; nothing when no model could be fitted. Throws
+/// plot::Error naming the file.
 void writeFitPlot(const PlotRequest &request, const fit::Run &run,
-                  const std::vector<fit::Fit> &fits);
+                  const std::vector<ModelOutcome> &outcomes);
 
 } // namespace cli

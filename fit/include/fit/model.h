@@ -2,6 +2,7 @@
 
 #include "fit/fit.h"
 #include "fit/run.h"
+#include "fit/scaled_curve.h"
 
 #include <optional>
 #include <span>
@@ -22,7 +23,7 @@ std::string_view modelDescription(Model model) noexcept;
 std::span<const std::string_view> parameterNames(Model model) noexcept;
 
 /// Fits `model` to the run. Throws fit::Error when the fit cannot be made: too few readings for
-/// the model, no split of the run that forms a V, a hyperbola that does not converge, a parabola
+/// the model, no V with slopes of the right signs, a hyperbola that does not converge, a parabola
 /// that opens downwards.
 Fit fitModel(Model model, const Run &run);
 
