@@ -93,7 +93,7 @@ Filter offsets from (none), from the filters' weighted means:
   --model v v.csv w.csv
 
 # A run that cannot be fitted is listed and named; the night goes on without it.
-printf '1000,5\n1100,4\n1200,3\n' >three.csv
+printf '1000,5\n1100,4\n' >two.csv
 expect run-cannot-be-fitted 0 "Model: v, 2 runs
 Run  Time  Filter  Temperature  Best focus        R²      Notes
 1    -     -       -            cannot be fitted
@@ -101,13 +101,13 @@ Run  Time  Filter  Temperature  Best focus        R²      Notes
 Temperature coefficient: none
 Filter offsets from (none), from the filters' weighted means:
   (none)  0  1 run" \
-  "warning: three.csv: run 1: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: no run has a temperature: the temperature coefficient needs runs at two temperatures or more" -- \
-  --model v three.csv v.csv
+  "warning: two.csv: run 1: only 2 usable readings; a fit needs at least 3, taken across focus${nl}warning: no run has a temperature: the temperature coefficient needs runs at two temperatures or more" -- \
+  --model v two.csv v.csv
 expect no-run-fitted 1 "Model: v, 1 run
 Run  Time  Filter  Temperature  Best focus        R²  Notes
 1    -     -       -            cannot be fitted" \
-  "warning: three.csv: run 1: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}vfocus-night: there is no run to fit: the night needs at least one run with a best focus" -- \
-  --model v three.csv
+  "warning: two.csv: run 1: only 2 usable readings; a fit needs at least 3, taken across focus${nl}vfocus-night: there is no run to fit: the night needs at least one run with a best focus" -- \
+  --model v two.csv
 got=$("$program" --reference Ha v.csv 2>&1 >/dev/null)
 check unknown-reference test "$got" = "vfocus-night: no run of the filter 'Ha' is in the fit: choose the reference filter from ''"
 
@@ -128,8 +128,8 @@ print(list(d), list(d["runs"][0]), d["temperature_coefficient"]["value"], d["ref
 shape=$("$program" --json v.csv | json_shape)
 want="['model', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] ['run', 'source', 'time', 'filter', 'temperature', 'completed', 'readings', 'best_focus', 'sigma', 'r_squared', 'best_focus_from', 'writer_best_focus', 'in_fit', 'outlying', 'warnings'] None "
 check json-shape test "$shape" = "$want"
-expect json-no-run-fitted 1 '{"model":"v","runs":[{"run":1,"source":"three.csv","time":null,"filter":null,"temperature":null,"completed":true,"error":{"message":"three.csv: run 1: the v model needs at least 4 readings, two on each side of focus; this run has 3"},"writer_best_focus":null,"in_fit":false,"outlying":false,"warnings":[]}],"error":{"message":"there is no run to fit: the night needs at least one run with a best focus"}}' "" -- \
-  --json --model v three.csv
+expect json-no-run-fitted 1 '{"model":"v","runs":[{"run":1,"source":"two.csv","time":null,"filter":null,"temperature":null,"completed":true,"error":{"message":"two.csv: run 1: only 2 usable readings; a fit needs at least 3, taken across focus"},"writer_best_focus":null,"in_fit":false,"outlying":false,"warnings":[]}],"error":{"message":"there is no run to fit: the night needs at least one run with a best focus"}}' "" -- \
+  --json --model v two.csv
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
 usage="Usage: vfocus-night [--model v|trend|hyperbola|parabola] [--reference FILTER]

@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string> &words, const std::string &bet
 std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
-           "] [--json]\n"
+           "] [--json] [--reject-outliers]\n"
            "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
            "       vfocus-fit --run N [options] FILE...\n"
            "       vfocus-fit --list-runs [--json] [FILE...]\n";
@@ -113,6 +113,9 @@ std::string fitHelpText()
            "  --run N      fit run N of the FILEs, counted from 1 over all of them in order\n"
            "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
+           "  --reject-outliers\n"
+           "               fit again without the readings named outliers, at most three times,\n"
+           "               keeping two positions or more on each side of best focus\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
            "  --size WxH   the picture's size in pixels (default 800x500)\n"
@@ -123,9 +126,10 @@ std::string fitHelpText()
            "A value may also follow its option after '=' (--model=hyperbola); each option may be\n"
            "given once.\n"
            "\n"
-           "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying "
-           "readings)\n"
-           "go to stderr and never change the result.\n"
+           "Warnings (focus not bracketed, best focus outside the run, few readings on a "
+           "side,\n"
+           "R² below 0.9, outlying readings) go to stderr and never change the result. With\n"
+           "--model all, the last line names the model the readings support best (least AICc).\n"
            "\n"
            "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a "
            "fit\n"
@@ -156,11 +160,9 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {{"--model", true},
-                                     {"--list-models", false},
-                                     {"--list-runs", false},
-                                     {"--run", true},
-                                     {"--width", true}};
+constexpr OptionSpec fitOptions[] = {
+    {"--model", true},      {"--list-models", false}, {"--reject-outliers", false},
+    {"--list-runs", false}, {"--run", true},          {"--width", true}};
 
 /// A run number as --run takes it: decimal digits, 1 or more.
 std::optional<std::size_t> runNumber(const std::string &text)
@@ -184,6 +186,13 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 options.listModels = true;
                 return;
             }
+            if (option == "--width") {
+                const std::optional<WidthKind> kind = widthKindNamed(name);
+                if (!kind)
+                    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
+                options.width = *kind;
+                return;
+            }
             if (option == "--list-runs") {
                 options.listRuns = true;
                 return;
@@ -195,11 +204,8 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                                      "' is not a whole number from 1 up");
                 return;
             }
-            if (option == "--width") {
-                const std::optional<WidthKind> kind = widthKindNamed(name);
-                if (!kind)
-                    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
-                options.width = *kind;
+            if (option == "--reject-outliers") {
+                options.rejectOutliers = true;
                 return;
             }
             const auto models = modelsNamed(name);

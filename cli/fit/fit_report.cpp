@@ -2,7 +2,12 @@
 
 #include "cli/number_text.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace cli {
 
@@ -10,13 +15,22 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
+{
+    std::vector<std::size_t> lines;
+    for (const fit::Reading &reading : readings)
+        lines.push_back(reading.line);
+    return lines;
+}
+
 Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
 {
     Json object{{"model", fit::modelName(fit.model)},
                 {"readings", fit.readings},
                 {"weighted", fit.weighted},
                 {"best_focus", fit.bestFocus},
-                {"sigma", fit.sigma}};
+                {"sigma", fit.sigma},
+                {"extrapolated", fit.extrapolated}};
     if (fit.uncertainty)
         object["uncertainty"] = *fit.uncertainty;
     object["r_squared"] = fit.rSquared;
@@ -26,6 +40,7 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
     object["parameters"] = parameters;
     if (fit.fallingReadings)
         object["falling_readings"] = *fit.fallingReadings;
+    object["rejected"] = linesOf(fit.rejected);
     object["warnings"] = warnings;
     return object;
 }
@@ -38,6 +53,21 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
     if (focus.fitting)
         object["fitting"] = *focus.fitting;
     return object;
+}
+
+/// For more than one model: the best supported of those that fitted, and its Akaike weight.
+std::optional<std::pair<fit::Model, double>> bestSupportedOf(const FitReport &report)
+{
+    if (report.outcomes.size() < 2)
+        return std::nullopt;
+    std::vector<fit::Fit> fits;
+    for (const ModelOutcome &outcome : report.outcomes)
+        if (outcome.fit)
+            fits.push_back(*outcome.fit);
+    const std::optional<fit::Support> support = fit::bestSupported(fits);
+    if (!support)
+        return std::nullopt;
+    return std::pair{fits[support->fit].model, support->akaikeWeight};
 }
 
 } // namespace
@@ -63,8 +93,16 @@ std::string reportText(const FitReport &report)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
         if (fit.uncertainty)
-            text += "Uncertainty: " + shownText(*fit.uncertainty, sigmaDecimals(fit.sigma)) + '\n';
+            text += "Uncertainty: " +
+                    shownText(*fit.uncertainty, sigmaPrecision(fit.bestFocus, fit.sigma)) + '\n';
         text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
+        if (!fit.rejected.empty()) {
+            std::string lines;
+            for (const std::size_t line : linesOf(fit.rejected))
+                lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+            text += std::string("Rejected as outliers: ") +
+                    (fit.rejected.size() == 1 ? "line " : "lines ") + lines + '\n';
+        }
     }
     if (!report.runTitle.empty())
         text = report.runTitle + '\n' + text;
@@ -75,6 +113,9 @@ std::string reportText(const FitReport &report)
             text += " (" + *report.report->fitting + ")";
         text += '\n';
     }
+    if (const auto best = bestSupportedOf(report))
+        text += "Best supported: " + std::string(fit::modelName(best->first)) + " (Akaike weight " +
+                fixedText(best->second, 2) + ")\n";
     return text;
 }
 
@@ -122,6 +163,9 @@ Json reportJson(const FitReport &report)
         object = Json{{"fits", fits}};
     if (report.report && (fits.size() > 1 || report.outcomes.front().fit))
         object["report"] = reportFocusJson(*report.report);
+    if (const auto best = bestSupportedOf(report))
+        object["best_supported"] = {{"model", fit::modelName(best->first)},
+                                    {"akaike_weight", best->second}};
     if (!report.run.is_null())
         object["run"] = report.run;
     return object;

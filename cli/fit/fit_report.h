@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/number_text.h"
+
 #include "fit/model.h"
 #include "runfile/run_file.h"
 

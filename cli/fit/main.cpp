@@ -73,7 +73,8 @@ int fitModels(const cli::FitOptions &options, const std::string &source, cli::Fi
         cli::ModelOutcome outcome;
         outcome.model = model;
         try {
-            outcome.fit = fit::fitModel(model, run);
+            outcome.fit = options.rejectOutliers ? fit::fitModelRejectingOutliers(model, run)
+                                                 : fit::fitModel(model, run);
             report.fitWarnings.push_back(locatedAll(source, outcome.fit->warnings));
             // The run's own warnings come first in every fit; the text lists them once.
         } catch (const fit::Error &error) {

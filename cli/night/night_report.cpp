@@ -204,13 +204,14 @@ std::vector<std::string> nightNotes(const NightReport &report)
                            "and the scatter about the line gives the sigmas");
     } else if (!night.assumedSigmaRuns.empty()) {
         const bool one = night.assumedSigmaRuns.size() == 1;
-        notes.push_back(runList(report, night.assumedSigmaRuns) +
-                        (one ? " has no sigma for its best focus: it is weighted as if it had "
-                               "one of "
-                             : " have no sigma for their best focus: they are weighted as if "
-                               "each had one of ") +
-                        shownText(night.assumedSigma, sigmaDecimals(night.assumedSigma)) +
-                        ", the median of the known ones");
+        notes.push_back(
+            runList(report, night.assumedSigmaRuns) +
+            (one ? " has no sigma for its best focus: it is weighted as if it had "
+                   "one of "
+                 : " have no sigma for their best focus: they are weighted as if "
+                   "each had one of ") +
+            shownText(night.assumedSigma, sigmaPrecision(night.assumedSigma, night.assumedSigma)) +
+            ", the median of the known ones");
     }
     return notes;
 }
