@@ -20,9 +20,12 @@ constexpr double smallestStarHfr = 0.8;
 constexpr double neighbourFraction = 0.02;
 // A family of deblended detections whose light is this round (1 - b/a) is one object.
 constexpr double roundFamily = 0.2;
-// The median of this many stars is known to a few hundredths of their spread: fainter stars
-// would add time and no precision.
-constexpr std::size_t mostStarsMeasured = 300;
+// The median of this many stars is known to a tenth of their spread: fainter stars would add
+// time and little precision.
+constexpr std::size_t mostStarsMeasured = 150;
+// A Moffat fit costs as much as measuring tens of stars; the median FWHM of the brightest
+// accepted stars is as good as that of all of them.
+constexpr std::size_t mostStarsFitted = 50;
 // Deblending splits a ring into a few arcs; a larger family is a crowd of stars.
 constexpr std::size_t largestFamily = 8;
 
@@ -258,7 +261,8 @@ FrameMeasurement measureFrame(const Frame &frame)
     for (Star &star : stars) {
         if (star.rejection != Rejection::none)
             continue;
-        fitProfile(frame, star);
+        if (hfrs.size() < mostStarsFitted)
+            fitProfile(frame, star);
         hfrs.push_back(star.hfr);
         if (star.fwhm)
             fwhms.push_back(*star.fwhm);
