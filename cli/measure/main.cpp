@@ -48,22 +48,25 @@ int run(const cli::MeasureOptions &options)
 
 int main(int argc, char **argv)
 {
-    const cli::MeasureOptions options =
-        cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    cli::MeasureOptions options;
+    try {
+        options = cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-measure", error, cli::measureUsageText);
+    }
     int status = 0;
     switch (options.action) {
-    case cli::MeasureOptions::Help: std::cout << cli::measureHelpText; break;
-    case cli::MeasureOptions::Version: std::cout << cli::versionText("vfocus-measure"); break;
-    case cli::MeasureOptions::UsageError:
-        std::cerr << "vfocus-measure: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::measureUsageText;
-        return 2;
-    case cli::MeasureOptions::Measure: try { status = run(options);
+    case cli::CommandLine::Action::Help: std::cout << cli::measureHelpText; break;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-measure"); break;
+    case cli::CommandLine::Action::Run: {
+        try {
+            status = run(options);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-measure: " << cli::escapeControls(error.what()) << '\n';
             status = 1;
         }
         break;
+    }
     }
     return cli::checkedOutput("vfocus-measure", status);
 }
