@@ -1,4 +1,3 @@
-#include "annotate.h"
 #include "measure_options.h"
 #include "measure_report.h"
 
@@ -35,8 +34,6 @@ int run(const cli::MeasureOptions &options)
         std::cout << cli::runCsv(frames);
     if (options.starsFile)
         writeFile(*options.starsFile, cli::starsCsv(frames));
-    if (options.annotateDir)
-        cli::annotateFrames(frames, *options.annotateDir);
     if (frames.readings.empty()) {
         std::cerr << "vfocus-measure: no frame has a star that can be measured\n";
         return 1;

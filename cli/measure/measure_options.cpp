@@ -8,12 +8,12 @@ namespace cli {
 
 const char *const measureUsageText =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
+    "                      [--stars FILE.csv] FRAME...\n"
     "Try 'vfocus-measure --help' for more information.\n";
 
 const char *const measureHelpText =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
+    "                      [--stars FILE.csv] FRAME...\n"
     "\n"
     "Measures the stars of each frame of a focus run, FITS (also fpack-compressed) or camera\n"
     "raw (CR2, CR3, NEF, ARW, DNG, ...), and prints the run for vfocus-fit: CSV with the\n"
@@ -28,10 +28,6 @@ const char *const measureHelpText =
     "                        headers'\n"
     "  --json                every figure of every frame as one JSON object\n"
     "  --stars FILE.csv      also write every star's measurements into FILE.csv\n"
-    "  --annotate DIR        also draw each frame, scaled down, into DIR/NAME.png, accepted\n"
-    "                        stars circled in green, rejected ones in red with the reason's\n"
-    "                        letter: S saturated, E at the edge, B blended, T too small (hot\n"
-    "                        pixel, cosmic ray), F too faint\n"
     "  -h, --help            display this help and exit\n"
     "  --version             output version information and exit\n"
     "  --                    end the options; every later argument is a frame\n"
@@ -55,7 +51,7 @@ bool isFrame(std::string_view argument)
 }
 
 constexpr OptionSpec measureOptions[] = {
-    {"--width", true}, {"--positions", true}, {"--stars", true}, {"--annotate", true}};
+    {"--width", true}, {"--positions", true}, {"--stars", true}};
 
 } // namespace
 
@@ -72,10 +68,8 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
                 if (!options.positions)
                     throw UsageError("--positions takes numbers separated by commas, not '" +
                                      value + "'");
-            } else if (option == "--stars") {
-                options.starsFile = value;
             } else {
-                options.annotateDir = value;
+                options.starsFile = value;
             }
         },
         PlotOptions::notTaken);
