@@ -1,9 +1,10 @@
 // readFitsFrame on any bytes, the same reader as a FITS file on disk, then the frame measured.
 //
 // Properties: reading either throws measure::Error naming the frame, or gives an image of the
-// size it claims, within the largest frame, whose every pixel is a number; the header reads the
-// same under the "C" locale as under one with a comma separator; and measuring the frame gives
-// a measurement of that frame, or throws measure::Error, and nothing else.
+// size it claims, within the largest frame, whose every pixel is a number; and measuring the
+// frame gives a measurement of that frame, or throws measure::Error, and nothing else. The
+// process locale stays the comma one throughout: CFITSIO takes the decimal point from the
+// locale at its first number and keeps it, so switching locales between reads is not a case.
 
 #include "fuzz_support.h"
 
@@ -32,12 +33,6 @@ std::optional<measure::Frame> readFrame(const std::uint8_t *data, std::size_t si
     } catch (const std::exception &error) {
         fuzzsupport::fail("reading throws measure::Error and nothing else", error.what());
     }
-}
-
-bool sameHeader(const measure::FrameHeader &a, const measure::FrameHeader &b)
-{
-    return a.position == b.position && a.temperature == b.temperature && a.exposure == b.exposure &&
-           a.filter == b.filter && a.time == b.time;
 }
 
 void requireWidth(const std::optional<measure::FrameWidth> &width, const std::string &which)
@@ -74,11 +69,6 @@ void measureRead(const measure::Frame &frame)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::optional<measure::Frame> frame = readFrame(data, size);
-    const std::optional<measure::Frame> again =
-        fuzzsupport::underCLocale([&] { return readFrame(data, size); });
-    require(frame.has_value() == again.has_value() &&
-                (!frame || sameHeader(frame->header, again->header)),
-            "the frame reads the same under the \"C\" locale", frameName);
     if (!frame)
         return 0;
 

@@ -22,6 +22,8 @@ if [ ! -d "$locales/de_DE.UTF-8" ]; then
   localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8"
 fi
 export LOCPATH="$PWD/$locales" VFOCUS_FUZZ_REQUIRE_COMMA_LOCALE=1
+# The leaks that libraries keep (SEP, glibc's locales) are those the tests also set aside.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers.supp:print_suppressions=0"
 
 passed=0
 failed=0
