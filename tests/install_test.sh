@@ -10,20 +10,21 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/vfocus bin/vfocus-calc bin/vfocus-fit share/applications/org.vfocus.vfocus.desktop \
+for file in bin/vfocus bin/vfocus-calc bin/vfocus-fit bin/vfocus-measure share/applications/org.vfocus.vfocus.desktop \
   share/metainfo/org.vfocus.vfocus.metainfo.xml share/man/man1/vfocus.1.gz \
-  share/man/man1/vfocus-calc.1.gz share/man/man1/vfocus-fit.1.gz \
+  share/man/man1/vfocus-calc.1.gz share/man/man1/vfocus-fit.1.gz share/man/man1/vfocus-measure.1.gz \
   share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
   share/icons/hicolor/scalable/apps/org.vfocus.vfocus.svg share/doc/vfocus/copyright \
   share/doc/vfocus/changelog.gz share/bash-completion/completions/vfocus \
-  share/bash-completion/completions/vfocus-calc share/bash-completion/completions/vfocus-fit; do
+  share/bash-completion/completions/vfocus-calc share/bash-completion/completions/vfocus-fit \
+  share/bash-completion/completions/vfocus-measure; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
 desktop-file-validate "$prefix/share/applications/org.vfocus.vfocus.desktop"
 appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.vfocus.vfocus.metainfo.xml"
 
-for page in vfocus vfocus-calc vfocus-fit; do
+for page in vfocus vfocus-calc vfocus-fit vfocus-measure; do
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "man $page: $warnings"; exit 1; }
 done
@@ -40,7 +41,8 @@ calc_options="--json --check --plot --size --help -h --version --"
 for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|$calc_options" "vfocus-calc --size |" \
   "vfocus-fit --m|--model" "vfocus-fit --model h|hyperbola" "vfocus-fit --model |v trend hyperbola parabola all" \
-  "vfocus-fit -|--model --list-models --json --plot --size --help -h --version --" "vfocus-fit --help -|" \
+  "vfocus-fit -|--model --list-models --width --json --plot --size --help -h --version --" "vfocus-fit --help -|" \
+  "vfocus-measure --width |hfr fwhm" "vfocus-measure --j|--json" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|"; do
   words=${row%|*} want=${row#*|}
   [ "${words: -1}" = " " ] && set -- $words "" || set -- $words

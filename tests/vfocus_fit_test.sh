@@ -98,7 +98,7 @@ expect invalid-utf8-in-json 1 '{"error":{"message":"<stdin>:1: '"'"'a'$'\xef\xbf
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
 usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]
-                  [--plot FILE [--size WxH]] [FILE]${nl}Try 'vfocus-fit --help' for more information."
+                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]${nl}Try 'vfocus-fit --help' for more information."
 expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv
 expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
   --model cubic run-comma.csv

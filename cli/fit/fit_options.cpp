@@ -33,7 +33,7 @@ std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
            "] [--json]\n"
-           "                  [--plot FILE [--size WxH]] [FILE]\n";
+           "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n";
 }
 
 /// `text` broken into lines of at most `width` characters after `indent` spaces, the first
@@ -93,12 +93,15 @@ std::string fitHelpText()
            "too);\n"
            "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
            "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
+           "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure does\n"
+           "and fits the run they make.\n"
            "When every reading has an error, readings are weighted by 1/error².\n"
            "\n"
            "  --model M    the curve to fit (default v):\n" +
            modelList() +
            "  --list-models\n"
            "               print the names --model takes, one a line, and exit\n"
+           "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
@@ -143,7 +146,7 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {{"--model", true}, {"--list-models", false}};
+constexpr OptionSpec fitOptions[] = {{"--model", true}, {"--list-models", false}, {"--width", true}};
 
 } // namespace
 
@@ -157,6 +160,13 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 options.listModels = true;
                 return;
             }
+            if (option == "--width") {
+                const std::optional<WidthKind> kind = widthKindNamed(name);
+                if (!kind)
+                    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
+                options.width = *kind;
+                return;
+            }
             const auto models = modelsNamed(name);
             if (!models)
                 throw UsageError("unknown model '" + name + "': choose " +
@@ -166,8 +176,8 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;
-    if (line.operands.size() > 1)
-        throw UsageError("expected at most one FILE, got " + std::to_string(line.operands.size()));
+    // How many files a run may be made of depends on what they are, which main tells.
+    options.files = line.operands;
     if (!line.operands.empty())
         options.file = line.operands.front();
     return options;

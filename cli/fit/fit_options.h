@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "frame_run.h"
 
 #include "fit/model.h"
 
@@ -21,10 +22,14 @@ struct FitOptions {
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";
+    /// Every file given: the run file, or the frames to measure.
+    std::vector<std::string> files;
+    /// The width measured on frames.
+    WidthKind width = WidthKind::hfr;
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
-/// --model and --list-models besides; "-" alone is standard input. Throws UsageError.
+/// --model, --list-models and --width besides; "-" alone is standard input. Throws UsageError.
 FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

@@ -5,6 +5,8 @@
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_report.h"
+#include "frame_run.h"
+#include "measure/frame.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -38,13 +40,23 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 /// Reads and fits the run; fills `report` and `run` and returns the exit status. Throws
 /// runfile::Error when the file cannot be read and fit::Error when the run cannot be fitted by
 /// any model; a model that cannot be fitted is reported in its place.
-int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
-           std::optional<fit::Run> &run)
+int fitRun(const cli::FitOptions &options, bool frames, const std::string &source,
+           cli::FitReport &report, std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::readRun(options.file);
-    report.fileWarnings = locatedAll(source, file.warnings);
-    report.report = file.report;
-    run.emplace(std::move(file.readings));
+    if (frames) {
+        const cli::FrameRun measured = cli::measureRun(options.files, options.width, {});
+        for (const std::string &message : measured.messages)
+            std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
+        std::vector<fit::Reading> readings;
+        for (const cli::FrameReading &frame : measured.readings)
+            readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
+        run.emplace(std::move(readings));
+    } else {
+        runfile::RunFile file = runfile::readRun(options.file);
+        report.fileWarnings = locatedAll(source, file.warnings);
+        report.report = file.report;
+        run.emplace(std::move(file.readings));
+    }
 
     int status = 0;
     for (const fit::Model model : options.models) {
@@ -100,15 +112,16 @@ void reportPlotError(const std::string &error)
     std::cerr << "vfocus-fit: " << cli::escapeControls(error) << '\n';
 }
 
-int run(const cli::FitOptions &options)
+int run(const cli::FitOptions &options, bool frames)
 {
-    const std::string source =
-        options.file == "-" ? std::string(runfile::standardInputName) : options.file;
+    const std::string source = frames                ? "frames"
+                               : options.file == "-" ? std::string(runfile::standardInputName)
+                                                     : options.file;
     cli::FitReport report;
     std::optional<fit::Run> fittedRun;
     int status = 0;
     try {
-        status = fitRun(options, source, report, fittedRun);
+        status = fitRun(options, frames, source, report, fittedRun);
     } catch (const fit::Error &error) {
         // A file that cannot be read (runfile::Error) or a run no model can use.
         const std::string message = runfile::located(source, error.line(), error.message());
@@ -167,6 +180,14 @@ int main(int argc, char **argv)
     } catch (const cli::UsageError &error) {
         return cli::reportUsageError("vfocus-fit", error, cli::fitUsageText());
     }
+    // Frames are told from a run file by their content; a run file is one file.
+    const bool frames = options.action == cli::CommandLine::Action::Run && !options.listModels &&
+                        !options.files.empty() && measure::isFrameFile(options.files.front());
+    if (options.files.size() > 1 && !frames)
+        return cli::reportUsageError(
+            "vfocus-fit",
+            cli::UsageError("expected at most one FILE, got " + std::to_string(options.files.size())),
+            cli::fitUsageText());
     int status = 0;
     switch (options.action) {
     case cli::CommandLine::Action::Help: std::cout << cli::fitHelpText(); break;
@@ -177,7 +198,7 @@ int main(int argc, char **argv)
             break;
         }
         try {
-            status = run(options);
+            status = run(options, frames);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
             status = 1;
