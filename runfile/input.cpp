@@ -153,12 +153,11 @@ bool Input::nextLine(Line &line)
     return true;
 }
 
-void Input::countReading(std::size_t line)
+void Input::tooManyReadings(std::size_t line) const
 {
-    if (++readings_ > limits_.readings)
-        throw Error("the file holds more than " + std::to_string(limits_.readings) +
-                        " readings, the most vfocus-fit reads",
-                    line);
+    throw Error("the file holds more than " + std::to_string(limits_.readings) +
+                    " readings, the most vfocus-fit reads",
+                line);
 }
 
 void Input::lineTooLong() const
