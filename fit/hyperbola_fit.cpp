@@ -63,23 +63,21 @@ Pass passAt(const Run &run, const Parameters &p)
 /// b from how far the widths at the two ends of the run have grown.
 Parameters roughStartOf(const Run &run)
 {
-    const std::vector<Reading> &readings = run.readings();
+    const std::vector<double> &widths = run.widths();
     std::size_t lowest = 0;
-    double highestWidth = readings[0].width;
-    for (std::size_t i = 1; i < readings.size(); ++i) {
-        if (readings[i].width < readings[lowest].width)
+    double highestWidth = widths[0];
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (widths[i] < widths[lowest])
             lowest = i;
-        highestWidth = std::max(highestWidth, readings[i].width);
+        highestWidth = std::max(highestWidth, widths[i]);
     }
     const double c = run.scaled(lowest);
     // A width of zero or below fits no hyperbola; start from a tenth of the highest instead.
-    const double a = readings[lowest].width > 0 ? readings[lowest].width
-                     : highestWidth > 0         ? highestWidth / 10
-                                                : 1;
+    const double a = widths[lowest] > 0 ? widths[lowest] : highestWidth > 0 ? highestWidth / 10 : 1;
     double bSum = 0;
     int bCount = 0;
-    for (const std::size_t end : {std::size_t{0}, readings.size() - 1}) {
-        const double w = readings[end].width;
+    for (const std::size_t end : {std::size_t{0}, widths.size() - 1}) {
+        const double w = widths[end];
         const double distance = std::abs(run.scaled(end) - c);
         if (w > a && distance > 0) {
             bSum += a * distance / std::sqrt(w * w - a * a);
@@ -103,7 +101,7 @@ Parameters startOf(const Run &run)
     for (Eigen::Index row = 0; row < n; ++row) {
         const auto i = static_cast<Eigen::Index>(static_cast<std::size_t>(row) * stride);
         const double u = run.scaled(static_cast<std::size_t>(i));
-        const double root = std::sqrt(run.weight(static_cast<std::size_t>(i)));
+        const double root = run.rootWeight(static_cast<std::size_t>(i));
         const double width = run.widths()[static_cast<std::size_t>(i)];
         design.row(row) << root, u * root, u * u * root;
         squares[row] = width * width * root;

@@ -19,12 +19,17 @@ void requireFinite(double value, const char *what, std::size_t line)
                     line);
 }
 
+/// Checks the readings in one pass: throws for the first value that cannot be used, in file
+/// order, and then for a run at one position or of one width.
 void check(const std::vector<Reading> &readings)
 {
     if (readings.size() < 3)
         throw Error("only " + std::to_string(readings.size()) +
                     (readings.size() == 1 ? " usable reading" : " usable readings") +
                     "; a fit needs at least 3, taken across focus");
+    const Reading &first = readings.front();
+    bool positionsDiffer = false;
+    bool widthsDiffer = false;
     for (const Reading &reading : readings) {
         requireFinite(reading.position, "position", reading.line);
         requireFinite(reading.width, "width", reading.line);
@@ -35,82 +40,89 @@ void check(const std::vector<Reading> &readings)
                                 " is negative; give its size, or leave it out",
                             reading.line);
         }
+        positionsDiffer = positionsDiffer || reading.position != first.position;
+        widthsDiffer = widthsDiffer || reading.width != first.width;
     }
-    const auto differs = [&](auto field) {
-        return std::any_of(readings.begin(), readings.end(), [&](const Reading &reading) {
-            return field(reading) != field(readings.front());
-        });
-    };
     const std::string count = std::to_string(readings.size());
-    if (!differs([](const Reading &reading) { return reading.position; }))
-        throw Error("all " + count + " readings are at position " +
-                    numberText(readings.front().position) +
+    if (!positionsDiffer)
+        throw Error("all " + count + " readings are at position " + numberText(first.position) +
                     "; a fit needs readings taken at different positions");
-    if (!differs([](const Reading &reading) { return reading.width; }))
-        throw Error("all " + count + " widths are " + numberText(readings.front().width) +
+    if (!widthsDiffer)
+        throw Error("all " + count + " widths are " + numberText(first.width) +
                     "; a fit needs widths that change across focus");
+}
+
+/// The order of `readings` by position, readings at one position in file order: order[k] is
+/// the index of the k-th. Empty when they are in that order already, as runs usually arrive.
+/// Sorts (position, index) pairs, which sit side by side, rather than the readings.
+std::vector<std::size_t> positionOrder(const std::vector<Reading> &readings)
+{
+    const auto byPosition = [](const Reading &a, const Reading &b) {
+        return a.position < b.position;
+    };
+    if (std::is_sorted(readings.begin(), readings.end(), byPosition))
+        return {};
+    const std::size_t n = readings.size();
+    std::vector<std::pair<double, std::size_t>> pairs(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pairs[i] = {readings[i].position, i};
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < n; ++k)
+        order[k] = pairs[k].second;
+    return order;
 }
 
 } // namespace
 
-Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
+Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
 {
-    check(sorted_);
-    sortByPosition();
+    check(readings_);
+    order_ = positionOrder(readings_);
     scalePositions();
     weighReadings();
     sumWidths();
     warnUnlessBracketed();
 }
 
-void Run::sortByPosition()
-{
-    const auto byPosition = [](const Reading &a, const Reading &b) {
-        return a.position < b.position;
-    };
-    // Runs usually arrive in order; stable_sort keeps readings at one position in file order.
-    if (!std::is_sorted(sorted_.begin(), sorted_.end(), byPosition))
-        std::stable_sort(sorted_.begin(), sorted_.end(), byPosition);
-}
-
 void Run::scalePositions()
 {
-    const double lowest = sorted_.front().position;
-    const double highest = sorted_.back().position;
+    const std::size_t n = size();
+    const double lowest = reading(0).position;
+    const double highest = reading(n - 1).position;
     // The midpoint and half the span, each formed so that neither overflows.
     centre_ = lowest / 2 + highest / 2;
     halfSpan_ = highest / 2 - lowest / 2;
     if (!(halfSpan_ > 0))
         throw Error("the positions " + numberText(lowest) + " and " + numberText(highest) +
                     " are too close together to fit");
-    scaled_.resize(sorted_.size());
-    widths_.resize(sorted_.size());
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        scaled_[i] = (sorted_[i].position - centre_) / halfSpan_;
-        widths_[i] = sorted_[i].width;
+    scaled_.resize(n);
+    widths_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Reading &at = readingAt(i);
+        scaled_[i] = (at.position - centre_) / halfSpan_;
+        widths_[i] = at.width;
     }
 }
 
 void Run::weighReadings()
 {
-    const std::size_t n = sorted_.size();
+    const std::size_t n = size();
     const auto withError = static_cast<std::size_t>(
-        std::count_if(sorted_.begin(), sorted_.end(),
+        std::count_if(readings_.begin(), readings_.end(),
                       [](const Reading &reading) { return reading.error && *reading.error > 0; }));
     weighted_ = withError == n;
-    weights_.assign(n, 1.0);
     if (weighted_) {
+        weights_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            weights_[i] = 1 / (*sorted_[i].error * *sorted_[i].error);
+            const Reading &at = readingAt(i);
+            weights_[i] = 1 / (*at.error * *at.error);
             if (!std::isfinite(weights_[i]))
-                throw Error("the width error " + numberText(*sorted_[i].error) +
+                throw Error("the width error " + numberText(*at.error) +
                                 " is too small to weigh the reading by",
-                            sorted_[i].line);
+                            at.line);
         }
     }
-    rootWeights_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        rootWeights_[i] = std::sqrt(weights_[i]);
     if (!weighted_ && withError > 0) {
         warnings_.push_back({"only " + std::to_string(withError) + " of " + std::to_string(n) +
                              " readings have a positive width error; the fit is unweighted"});
@@ -119,43 +131,77 @@ void Run::weighReadings()
 
 void Run::sumWidths()
 {
+    // West's weighted running mean and sum of squared deviations: one pass, and no sum of
+    // squares of the widths themselves to cancel.
     double weightSum = 0;
-    double weightedWidthSum = 0;
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        weightSum += weights_[i];
-        weightedWidthSum += weights_[i] * widths_[i];
+    double mean = 0;
+    double squares = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+        const double w = weight(i);
+        weightSum += w;
+        const double deviation = widths_[i] - mean;
+        mean += w / weightSum * deviation;
+        squares += w * deviation * (widths_[i] - mean);
     }
-    meanWidth_ = weightedWidthSum / weightSum;
-    totalSumOfSquares_ = 0;
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        const double deviation = widths_[i] - meanWidth_;
-        totalSumOfSquares_ += weights_[i] * deviation * deviation;
-    }
+    meanWidth_ = mean;
+    totalSumOfSquares_ = squares;
 }
 
 void Run::warnUnlessBracketed()
 {
     // The first reading of the lowest width, and the last: a run whose lowest width is at one
     // end may not reach focus at all.
-    const std::size_t n = sorted_.size();
+    const std::size_t n = size();
     std::size_t first = 0;
     std::size_t last = 0;
     for (std::size_t i = 1; i < n; ++i) {
-        if (sorted_[i].width < sorted_[first].width)
+        if (widths_[i] < widths_[first])
             first = last = i;
-        else if (sorted_[i].width == sorted_[first].width)
+        else if (widths_[i] == widths_[first])
             last = i;
     }
     if (first == 0)
         warnings_.push_back({"the lowest width is at the lowest position, " +
-                                 numberText(sorted_.front().position) +
+                                 numberText(reading(0).position) +
                                  ": focus is not bracketed and may lie below the run",
-                             sorted_.front().line});
+                             reading(0).line});
     else if (last == n - 1)
         warnings_.push_back({"the lowest width is at the highest position, " +
-                                 numberText(sorted_.back().position) +
+                                 numberText(reading(n - 1).position) +
                                  ": focus is not bracketed and may lie above the run",
-                             sorted_.back().line});
+                             reading(n - 1).line});
+}
+
+} // namespace fit
+
+namespace fit {
+
+const std::vector<Reading> &Run::readings() const
+{
+    if (!order_.empty()) {
+        // Each reading moved once, along the cycles of the order; a place filled is marked
+        // with n.
+        const std::size_t n = readings_.size();
+        for (std::size_t start = 0; start < n; ++start) {
+            if (order_[start] == n || order_[start] == start)
+                continue;
+            Reading held = std::move(readings_[start]);
+            std::size_t place = start;
+            for (;;) {
+                const std::size_t from = order_[place];
+                order_[place] = n;
+                if (from == start) {
+                    readings_[place] = std::move(held);
+                    break;
+                }
+                readings_[place] = std::move(readings_[from]);
+                place = from;
+            }
+        }
+        order_.clear();
+        order_.shrink_to_fit();
+    }
+    return readings_;
 }
 
 } // namespace fit

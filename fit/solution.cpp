@@ -27,7 +27,7 @@ Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double>
         const auto reading = static_cast<std::size_t>(i);
         const double predicted = row.width(scaled, run.scaled(reading));
         quality.weightedResiduals[i] =
-            (run.widths()[reading] - predicted) * run.rootWeights()[reading];
+            (run.widths()[reading] - predicted) * run.rootWeight(reading);
     }
     quality.sse = quality.weightedResiduals.squaredNorm();
     quality.rSquared = 1 - quality.sse / run.totalSumOfSquares();
@@ -78,7 +78,7 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
     for (std::size_t i = 0; i < run.size(); ++i) {
         const double residual = std::abs(quality.weightedResiduals[static_cast<Eigen::Index>(i)]);
         if (rms > 0 && residual > 3 * rms) {
-            const Reading &reading = run.readings()[i];
+            const Reading reading = run.reading(i);
             warnings.push_back(
                 {"the width " + numberText(reading.width) + " at position " +
                      numberText(reading.position) + " lies " + fixedText(residual / rms, 1) +
@@ -96,9 +96,12 @@ Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run)
     return {run.widths().data(), static_cast<Eigen::Index>(run.size())};
 }
 
-Eigen::Map<const Eigen::VectorXd> rootWeightsOf(const Run &run)
+Eigen::VectorXd rootWeightsOf(const Run &run)
 {
-    return {run.rootWeights().data(), static_cast<Eigen::Index>(run.size())};
+    Eigen::VectorXd roots(static_cast<Eigen::Index>(run.size()));
+    for (std::size_t i = 0; i < run.size(); ++i)
+        roots[static_cast<Eigen::Index>(i)] = run.rootWeight(i);
+    return roots;
 }
 
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution)

@@ -50,6 +50,6 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution);
 /// The readings' widths, in position order.
 Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run);
 /// √weight of each reading, in position order: a least-squares row times it is weighted.
-Eigen::Map<const Eigen::VectorXd> rootWeightsOf(const Run &run);
+Eigen::VectorXd rootWeightsOf(const Run &run);
 
 } // namespace fit

@@ -246,7 +246,23 @@ private:
             ++lines;
             from = at + 1;
         }
-        input_.skip(static_cast<std::size_t>(from - text.data()), lines);
+        const auto scanned = static_cast<std::size_t>(from - text.data());
+        input_.skip(scanned, lines);
+        if (!reserved_ && lines > 0) {
+            reserved_ = true;
+            reserveFor(readings, scanned / lines);
+        }
+    }
+
+    /// Makes room once for as many more readings as the rest of a file holds at the lines'
+    /// length so far, and a margin: a vector that grows by doubling holds its old and new
+    /// arrays at once. Room reserved beyond what the readings fill costs no memory.
+    void reserveFor(std::vector<fit::Reading> &readings, std::size_t lineBytes) const
+    {
+        const std::uint64_t more = input_.bytesBeyond() + input_.rest().size();
+        const std::uint64_t expected = more / lineBytes + more / lineBytes / 8 + 1024;
+        const std::uint64_t most = input_.limits().readings + 1;
+        readings.reserve(readings.size() + static_cast<std::size_t>(std::min(expected, most)));
     }
 
     fit::Reading reading(std::string_view line)
@@ -309,6 +325,8 @@ private:
     std::optional<Delimiter> delimiter_;
     /// The columns the header names, 0 without a header.
     std::size_t headerColumns_ = 0;
+    /// Whether scanPlainLines has made room for the readings yet.
+    bool reserved_ = false;
     /// Every line of readings has as many cells as the first.
     std::optional<FirstReading> firstReading_;
 };

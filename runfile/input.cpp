@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace runfile {
 
 namespace {
@@ -57,7 +59,18 @@ Input::Input(std::string_view text, const Limits &limits)
 {
 }
 
-Input::Input(std::FILE *file, const Limits &limits) : limits_(limits), file_(file) {}
+Input::Input(std::FILE *file, const Limits &limits) : limits_(limits), file_(file)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        fileBytes_ =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), limits.bytes);
+}
+
+std::uint64_t Input::bytesBeyond() const noexcept
+{
+    return fileBytes_ > taken_ ? fileBytes_ - taken_ : 0;
+}
 
 bool Input::fill()
 {

@@ -65,6 +65,10 @@ public:
         line_ += lines;
     }
 
+    /// How many bytes the input holds beyond rest(), as far as is known beforehand: the rest of
+    /// a regular file, or 0 (a text, a pipe).
+    std::uint64_t bytesBeyond() const noexcept;
+
     /// The line of the byte peek() gives.
     std::size_t byteLine() const noexcept { return line_; }
 
@@ -94,6 +98,8 @@ private:
     std::size_t at_ = 0;
     /// The bytes taken from the file so far, and whether it had more beyond the limit.
     std::uint64_t taken_ = 0;
+    /// The size of a regular file, 0 for any other input.
+    std::uint64_t fileBytes_ = 0;
     bool beyondLimit_ = false;
     /// The line of the byte at at_.
     std::size_t line_ = 1;

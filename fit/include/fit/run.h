@@ -2,6 +2,7 @@
 
 #include "fit/reading.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -16,17 +17,24 @@ public:
     /// value that is not finite, a negative width error, all at one position, or all of one width.
     explicit Run(std::vector<Reading> readings);
 
-    /// The readings in position order.
-    const std::vector<Reading> &readings() const noexcept { return sorted_; }
-    std::size_t size() const noexcept { return sorted_.size(); }
+    /// The readings in position order. A run that arrived out of order is put in order on
+    /// the first call, which is therefore not safe alongside other calls on the same Run.
+    const std::vector<Reading> &readings() const;
+    /// Reading i in position order, without putting them all in order.
+    Reading reading(std::size_t i) const { return readingAt(i); }
+    std::size_t size() const noexcept { return readings_.size(); }
 
     /// True when every reading has a positive width error: each then weighs 1 / error².
     bool weighted() const noexcept { return weighted_; }
     /// The weight of reading i (in position order): 1 / error², or 1 for an unweighted run.
-    double weight(std::size_t i) const noexcept { return weights_[i]; }
-    /// Every reading's width and √weight, in position order, side by side for the solvers.
+    double weight(std::size_t i) const noexcept { return weighted_ ? weights_[i] : 1.0; }
+    /// √weight(i): what a least-squares row is multiplied by to weigh it.
+    double rootWeight(std::size_t i) const noexcept
+    {
+        return weighted_ ? std::sqrt(weights_[i]) : 1.0;
+    }
+    /// Every reading's width, in position order, side by side for the solvers.
     const std::vector<double> &widths() const noexcept { return widths_; }
-    const std::vector<double> &rootWeights() const noexcept { return rootWeights_; }
 
     /// Positions are fitted as u = (position - centre) / halfSpan, which maps the run onto
     /// [-1, 1] and keeps the least-squares problems well conditioned however far from zero the
@@ -45,15 +53,22 @@ public:
     const std::vector<Note> &warnings() const noexcept { return warnings_; }
 
 private:
-    void sortByPosition();
     void scalePositions();
     void weighReadings();
     void sumWidths();
     void warnUnlessBracketed();
 
-    std::vector<Reading> sorted_;
+    const Reading &readingAt(std::size_t i) const noexcept
+    {
+        return order_.empty() ? readings_[i] : readings_[order_[i]];
+    }
+
+    /// In file order until readings() puts them in position order; order_[i] is then the
+    /// index of the i-th by position, and empty once they are in that order.
+    mutable std::vector<Reading> readings_;
+    mutable std::vector<std::size_t> order_;
+    /// Only for a weighted run.
     std::vector<double> weights_;
-    std::vector<double> rootWeights_;
     std::vector<double> widths_;
     std::vector<double> scaled_;
     bool weighted_ = false;
