@@ -32,16 +32,31 @@ struct Pass {
     Vector3L gradient{};
 };
 
-template <bool weighted> Pass passAt(const Run &run, const Parameters &p)
+/// The power of two nearest above the largest width: the fit runs on widths in that unit, so
+/// that it takes the same steps whatever unit the widths are given in, and no square of a
+/// residual underflows.
+double widthUnitOf(const Run &run)
+{
+    double largest = 0;
+    for (const double width : run.widths())
+        largest = std::max(largest, std::abs(width));
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return std::ldexp(1.0, exponent);
+}
+
+/// One pass at p, whose a is in widths of `unit`.
+template <bool weighted> Pass passAt(const Run &run, const Parameters &p, double unit)
 {
     const double *widths = run.widths().data();
+    const double inverseUnit = 1 / unit;
     const double a = p[0], c = p[2], inverseB = 1 / p[1];
     const std::array<long double, 10> s =
         blockSums<10>(run.size(), [&](std::size_t i, std::array<double, 10> &sums) {
             const double t = (run.scaled(i) - c) * inverseB;
             const double h = std::sqrt(1 + t * t);
             const double w = weighted ? run.weight(i) : 1.0;
-            const double r = a * h - widths[i];
+            const double r = a * h - widths[i] * inverseUnit;
             // ∂/∂a, ∂/∂b and ∂/∂c of a·h.
             const double k = a * inverseB / h;
             const double j0 = h, j1 = -k * t * t, j2 = -k * t;
@@ -54,14 +69,14 @@ template <bool weighted> Pass passAt(const Run &run, const Parameters &p)
     return {s[0], symmetricOf(s[1], s[2], s[3], s[4], s[5], s[6]), {s[7], s[8], s[9]}};
 }
 
-Pass passAt(const Run &run, const Parameters &p)
+Pass passAt(const Run &run, const Parameters &p, double unit)
 {
-    return run.weighted() ? passAt<true>(run, p) : passAt<false>(run, p);
+    return run.weighted() ? passAt<true>(run, p, unit) : passAt<false>(run, p, unit);
 }
 
-/// A rough start taken from the data: the vertex at the lowest reading, a the lowest width, and
-/// b from how far the widths at the two ends of the run have grown.
-Parameters roughStartOf(const Run &run)
+/// A rough start taken from the data, in widths of `unit`: the vertex at the lowest reading, a
+/// the lowest width, and b from how far the widths at the two ends of the run have grown.
+Parameters roughStartOf(const Run &run, double unit)
 {
     const std::vector<double> &widths = run.widths();
     std::size_t lowest = 0;
@@ -72,12 +87,14 @@ Parameters roughStartOf(const Run &run)
         highestWidth = std::max(highestWidth, widths[i]);
     }
     const double c = run.scaled(lowest);
+    const double lowestWidth = widths[lowest] / unit;
+    highestWidth /= unit;
     // A width of zero or below fits no hyperbola; start from a tenth of the highest instead.
-    const double a = widths[lowest] > 0 ? widths[lowest] : highestWidth > 0 ? highestWidth / 10 : 1;
+    const double a = lowestWidth > 0 ? lowestWidth : highestWidth > 0 ? highestWidth / 10 : 1;
     double bSum = 0;
     int bCount = 0;
     for (const std::size_t end : {std::size_t{0}, widths.size() - 1}) {
-        const double w = widths[end];
+        const double w = widths[end] / unit;
         const double distance = std::abs(run.scaled(end) - c);
         if (w > a && distance > 0) {
             bSum += a * distance / std::sqrt(w * w - a * a);
@@ -92,7 +109,7 @@ Parameters roughStartOf(const Run &run)
 /// leaves Levenberg–Marquardt only a few steps. A start needs no more than a thousand or so
 /// readings spread over the run. Where that parabola has no minimum above zero, the rough start
 /// instead.
-Parameters startOf(const Run &run)
+Parameters startOf(const Run &run, double unit)
 {
     const std::size_t stride = std::max<std::size_t>(1, run.size() / 1024);
     const auto n = static_cast<Eigen::Index>((run.size() + stride - 1) / stride);
@@ -102,7 +119,7 @@ Parameters startOf(const Run &run)
         const auto i = static_cast<Eigen::Index>(static_cast<std::size_t>(row) * stride);
         const double u = run.scaled(static_cast<std::size_t>(i));
         const double root = run.rootWeight(static_cast<std::size_t>(i));
-        const double width = run.widths()[static_cast<std::size_t>(i)];
+        const double width = run.widths()[static_cast<std::size_t>(i)] / unit;
         design.row(row) << root, u * root, u * u * root;
         squares[row] = width * width * root;
     }
@@ -115,7 +132,7 @@ Parameters startOf(const Run &run)
             return {std::sqrt(a2), std::sqrt(a2 / gamma), c};
         }
     }
-    return roughStartOf(run);
+    return roughStartOf(run, unit);
 }
 
 /// Where Levenberg–Marquardt ended, with the pass there and how many passes it took.
@@ -131,12 +148,13 @@ struct Minimum {
 /// as the linear model predicted, or when the next step changes the parameters by no more than
 /// a relative 10⁻¹², each scaled by its column of J: beyond that double precision cannot improve
 /// the fit; or when the curve meets the readings to within rounding.
-Minimum minimise(const Run &run, Parameters p)
+Minimum minimise(const Run &run, Parameters p, double unit)
 {
     constexpr int mostEvaluations = 2000;
     constexpr long double tolerance = 1e-12L;
-    const long double exact = std::numeric_limits<double>::epsilon() * run.totalSumOfSquares();
-    Minimum minimum{p, passAt(run, p), 1, false};
+    const long double exact =
+        std::numeric_limits<double>::epsilon() * (run.totalSumOfSquares() / unit / unit);
+    Minimum minimum{p, passAt(run, p, unit), 1, false};
     Pass &pass = minimum.pass;
     long double damping = 1e-3L;
     while (minimum.evaluations < mostEvaluations) {
@@ -173,7 +191,7 @@ Minimum minimise(const Run &run, Parameters p)
         Parameters trial{};
         for (std::size_t i = 0; i < 3; ++i)
             trial[i] = minimum.p[i] + static_cast<double>(step[i]);
-        const Pass next = passAt(run, trial);
+        const Pass next = passAt(run, trial, unit);
         ++minimum.evaluations;
         if (next.sse < pass.sse) {
             // What the linear model promised: -(2·gᵀδ + δᵀ·JᵀWJ·δ).
@@ -205,13 +223,16 @@ Minimum minimise(const Run &run, Parameters p)
 
 Solution fitHyperbola(const Run &run)
 {
-    Minimum minimum = minimise(run, startOf(run));
+    const double unit = widthUnitOf(run);
+    Minimum minimum = minimise(run, startOf(run, unit), unit);
     Parameters &p = minimum.p;
     const bool finite = std::all_of(p.begin(), p.end(), [](double v) { return std::isfinite(v); });
     if (!minimum.converged || !finite || p[1] == 0)
         throw Error("the hyperbola fit did not converge in " + std::to_string(minimum.evaluations) +
                     " evaluations; the readings may not follow a hyperbola: check them, or "
                     "fit another model");
+    // Back to the widths' own unit.
+    p[0] *= unit;
     if (!(p[0] > 0))
         throw Error("the hyperbola fit gives a minimum width a = " + numberText(p[0]) +
                     ", not above zero; the readings do not follow a hyperbola");
@@ -220,19 +241,24 @@ Solution fitHyperbola(const Run &run)
     if (!factor)
         throw Error("the hyperbola fit is degenerate: its parameters cannot all be told apart "
                     "from these readings; fit another model");
-    Eigen::MatrixXd inverseNormal = factor->inverse();
-    // b enters squared: its sign is free, and the model's b is the positive one. Turning it
-    // turns the signs of its covariances.
-    if (p[1] < 0) {
-        p[1] = -p[1];
-        inverseNormal.row(1) *= -1;
-        inverseNormal.col(1) *= -1;
-    }
+    // b enters squared: its sign is free, and the model's b is the positive one. In the
+    // widths' own unit J = J'·diag(1, unit, unit), and turning b turns the signs of its
+    // covariances.
+    const Eigen::Vector3d toUnit(1, (p[1] < 0 ? -1 : 1) / unit, 1 / unit);
+    const Eigen::MatrixXd inverseNormal =
+        toUnit.asDiagonal() * factor->inverse() * toUnit.asDiagonal();
+    p[1] = std::abs(p[1]);
 
     Solution solution;
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
     solution.inverseNormal = inverseNormal;
+    solution.jacobianRow = [&run, a = p[0], b = p[1], c = p[2]](std::size_t i) {
+        const double t = (run.scaled(i) - c) / b;
+        const double h = std::sqrt(1 + t * t);
+        const double k = a / (b * h);
+        return JacobianRow(Eigen::RowVector3d(h, -k * t * t, -k * t) * run.rootWeight(i));
+    };
     solution.scaled = valuesOf(HyperbolaShape{.a = p[0], .b = p[1], .c = p[2]});
     solution.parameters = valuesOf(HyperbolaShape{
         .a = p[0], .b = p[1] * run.halfSpan(), .c = run.centre() + run.halfSpan() * p[2]});

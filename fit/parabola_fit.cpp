@@ -47,9 +47,13 @@ Solution fitParabola(const Run &run)
                     "do not rise on both sides of focus");
 
     Solution solution;
-    solution.bestFocusScaled = -q1 / (2 * q2);
+    solution.bestFocusScaled = static_cast<double>(-q[1] / (2 * q[2]));
     solution.gradient = Eigen::Vector3d(0, -1 / (2 * q2), q1 / (2 * q2 * q2));
     solution.inverseNormal = factor->inverse();
+    solution.jacobianRow = [&run](std::size_t i) {
+        const double u = run.scaled(i);
+        return JacobianRow(Eigen::RowVector3d(1, u, u * u) * run.rootWeight(i));
+    };
     solution.scaled = valuesOf(ParabolaShape{.p0 = q0, .p1 = q1, .p2 = q2});
     solution.parameters = valuesOf(
         ParabolaShape{.p0 = q0 - q1 * x0 / halfSpan + q2 * (x0 / halfSpan) * (x0 / halfSpan),

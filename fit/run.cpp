@@ -79,10 +79,29 @@ Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
 {
     check(readings_);
     order_ = positionOrder(readings_);
+    requireThreePositions();
     scalePositions();
     weighReadings();
     sumWidths();
     warnUnlessBracketed();
+}
+
+void Run::requireThreePositions() const
+{
+    // Three parameters or more need three positions or more: readings at two positions fix two
+    // widths, through which every curve of a model passes alike.
+    const std::size_t n = size();
+    const double lowest = readingAt(0).position;
+    std::size_t i = 1;
+    while (i < n && readingAt(i).position == lowest)
+        ++i;
+    const double second = readingAt(i).position;
+    while (i < n && readingAt(i).position == second)
+        ++i;
+    if (i == n)
+        throw Error("the readings are at only 2 positions, " + numberText(lowest) + " and " +
+                    numberText(readingAt(n - 1).position) +
+                    "; a fit needs readings at 3 or more positions");
 }
 
 void Run::scalePositions()
@@ -113,13 +132,23 @@ void Run::weighReadings()
                       [](const Reading &reading) { return reading.error && *reading.error > 0; }));
     weighted_ = withError == n;
     if (weighted_) {
+        // Only the errors' ratios matter to a fit: measured against the smallest, scaled by a
+        // power of two, which is exact, they weigh the same in any unit, and the largest weight
+        // is at most 4, so that no sum of weights overflows.
+        const Reading &smallest = *std::min_element(
+            readings_.begin(), readings_.end(),
+            [](const Reading &a, const Reading &b) { return *a.error < *b.error; });
+        int exponent = 0;
+        std::frexp(*smallest.error, &exponent);
         weights_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Reading &at = readingAt(i);
-            weights_[i] = 1 / (*at.error * *at.error);
-            if (!std::isfinite(weights_[i]))
+            const double relative = std::ldexp(*at.error, -exponent);
+            weights_[i] = 1 / (relative * relative);
+            if (!std::isnormal(weights_[i]))
                 throw Error("the width error " + numberText(*at.error) +
-                                " is too small to weigh the reading by",
+                                " is too large beside the smallest, " +
+                                numberText(*smallest.error) + ", to weigh the reading by",
                             at.line);
         }
     }
@@ -136,15 +165,29 @@ void Run::sumWidths()
     double weightSum = 0;
     double mean = 0;
     double squares = 0;
+    double sumOfSquares = 0;
+    double largest = 0;
     for (std::size_t i = 0; i < size(); ++i) {
         const double w = weight(i);
+        const double width = widths_[i];
         weightSum += w;
-        const double deviation = widths_[i] - mean;
+        const double deviation = width - mean;
         mean += w / weightSum * deviation;
-        squares += w * deviation * (widths_[i] - mean);
+        squares += w * deviation * (width - mean);
+        sumOfSquares += w * width * width;
+        largest = std::max(largest, std::abs(width));
     }
     meanWidth_ = mean;
     totalSumOfSquares_ = squares;
+    // Every model sums squared widths: where they overflow, or the squares of the widths'
+    // changes underflow, no fit is worth making.
+    if (!std::isfinite(meanWidth_) || !std::isfinite(sumOfSquares) ||
+        !std::isfinite(totalSumOfSquares_))
+        throw Error("the widths are too large to fit (up to " + numberText(largest) +
+                    "); give them in a smaller unit");
+    if (!std::isnormal(totalSumOfSquares_))
+        throw Error("the widths are too small to fit (up to " + numberText(largest) +
+                    ", their changes too small to square); give them in a larger unit");
 }
 
 void Run::warnUnlessBracketed()

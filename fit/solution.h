@@ -5,12 +5,16 @@
 
 #include <Eigen/Dense>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace fit {
+
+/// One row of a weighted Jacobian: no model has more than four parameters.
+using JacobianRow = Eigen::Matrix<double, 1, Eigen::Dynamic, Eigen::RowMajor, 1, 4>;
 
 /// What a model's own fitting hands on, in the scaled positions of Run::scaled: the rest of a
 /// Fit (residuals, R², sigma, the common warnings) is worked out the same way for every model.
@@ -22,8 +26,12 @@ struct Solution {
     /// The gradient of bestFocusScaled with respect to the scaled parameters, for the delta
     /// method.
     Eigen::VectorXd gradient;
-    /// (JᵀWJ)⁻¹ of the scaled parameters.
+    /// (JᵀWJ)⁻¹ of the scaled parameters, and the weighted Jacobian √W·J itself, a row a
+    /// reading.
     Eigen::MatrixXd inverseNormal;
+    Eigen::MatrixXd jacobian;
+    /// Instead of `jacobian`, for a model that holds none: its row for reading i.
+    std::function<JacobianRow(std::size_t)> jacobianRow;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;

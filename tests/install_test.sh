@@ -41,7 +41,7 @@ calc_options="--json --check --plot --size --help -h --version --"
 for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|$calc_options" "vfocus-calc --size |" \
   "vfocus-fit --m|--model" "vfocus-fit --model h|hyperbola" "vfocus-fit --model |v trend hyperbola parabola all" \
-  "vfocus-fit -|--model --list-models --width --json --plot --size --help -h --version --" "vfocus-fit --help -|" \
+  "vfocus-fit -|--model --list-models --width --json --reject-outliers --plot --size --help -h --version --" "vfocus-fit --help -|" \
   "vfocus-measure --width |hfr fwhm" "vfocus-measure --j|--json" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|"; do
   words=${row%|*} want=${row#*|}

@@ -52,8 +52,26 @@ expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file
 
 printf '1000,5\n1100,4\n1400,3\n' >three.csv
 expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
-  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}three.csv: the trend model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
+  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}three.csv: the trend model needs at least 4 readings for its 4 parameters; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
   -- --model all three.csv
+
+# With every model: the one the readings support best, by AICc.
+got=$("$program" --model all run-comma.csv 2>/dev/null | tail -1)
+[ "$got" = "Best supported: hyperbola (Akaike weight 1.00)" ] && passes=$((passes + 1)) ||
+  { echo "FAIL best-supported: $got"; failures=$((failures + 1)); }
+
+# A reading a whole width off a run of nine: named by its line, and left out on request.
+printf '4800,5.5521\n4890,4.0715\n4980,3.0997\n5070,2.2940\n5160,1.8954\n5250,2.8377\n5340,1.9922\n5430,2.6434\n5520,3.4375\n' >outlier.csv
+expect outlier-named 0 "Model: parabola, 9 readings${nl}Best focus: 5235 ± 19${nl}R²: 0.9206" \
+  "warning: outlier.csv:6: the width 2.8377 at position 5250 lies off the fitted parabola: its deleted residual is 18.9 standard errors, beyond the 1 % outlier threshold of 6.71 for 9 readings; check that reading" -- \
+  --model parabola outlier.csv
+expect outlier-rejected 0 "Model: parabola, 8 readings${nl}Best focus: 5231.1 ± 2.1${nl}R²: 0.9989${nl}Rejected as outliers: line 6" "" -- \
+  --model parabola --reject-outliers outlier.csv
+got=$("$program" --json --model parabola --reject-outliers outlier.csv)
+case $got in
+  *'"readings":8,'*'"rejected":[6],"warnings":[]}') passes=$((passes + 1)) ;;
+  *) echo "FAIL json-rejected: $got"; failures=$((failures + 1)) ;;
+esac
 
 # --json: one object on stdout, with the plain form's exit codes.
 # The object's keys in their order, for one model and for all four.
@@ -62,24 +80,24 @@ json_shape() {
 import json, sys
 d = json.loads(sys.stdin.read())
 if "fits" in d:
-    print(list(d), [f["model"] for f in d["fits"]], d["report"])
+    print(list(d), [f["model"] for f in d["fits"]], d["report"], d["best_supported"]["model"])
 else:
     print(list(d), list(d["parameters"]), round(d["best_focus"], 9), round(d["uncertainty"], 9),
           d["falling_readings"])'
 }
 printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' >v.csv
 shape=$("$program" --json <v.csv | json_shape)
-want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
+want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'rejected', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
 shape=$("$program" --json --model all nina-report.json | json_shape)
-want="['fits', 'report'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'}"
+want="['fits', 'report', 'best_supported'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'} hyperbola"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-all-in-order: $shape"; failures=$((failures + 1)); fi
 got=$("$program" --json --model all three.csv)
 status=$?
 case $status$got in
-  '1{"fits":[{"model":"v","error":{"message":"three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
+  '1{"fits":[{"model":"v","error":{"message":"three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
   *) echo "FAIL json-failed-model-in-place: $got"; failures=$((failures + 1)) ;;
 esac
 
@@ -97,7 +115,7 @@ expect invalid-utf8-in-json 1 '{"error":{"message":"<stdin>:1: '"'"'a'$'\xef\xbf
   <(printf '1,a\xffb\n') -- --json
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
-usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]
+usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [--reject-outliers]
                   [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]${nl}Try 'vfocus-fit --help' for more information."
 expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv
 expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
@@ -173,7 +191,7 @@ expect plot-not-for-unusable-run 1 "" \
   "two.csv: only 2 usable readings; a fit needs at least 3, taken across focus${nl}vfocus-fit: no plot written" -- \
   --plot none.png two.csv
 expect plot-not-for-unfitted-model 1 "" \
-  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}vfocus-fit: no plot written" -- \
+  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}vfocus-fit: no plot written" -- \
   --plot none.png three.csv
 check plot-no-file-for-unusable-run test ! -e none.png
 # A model that cannot be fitted is named beside those that can; with none fitted, no picture.
@@ -205,12 +223,12 @@ expect_plot_json() { # NAME STATUS WANT ARGUMENTS...
   got=$(plot_json <<<"$got")
   compare_run "$name" "$status" "$want" "" "$got_status" "$got" "$(cat "$work/stderr")"
 }
-expect_plot_json json-plot-written 0 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
+expect_plot_json json-plot-written 0 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
   --plot j.svg run-comma.csv
 check json-plot-written-file test -s j.svg
-expect_plot_json json-plot-unwritable 1 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+expect_plot_json json-plot-unwritable 1 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --plot no-such-folder/v.png run-comma.csv
-expect_plot_json json-plot-all-models-unwritable 1 "['fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+expect_plot_json json-plot-all-models-unwritable 1 "['best_supported', 'fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --model all --plot no-such-folder/v.png run-comma.csv
 expect_plot_json json-plot-unusable-run 1 "['error', 'plot'] {'file': 'none.png', 'error': {'message': 'no plot written'}}" \
   --plot none.png two.csv

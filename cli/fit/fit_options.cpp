@@ -32,7 +32,7 @@ std::string joined(const std::vector<std::string> &words, const std::string &bet
 std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
-           "] [--json]\n"
+           "] [--json] [--reject-outliers]\n"
            "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n";
 }
 
@@ -93,7 +93,8 @@ std::string fitHelpText()
            "too);\n"
            "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
            "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
-           "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure does\n"
+           "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure "
+           "does\n"
            "and fits the run they make.\n"
            "When every reading has an error, readings are weighted by 1/error².\n"
            "\n"
@@ -103,6 +104,9 @@ std::string fitHelpText()
            "               print the names --model takes, one a line, and exit\n"
            "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
+           "  --reject-outliers\n"
+           "               fit again without the readings named outliers, at most three times,\n"
+           "               keeping two positions or more on each side of best focus\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
            "  --size WxH   the picture's size in pixels (default 800x500)\n"
@@ -113,9 +117,10 @@ std::string fitHelpText()
            "A value may also follow its option after '=' (--model=hyperbola); each option may be\n"
            "given once.\n"
            "\n"
-           "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying "
-           "readings)\n"
-           "go to stderr and never change the result.\n"
+           "Warnings (focus not bracketed, best focus outside the run, few readings on a "
+           "side,\n"
+           "R² below 0.9, outlying readings) go to stderr and never change the result. With\n"
+           "--model all, the last line names the model the readings support best (least AICc).\n"
            "\n"
            "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a "
            "fit\n"
@@ -146,7 +151,8 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {{"--model", true}, {"--list-models", false}, {"--width", true}};
+constexpr OptionSpec fitOptions[] = {
+    {"--model", true}, {"--list-models", false}, {"--reject-outliers", false}, {"--width", true}};
 
 } // namespace
 
@@ -165,6 +171,10 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 if (!kind)
                     throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
                 options.width = *kind;
+                return;
+            }
+            if (option == "--reject-outliers") {
+                options.rejectOutliers = true;
                 return;
             }
             const auto models = modelsNamed(name);

@@ -19,6 +19,7 @@ struct FitOptions {
     std::vector<fit::Model> models;
     bool json = false;               ///< report as one JSON object on stdout
     bool listModels = false;         ///< --list-models: print the names --model takes
+    bool rejectOutliers = false;     ///< refit without the readings named outliers
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";

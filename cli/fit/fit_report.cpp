@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace cli {
 
@@ -25,23 +27,55 @@ std::string shortest(double value)
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-/// The decimals that show sigma to two significant figures, up to six; nothing when sigma is
-/// unknown or rounds to zero at six, and the values are then shown to eight figures.
-std::optional<int> decimalsFor(double sigma)
+/// How a value ± sigma is shown: sigma rounded to two significant digits, and the value to the
+/// same decimal place, which puts it within a twentieth of sigma of itself; where sigma is ten
+/// or more, both to whole units.
+struct Precision {
+    int decimals = 0;
+    double sigma = 0;
+};
+
+/// Nothing when sigma is unknown, or so small beside the value (a few units in its last place)
+/// that it is rounding, not a spread.
+std::optional<Precision> precisionFor(double value, double sigma)
 {
-    if (!std::isfinite(sigma) || sigma < 5e-7)
+    const double resolution = 4 * (std::nextafter(std::abs(value), INFINITY) - std::abs(value));
+    if (!std::isfinite(sigma) || !(sigma > resolution))
         return std::nullopt;
-    return std::clamp(1 - static_cast<int>(std::floor(std::log10(sigma))), 0, 6);
+    auto exponent = static_cast<int>(std::floor(std::log10(sigma)));
+    // Two digits of sigma: the rounding may carry into a third (9.96 is 10).
+    if (std::round(sigma / std::pow(10.0, exponent - 1)) >= 100)
+        ++exponent;
+    const double place = std::pow(10.0, exponent - 1);
+    return Precision{std::max(0, 1 - exponent), std::round(sigma / place) * place};
 }
 
-std::string shown(double value, std::optional<int> decimals)
+/// A value without a sigma to go by: in fixed notation to eight significant digits, without
+/// trailing zeros.
+std::string withoutSigma(double value)
 {
-    if (decimals)
-        return fixed(value, *decimals);
-    char text[32];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 8).ptr;
-    return std::string(text, end);
+    const int digits =
+        value == 0 ? 0 : 7 - static_cast<int>(std::floor(std::log10(std::abs(value))));
+    std::string text = fixed(value, std::max(0, digits));
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
+std::string shown(double value, const std::optional<Precision> &precision)
+{
+    return precision ? fixed(value, precision->decimals) : withoutSigma(value);
+}
+
+std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
+{
+    std::vector<std::size_t> lines;
+    for (const fit::Reading &reading : readings)
+        lines.push_back(reading.line);
+    return lines;
 }
 
 Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
@@ -50,7 +84,8 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
                 {"readings", fit.readings},
                 {"weighted", fit.weighted},
                 {"best_focus", fit.bestFocus},
-                {"sigma", fit.sigma}};
+                {"sigma", fit.sigma},
+                {"extrapolated", fit.extrapolated}};
     if (fit.uncertainty)
         object["uncertainty"] = *fit.uncertainty;
     object["r_squared"] = fit.rSquared;
@@ -60,6 +95,7 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
     object["parameters"] = parameters;
     if (fit.fallingReadings)
         object["falling_readings"] = *fit.fallingReadings;
+    object["rejected"] = linesOf(fit.rejected);
     object["warnings"] = warnings;
     return object;
 }
@@ -74,14 +110,29 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
     return object;
 }
 
+/// For more than one model: the best supported of those that fitted, and its Akaike weight.
+std::optional<std::pair<fit::Model, double>> bestSupportedOf(const FitReport &report)
+{
+    if (report.outcomes.size() < 2)
+        return std::nullopt;
+    std::vector<fit::Fit> fits;
+    for (const ModelOutcome &outcome : report.outcomes)
+        if (outcome.fit)
+            fits.push_back(*outcome.fit);
+    const std::optional<fit::Support> support = fit::bestSupported(fits);
+    if (!support)
+        return std::nullopt;
+    return std::pair{fits[support->fit].model, support->akaikeWeight};
+}
+
 } // namespace
 
 std::string valueWithSigma(double value, double sigma)
 {
-    const std::optional<int> decimals = decimalsFor(sigma);
-    if (decimals)
-        return shown(value, decimals) + " ± " + shown(sigma, decimals);
-    return shown(value, decimals) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
+    const std::optional<Precision> precision = precisionFor(value, sigma);
+    if (precision)
+        return shown(value, precision) + " ± " + fixed(precision->sigma, precision->decimals);
+    return withoutSigma(value) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
 }
 
 std::string fitSummary(const fit::Fit &fit)
@@ -105,8 +156,17 @@ std::string reportText(const FitReport &report)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
         if (fit.uncertainty)
-            text += "Uncertainty: " + shown(*fit.uncertainty, decimalsFor(fit.sigma)) + '\n';
+            text +=
+                "Uncertainty: " + shown(*fit.uncertainty, precisionFor(fit.bestFocus, fit.sigma)) +
+                '\n';
         text += "R²: " + fixed(fit.rSquared, 4) + '\n';
+        if (!fit.rejected.empty()) {
+            std::string lines;
+            for (const std::size_t line : linesOf(fit.rejected))
+                lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+            text += std::string("Rejected as outliers: ") +
+                    (fit.rejected.size() == 1 ? "line " : "lines ") + lines + '\n';
+        }
     }
     if (report.report) {
         text += "Report: ";
@@ -115,6 +175,9 @@ std::string reportText(const FitReport &report)
             text += " (" + *report.report->fitting + ")";
         text += '\n';
     }
+    if (const auto best = bestSupportedOf(report))
+        text += "Best supported: " + std::string(fit::modelName(best->first)) + " (Akaike weight " +
+                fixed(best->second, 2) + ")\n";
     return text;
 }
 
@@ -162,6 +225,9 @@ Json reportJson(const FitReport &report)
         object = Json{{"fits", fits}};
     if (report.report && (fits.size() > 1 || report.outcomes.front().fit))
         object["report"] = reportFocusJson(*report.report);
+    if (const auto best = bestSupportedOf(report))
+        object["best_supported"] = {{"model", fit::modelName(best->first)},
+                                    {"akaike_weight", best->second}};
     return object;
 }
 

@@ -41,9 +41,10 @@ nlohmann::ordered_json errorJson(const std::string &message, std::size_t line);
 /// One line for a fit: "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987".
 std::string fitSummary(const fit::Fit &fit);
 
-/// `value ± sigma` with sigma to two significant figures and value to the same decimal place;
-/// "value ± 0" for a sigma too small to show, and "value (sigma unknown)" for none, the value
-/// then to eight significant figures.
+/// `value ± sigma` in fixed notation, sigma to two significant digits and value to the same
+/// decimal place (whole units where sigma is ten or more); "value ± 0" for a sigma within a few
+/// units of the value's last place, and "value (sigma unknown)" for none, the value then to
+/// eight significant digits.
 std::string valueWithSigma(double value, double sigma);
 
 } // namespace cli

@@ -63,7 +63,8 @@ int fitRun(const cli::FitOptions &options, bool frames, const std::string &sourc
         cli::ModelOutcome outcome;
         outcome.model = model;
         try {
-            outcome.fit = fit::fitModel(model, *run);
+            outcome.fit = options.rejectOutliers ? fit::fitModelRejectingOutliers(model, *run)
+                                                 : fit::fitModel(model, *run);
             report.fitWarnings.push_back(locatedAll(source, outcome.fit->warnings));
             // The run's own warnings come first in every fit; the text lists them once.
         } catch (const fit::Error &error) {

@@ -53,6 +53,7 @@ public:
     const std::vector<Note> &warnings() const noexcept { return warnings_; }
 
 private:
+    void requireThreePositions() const;
     void scalePositions();
     void weighReadings();
     void sumWidths();
