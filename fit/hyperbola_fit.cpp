@@ -93,7 +93,16 @@ Parameters roughStartOf(const Run &run, double unit)
     const double a = lowestWidth > 0 ? lowestWidth : highestWidth > 0 ? highestWidth / 10 : 1;
     double bSum = 0;
     int bCount = 0;
-    for (const std::size_t end : {std::size_t{0}, widths.size() - 1}) {
+    // The run's two ends, wherever in it they are.
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (run.scaled(i) < run.scaled(first))
+            first = i;
+        if (run.scaled(i) > run.scaled(last))
+            last = i;
+    }
+    for (const std::size_t end : {first, last}) {
         const double w = widths[end] / unit;
         const double distance = std::abs(run.scaled(end) - c);
         if (w > a && distance > 0) {

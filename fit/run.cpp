@@ -4,6 +4,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -52,25 +53,20 @@ void check(const std::vector<Reading> &readings)
                     "; a fit needs widths that change across focus");
 }
 
-/// The order of `readings` by position, readings at one position in file order: order[k] is
-/// the index of the k-th. Empty when they are in that order already, as runs usually arrive.
-/// Sorts (position, index) pairs, which sit side by side, rather than the readings.
-std::vector<std::size_t> positionOrder(const std::vector<Reading> &readings)
+/// `readings` sorted by position, readings at one position in file order. Sorts (position,
+/// index) pairs, which sit side by side, rather than the readings themselves.
+std::vector<Reading> sortedByPosition(const std::vector<Reading> &readings)
 {
-    const auto byPosition = [](const Reading &a, const Reading &b) {
-        return a.position < b.position;
-    };
-    if (std::is_sorted(readings.begin(), readings.end(), byPosition))
-        return {};
     const std::size_t n = readings.size();
-    std::vector<std::pair<double, std::size_t>> pairs(n);
+    std::vector<std::pair<double, std::size_t>> order(n);
     for (std::size_t i = 0; i < n; ++i)
-        pairs[i] = {readings[i].position, i};
-    std::sort(pairs.begin(), pairs.end());
-    std::vector<std::size_t> order(n);
-    for (std::size_t k = 0; k < n; ++k)
-        order[k] = pairs[k].second;
-    return order;
+        order[i] = {readings[i].position, i};
+    std::sort(order.begin(), order.end());
+    std::vector<Reading> sorted;
+    sorted.reserve(n);
+    for (const auto &[position, index] : order)
+        sorted.push_back(readings[index]);
+    return sorted;
 }
 
 } // namespace
@@ -78,49 +74,67 @@ std::vector<std::size_t> positionOrder(const std::vector<Reading> &readings)
 Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
 {
     check(readings_);
-    order_ = positionOrder(readings_);
-    requireThreePositions();
+    measurePositions();
     scalePositions();
     weighReadings();
     sumWidths();
     warnUnlessBracketed();
 }
 
-void Run::requireThreePositions() const
+const Run &Run::inPositionOrder() const
 {
+    if (arrivedInOrder_)
+        return *this;
+    if (!ordered_)
+        ordered_ = std::make_shared<const Run>(sortedByPosition(readings_));
+    return *ordered_;
+}
+
+void Run::measurePositions()
+{
+    // One pass for the order, the ends, and the first three positions that differ.
+    const std::size_t n = size();
+    lowest_ = highest_ = readings_[0].position;
+    std::array<double, 3> distinct{lowest_};
+    std::size_t distinctCount = 1;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double position = readings_[i].position;
+        arrivedInOrder_ = arrivedInOrder_ && !(position < readings_[i - 1].position);
+        if (position < lowest_) {
+            lowest_ = position;
+            lowestEnd_ = i;
+        }
+        if (position >= highest_) {
+            highest_ = position;
+            highestEnd_ = i;
+        }
+        if (distinctCount < 3 &&
+            std::find(distinct.begin(),
+                      distinct.begin() + static_cast<std::ptrdiff_t>(distinctCount),
+                      position) == distinct.begin() + static_cast<std::ptrdiff_t>(distinctCount))
+            distinct[distinctCount++] = position;
+    }
     // Three parameters or more need three positions or more: readings at two positions fix two
     // widths, through which every curve of a model passes alike.
-    const std::size_t n = size();
-    const double lowest = readingAt(0).position;
-    std::size_t i = 1;
-    while (i < n && readingAt(i).position == lowest)
-        ++i;
-    const double second = readingAt(i).position;
-    while (i < n && readingAt(i).position == second)
-        ++i;
-    if (i == n)
-        throw Error("the readings are at only 2 positions, " + numberText(lowest) + " and " +
-                    numberText(readingAt(n - 1).position) +
-                    "; a fit needs readings at 3 or more positions");
+    if (distinctCount < 3)
+        throw Error("the readings are at only 2 positions, " + numberText(lowest_) + " and " +
+                    numberText(highest_) + "; a fit needs readings at 3 or more positions");
 }
 
 void Run::scalePositions()
 {
-    const std::size_t n = size();
-    const double lowest = reading(0).position;
-    const double highest = reading(n - 1).position;
     // The midpoint and half the span, each formed so that neither overflows.
-    centre_ = lowest / 2 + highest / 2;
-    halfSpan_ = highest / 2 - lowest / 2;
+    centre_ = lowest_ / 2 + highest_ / 2;
+    halfSpan_ = highest_ / 2 - lowest_ / 2;
     if (!(halfSpan_ > 0))
-        throw Error("the positions " + numberText(lowest) + " and " + numberText(highest) +
+        throw Error("the positions " + numberText(lowest_) + " and " + numberText(highest_) +
                     " are too close together to fit");
+    const std::size_t n = size();
     scaled_.resize(n);
     widths_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Reading &at = readingAt(i);
-        scaled_[i] = (at.position - centre_) / halfSpan_;
-        widths_[i] = at.width;
+        scaled_[i] = (readings_[i].position - centre_) / halfSpan_;
+        widths_[i] = readings_[i].width;
     }
 }
 
@@ -142,7 +156,7 @@ void Run::weighReadings()
         std::frexp(*smallest.error, &exponent);
         weights_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const Reading &at = readingAt(i);
+            const Reading &at = readings_[i];
             const double relative = std::ldexp(*at.error, -exponent);
             weights_[i] = 1 / (relative * relative);
             if (!std::isnormal(weights_[i]))
@@ -192,59 +206,20 @@ void Run::sumWidths()
 
 void Run::warnUnlessBracketed()
 {
-    // The first reading of the lowest width, and the last: a run whose lowest width is at one
-    // end may not reach focus at all.
-    const std::size_t n = size();
-    std::size_t first = 0;
-    std::size_t last = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (widths_[i] < widths_[first])
-            first = last = i;
-        else if (widths_[i] == widths_[first])
-            last = i;
-    }
-    if (first == 0)
+    // A run whose lowest width is at one end may not reach focus at all.
+    const double lowestWidth = *std::min_element(widths_.begin(), widths_.end());
+    const Reading &lowEnd = readings_[lowestEnd_];
+    const Reading &highEnd = readings_[highestEnd_];
+    if (lowEnd.width == lowestWidth)
         warnings_.push_back({"the lowest width is at the lowest position, " +
-                                 numberText(reading(0).position) +
+                                 numberText(lowEnd.position) +
                                  ": focus is not bracketed and may lie below the run",
-                             reading(0).line});
-    else if (last == n - 1)
+                             lowEnd.line});
+    else if (highEnd.width == lowestWidth)
         warnings_.push_back({"the lowest width is at the highest position, " +
-                                 numberText(reading(n - 1).position) +
+                                 numberText(highEnd.position) +
                                  ": focus is not bracketed and may lie above the run",
-                             reading(n - 1).line});
-}
-
-} // namespace fit
-
-namespace fit {
-
-const std::vector<Reading> &Run::readings() const
-{
-    if (!order_.empty()) {
-        // Each reading moved once, along the cycles of the order; a place filled is marked
-        // with n.
-        const std::size_t n = readings_.size();
-        for (std::size_t start = 0; start < n; ++start) {
-            if (order_[start] == n || order_[start] == start)
-                continue;
-            Reading held = std::move(readings_[start]);
-            std::size_t place = start;
-            for (;;) {
-                const std::size_t from = order_[place];
-                order_[place] = n;
-                if (from == start) {
-                    readings_[place] = std::move(held);
-                    break;
-                }
-                readings_[place] = std::move(readings_[from]);
-                place = from;
-            }
-        }
-        order_.clear();
-        order_.shrink_to_fit();
-    }
-    return readings_;
+                             highEnd.line});
 }
 
 } // namespace fit

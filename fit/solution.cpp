@@ -87,20 +87,35 @@ Outliers outliersOf(const Run &run, const Solution &solution, const Quality &qua
         return outliers;
     const auto degrees = static_cast<double>(n - p - 1);
     outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
+    const double squaredThreshold = outliers.threshold * outliers.threshold;
+    // Of fixed largest size, so that no row's product allocates.
+    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, 4, 4> inverseNormal =
+        solution.inverseNormal;
     for (Eigen::Index i = 0; i < n; ++i) {
         const double residual = quality.weightedResiduals[i];
         const JacobianRow row = solution.jacobianRow
                                     ? solution.jacobianRow(static_cast<std::size_t>(i))
                                     : JacobianRow(solution.jacobian.row(i));
-        const double leverage = row * solution.inverseNormal * row.transpose();
+        const double leverage = (row * inverseNormal).dot(row);
         const double free = 1 - leverage;
         if (!(free > 1e-12))
+            continue;
+        // Most readings lie well within the threshold: told so without a division or root.
+        const double square = residual * residual;
+        const double othersSseTimesFree = quality.sse * free - square;
+        if (othersSseTimesFree > 0 && square * degrees < squaredThreshold * othersSseTimesFree)
             continue;
         const double othersSse = std::max(quality.sse - residual * residual / free, 0.0);
         const double deleted = std::abs(residual) / std::sqrt(othersSse / degrees * free);
         if (deleted > outliers.threshold)
             outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
     }
+    // Named in position order, readings at one position in file order.
+    if (!run.inOrder())
+        std::stable_sort(outliers.readings.begin(), outliers.readings.end(),
+                         [&run](const auto &a, const auto &b) {
+                             return run.reading(a.first).position < run.reading(b.first).position;
+                         });
     return outliers;
 }
 
@@ -133,7 +148,7 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
         return warnings;
     }
     for (const auto &[index, deleted] : outliers.readings) {
-        const Reading reading = run.reading(index);
+        const Reading &reading = run.reading(index);
         warnings.push_back({"the width " + numberText(reading.width) + " at position " +
                                 numberText(reading.position) + " lies off the fitted " + name +
                                 ": its deleted residual is " + fixedText(deleted, 1) +
@@ -177,8 +192,8 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
-    const double lowest = run.reading(0).position;
-    const double highest = run.reading(run.size() - 1).position;
+    const double lowest = run.lowestPosition();
+    const double highest = run.highestPosition();
     fit.extrapolated = fit.bestFocus < lowest || fit.bestFocus > highest;
 
     fit.warnings = run.warnings();
