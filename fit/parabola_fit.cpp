@@ -50,9 +50,15 @@ Solution fitParabola(const Run &run)
     solution.bestFocusScaled = static_cast<double>(-q[1] / (2 * q[2]));
     solution.gradient = Eigen::Vector3d(0, -1 / (2 * q2), q1 / (2 * q2 * q2));
     solution.inverseNormal = factor->inverse();
-    solution.jacobianRow = [&run](std::size_t i) {
-        const double u = run.scaled(i);
-        return JacobianRow(Eigen::RowVector3d(1, u, u * u) * run.rootWeight(i));
+    solution.jacobianRows = [&run](std::size_t first, JacobianRows &rows) {
+        for (Eigen::Index k = 0; k < rows.rows(); ++k) {
+            const std::size_t i = first + static_cast<std::size_t>(k);
+            const double u = run.scaled(i);
+            const double root = run.rootWeight(i);
+            rows(k, 0) = root;
+            rows(k, 1) = root * u;
+            rows(k, 2) = root * u * u;
+        }
     };
     solution.scaled = valuesOf(ParabolaShape{.p0 = q0, .p1 = q1, .p2 = q2});
     solution.parameters = valuesOf(

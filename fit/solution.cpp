@@ -88,15 +88,25 @@ Outliers outliersOf(const Run &run, const Solution &solution, const Quality &qua
     const auto degrees = static_cast<double>(n - p - 1);
     outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
-    // Of fixed largest size, so that no row's product allocates.
+    // Of fixed largest sizes, so that no block's product allocates.
     const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, 4, 4> inverseNormal =
         solution.inverseNormal;
+    JacobianRows rows;
+    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, jacobianBlock, 1> leverages;
     for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Index inBlock = i % jacobianBlock;
+        if (inBlock == 0) {
+            const Eigen::Index count = std::min(jacobianBlock, n - i);
+            if (solution.jacobianRows) {
+                rows.resize(count, p);
+                solution.jacobianRows(static_cast<std::size_t>(i), rows);
+            } else {
+                rows = solution.jacobian.middleRows(i, count);
+            }
+            leverages = (rows * inverseNormal).cwiseProduct(rows).rowwise().sum();
+        }
         const double residual = quality.weightedResiduals[i];
-        const JacobianRow row = solution.jacobianRow
-                                    ? solution.jacobianRow(static_cast<std::size_t>(i))
-                                    : JacobianRow(solution.jacobian.row(i));
-        const double leverage = (row * inverseNormal).dot(row);
+        const double leverage = leverages[inBlock];
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;

@@ -13,8 +13,11 @@
 
 namespace fit {
 
-/// One row of a weighted Jacobian: no model has more than four parameters.
-using JacobianRow = Eigen::Matrix<double, 1, Eigen::Dynamic, Eigen::RowMajor, 1, 4>;
+/// Consecutive rows of a weighted Jacobian, a block at a time: no model has more than four
+/// parameters.
+inline constexpr Eigen::Index jacobianBlock = 256;
+using JacobianRows =
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, jacobianBlock, 4>;
 
 /// What a model's own fitting hands on, in the scaled positions of Run::scaled: the rest of a
 /// Fit (residuals, R², sigma, the common warnings) is worked out the same way for every model.
@@ -30,8 +33,9 @@ struct Solution {
     /// reading.
     Eigen::MatrixXd inverseNormal;
     Eigen::MatrixXd jacobian;
-    /// Instead of `jacobian`, for a model that holds none: its row for reading i.
-    std::function<JacobianRow(std::size_t)> jacobianRow;
+    /// Instead of `jacobian`, for a model that holds none: fills `rows` (sized already, at most
+    /// jacobianBlock of them) with the rows of the readings from `first` on.
+    std::function<void(std::size_t first, JacobianRows &rows)> jacobianRows;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;
