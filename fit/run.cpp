@@ -20,39 +20,6 @@ void requireFinite(double value, const char *what, std::size_t line)
                     line);
 }
 
-/// Checks the readings in one pass: throws for the first value that cannot be used, in file
-/// order, and then for a run at one position or of one width.
-void check(const std::vector<Reading> &readings)
-{
-    if (readings.size() < 3)
-        throw Error("only " + std::to_string(readings.size()) +
-                    (readings.size() == 1 ? " usable reading" : " usable readings") +
-                    "; a fit needs at least 3, taken across focus");
-    const Reading &first = readings.front();
-    bool positionsDiffer = false;
-    bool widthsDiffer = false;
-    for (const Reading &reading : readings) {
-        requireFinite(reading.position, "position", reading.line);
-        requireFinite(reading.width, "width", reading.line);
-        if (reading.error) {
-            requireFinite(*reading.error, "width error", reading.line);
-            if (*reading.error < 0)
-                throw Error("the width error " + numberText(*reading.error) +
-                                " is negative; give its size, or leave it out",
-                            reading.line);
-        }
-        positionsDiffer = positionsDiffer || reading.position != first.position;
-        widthsDiffer = widthsDiffer || reading.width != first.width;
-    }
-    const std::string count = std::to_string(readings.size());
-    if (!positionsDiffer)
-        throw Error("all " + count + " readings are at position " + numberText(first.position) +
-                    "; a fit needs readings taken at different positions");
-    if (!widthsDiffer)
-        throw Error("all " + count + " widths are " + numberText(first.width) +
-                    "; a fit needs widths that change across focus");
-}
-
 /// `readings` sorted by position, readings at one position in file order. Sorts (position,
 /// index) pairs, which sit side by side, rather than the readings themselves.
 std::vector<Reading> sortedByPosition(const std::vector<Reading> &readings)
@@ -73,8 +40,7 @@ std::vector<Reading> sortedByPosition(const std::vector<Reading> &readings)
 
 Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
 {
-    check(readings_);
-    measurePositions();
+    surveyReadings();
     scalePositions();
     weighReadings();
     sumWidths();
@@ -90,16 +56,40 @@ const Run &Run::inPositionOrder() const
     return *ordered_;
 }
 
-void Run::measurePositions()
+void Run::surveyReadings()
 {
-    // One pass for the order, the ends, and the first three positions that differ.
     const std::size_t n = size();
-    lowest_ = highest_ = readings_[0].position;
-    std::array<double, 3> distinct{lowest_};
+    if (n < 3)
+        throw Error("only " + std::to_string(n) +
+                    (n == 1 ? " usable reading" : " usable readings") +
+                    "; a fit needs at least 3, taken across focus");
+    // One pass: each value checked, in file order; the widths and the positions (scaled later)
+    // copied side by side; and the order, the ends and the first three positions that differ.
+    widths_.resize(n);
+    scaled_.resize(n);
+    const Reading &first = readings_.front();
+    bool widthsDiffer = false;
+    lowest_ = highest_ = first.position;
+    std::array<double, 3> distinct{first.position};
     std::size_t distinctCount = 1;
-    for (std::size_t i = 1; i < n; ++i) {
-        const double position = readings_[i].position;
-        arrivedInOrder_ = arrivedInOrder_ && !(position < readings_[i - 1].position);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Reading &reading = readings_[i];
+        requireFinite(reading.position, "position", reading.line);
+        requireFinite(reading.width, "width", reading.line);
+        if (reading.error) {
+            requireFinite(*reading.error, "width error", reading.line);
+            if (*reading.error < 0)
+                throw Error("the width error " + numberText(*reading.error) +
+                                " is negative; give its size, or leave it out",
+                            reading.line);
+            if (*reading.error > 0)
+                ++withError_;
+        }
+        widths_[i] = reading.width;
+        scaled_[i] = reading.position;
+        widthsDiffer = widthsDiffer || reading.width != first.width;
+        const double position = reading.position;
+        arrivedInOrder_ = arrivedInOrder_ && !(i > 0 && position < readings_[i - 1].position);
         if (position < lowest_) {
             lowest_ = position;
             lowestEnd_ = i;
@@ -108,12 +98,17 @@ void Run::measurePositions()
             highest_ = position;
             highestEnd_ = i;
         }
-        if (distinctCount < 3 &&
-            std::find(distinct.begin(),
-                      distinct.begin() + static_cast<std::ptrdiff_t>(distinctCount),
-                      position) == distinct.begin() + static_cast<std::ptrdiff_t>(distinctCount))
+        const auto seen = distinct.begin() + static_cast<std::ptrdiff_t>(distinctCount);
+        if (distinctCount < 3 && std::find(distinct.begin(), seen, position) == seen)
             distinct[distinctCount++] = position;
     }
+    const std::string count = std::to_string(n);
+    if (distinctCount == 1)
+        throw Error("all " + count + " readings are at position " + numberText(first.position) +
+                    "; a fit needs readings taken at different positions");
+    if (!widthsDiffer)
+        throw Error("all " + count + " widths are " + numberText(first.width) +
+                    "; a fit needs widths that change across focus");
     // Three parameters or more need three positions or more: readings at two positions fix two
     // widths, through which every curve of a model passes alike.
     if (distinctCount < 3)
@@ -129,21 +124,14 @@ void Run::scalePositions()
     if (!(halfSpan_ > 0))
         throw Error("the positions " + numberText(lowest_) + " and " + numberText(highest_) +
                     " are too close together to fit");
-    const std::size_t n = size();
-    scaled_.resize(n);
-    widths_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        scaled_[i] = (readings_[i].position - centre_) / halfSpan_;
-        widths_[i] = readings_[i].width;
-    }
+    for (double &position : scaled_)
+        position = (position - centre_) / halfSpan_;
 }
 
 void Run::weighReadings()
 {
     const std::size_t n = size();
-    const auto withError = static_cast<std::size_t>(
-        std::count_if(readings_.begin(), readings_.end(),
-                      [](const Reading &reading) { return reading.error && *reading.error > 0; }));
+    const std::size_t withError = withError_;
     weighted_ = withError == n;
     if (weighted_) {
         // Only the errors' ratios matter to a fit: measured against the smallest, scaled by a

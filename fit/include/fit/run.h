@@ -68,7 +68,7 @@ public:
     const std::vector<Note> &warnings() const noexcept { return warnings_; }
 
 private:
-    void measurePositions();
+    void surveyReadings();
     void scalePositions();
     void weighReadings();
     void sumWidths();
@@ -85,6 +85,8 @@ private:
     /// the two ends of the run sorted by position.
     std::size_t lowestEnd_ = 0;
     std::size_t highestEnd_ = 0;
+    /// How many readings have a positive width error.
+    std::size_t withError_ = 0;
     /// Only for a weighted run.
     std::vector<double> weights_;
     std::vector<double> widths_;
