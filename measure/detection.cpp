@@ -76,7 +76,8 @@ Detections detect(const Frame &frame)
 {
     configureDetection();
     Detections found;
-    found.binning = frame.width >= 1024 && frame.height >= 1024 ? 2 : 1;
+    const auto pixels = static_cast<double>(frame.width) * frame.height;
+    found.binning = pixels >= 8e6 ? 4 : pixels >= 1e6 ? 2 : 1;
     const int bin = found.binning;
     const int width = frame.width / bin;
     const int height = frame.height / bin;
@@ -86,17 +87,28 @@ Detections detect(const Frame &frame)
         std::copy(frame.pixels.begin(), frame.pixels.end(), image.begin());
         highest = *std::max_element(frame.pixels.begin(), frame.pixels.end());
     } else {
+        // Row by row: each frame row is added into its binned row, so the frame is read once,
+        // in order.
         const auto frameWidth = static_cast<std::size_t>(frame.width);
+        const float scale = 1.0f / static_cast<float>(bin * bin);
         for (int y = 0; y < height; ++y) {
-            const float *top = frame.pixels.data() + static_cast<std::size_t>(2 * y) * frameWidth;
-            const float *bottom = top + frameWidth;
             float *out =
                 image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            for (int x = 0; x < width; ++x) {
-                const auto i = static_cast<std::size_t>(2 * x);
-                out[x] = 0.25f * ((top[i] + top[i + 1]) + (bottom[i] + bottom[i + 1]));
-                highest = std::max({highest, top[i], top[i + 1], bottom[i], bottom[i + 1]});
+            for (int k = 0; k < bin; ++k) {
+                const float *in =
+                    frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
+                for (int x = 0; x < width; ++x) {
+                    float sum = 0;
+                    for (int j = 0; j < bin; ++j) {
+                        const float v = in[static_cast<std::size_t>(bin * x + j)];
+                        sum += v;
+                        highest = std::max(highest, v);
+                    }
+                    out[x] += sum;
+                }
             }
+            for (int x = 0; x < width; ++x)
+                out[x] *= scale;
         }
     }
     found.highest = highest;

@@ -20,9 +20,15 @@ constexpr double smallestStarHfr = 0.8;
 constexpr double neighbourFraction = 0.02;
 // A family of deblended detections whose light is this round (1 - b/a) is one object.
 constexpr double roundFamily = 0.2;
-// The median of this many stars is known to a few hundredths of their spread: fainter stars
-// would add time and no precision.
-constexpr std::size_t mostStarsMeasured = 300;
+// The median of this many stars is known to a tenth of their spread: fainter stars would add
+// time and little precision.
+constexpr std::size_t mostStarsMeasured = 150;
+// A Moffat fit costs as much as measuring tens of stars; the median FWHM of the brightest
+// accepted stars is as good as that of all of them.
+constexpr std::size_t mostStarsFitted = 50;
+// Measuring a family as one object costs a large circle; in a crowded field most families are
+// stars run together, and after this many of them the rest are taken for blends too.
+constexpr std::size_t mostBlendsMeasured = 20;
 // Deblending splits a ring into a few arcs; a larger family is a crowd of stars.
 constexpr std::size_t largestFamily = 8;
 
@@ -181,6 +187,7 @@ FrameMeasurement measureFrame(const Frame &frame)
     std::vector<Star> &stars = measurement.stars;
     std::vector<std::vector<std::size_t>> members;
     std::size_t measured = 0;
+    std::size_t blendsMeasured = 0;
     for (const std::size_t f : order) {
         if (measured >= mostStarsMeasured)
             break;
@@ -193,7 +200,8 @@ FrameMeasurement measureFrame(const Frame &frame)
             double largestPart = 0;
             for (const std::size_t i : family)
                 largestPart = std::max(largestPart, extentOf(list[i]));
-            if (family.size() <= largestFamily && extentOf(whole) <= 2 * largestPart) {
+            if (blendsMeasured < mostBlendsMeasured && family.size() <= largestFamily &&
+                extentOf(whole) <= 2 * largestPart) {
                 Star star = measureStar(frame, detections, whole);
                 if (star.rejection == Rejection::none && star.ellipticity < roundFamily) {
                     stars.push_back(star);
@@ -201,6 +209,7 @@ FrameMeasurement measureFrame(const Frame &frame)
                     ++measured;
                     continue;
                 }
+                ++blendsMeasured;
             }
             // Blended: where the stars are is all that is worth knowing.
             for (const std::size_t i : family) {
@@ -258,7 +267,8 @@ FrameMeasurement measureFrame(const Frame &frame)
     for (Star &star : stars) {
         if (star.rejection != Rejection::none)
             continue;
-        fitProfile(frame, star);
+        if (hfrs.size() < mostStarsFitted)
+            fitProfile(frame, star);
         hfrs.push_back(star.hfr);
         if (star.fwhm)
             fwhms.push_back(*star.fwhm);

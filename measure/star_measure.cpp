@@ -8,10 +8,9 @@
 
 #include "moffat_fit.h"
 
-#include "sep_api.h"
-
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace measure {
 
@@ -23,7 +22,7 @@ constexpr double smallestRadius = 6;
 /// sampling at their centres misses, and which would otherwise cost 25 samples a pixel.
 int subpixelsFor(double hfr)
 {
-    return std::clamp(static_cast<int>(std::lround(10 / std::max(hfr, 1.0))), 1, 5);
+    return std::clamp(static_cast<int>(std::lround(10 / std::max(hfr, 1.0))), 2, 5);
 }
 
 /// The frame's pixels around a point, less the sky there.
@@ -38,17 +37,6 @@ struct Cutout {
     {
         return value[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                      static_cast<std::size_t>(x)];
-    }
-
-    sep_image image() const
-    {
-        sep_image image{};
-        image.data = value.data();
-        image.dtype = SEP_TFLOAT;
-        image.w = width;
-        image.h = height;
-        image.noise_type = SEP_NOISE_NONE;
-        return image;
     }
 };
 
@@ -125,17 +113,64 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
     }
 }
 
-double halfFluxRadius(const Cutout &cut, double x, double y, double radius, int subpixels)
-{
-    const sep_image image = cut.image();
-    const double half = 0.5;
-    double result = 0;
-    short flag = 0;
-    if (sep_flux_radius(&image, x - cut.x0, y - cut.y0, radius, 0, subpixels, 0, nullptr, &half, 1,
-                        &result, &flag) != 0)
+/// The light within `radius` of (x, y) in thin rings, each pixel taken as subpixels² samples
+/// at their centres: the enclosed flux at any radius, and the radius enclosing a fraction.
+class RadialProfile {
+public:
+    RadialProfile(const Cutout &cut, double x, double y, double radius, int subpixels)
+        : step_(std::max(radius / 1024, 0.02)),
+          rings_(static_cast<std::size_t>(std::ceil(radius / step_)) + 1, 0.0)
+    {
+        const double sample = 1.0 / subpixels;
+        const double weight = sample * sample;
+        // A pixel's samples are all within half its diagonal of its centre.
+        const double reach = radius + 0.7072;
+        for (int row = 0; row < cut.height; ++row) {
+            const double dy = cut.y0 + row - y;
+            for (int column = 0; column < cut.width; ++column) {
+                const double dx = cut.x0 + column - x;
+                if (dx * dx + dy * dy > reach * reach)
+                    continue;
+                const double v = cut.at(column, row) * weight;
+                for (int i = 0; i < subpixels; ++i) {
+                    const double sy = dy + (i + 0.5) * sample - 0.5;
+                    for (int j = 0; j < subpixels; ++j) {
+                        const double sx = dx + (j + 0.5) * sample - 0.5;
+                        const double r = std::sqrt(sx * sx + sy * sy);
+                        if (r < radius)
+                            rings_[static_cast<std::size_t>(r / step_)] += v;
+                    }
+                }
+            }
+        }
+        for (const double ring : rings_)
+            total_ += ring;
+    }
+
+    /// The flux inside the whole circle.
+    double total() const { return total_; }
+
+    /// The radius holding `fraction` of total(), the light taken as spread evenly over each
+    /// ring; 0 when the circle holds no light.
+    double radiusHolding(double fraction) const
+    {
+        if (!(total_ > 0))
+            return 0;
+        const double target = fraction * total_;
+        double enclosed = 0;
+        for (std::size_t k = 0; k < rings_.size(); ++k) {
+            if (rings_[k] > 0 && enclosed + rings_[k] >= target)
+                return step_ * (static_cast<double>(k) + (target - enclosed) / rings_[k]);
+            enclosed += rings_[k];
+        }
         return 0;
-    return std::isfinite(result) ? result : 0;
-}
+    }
+
+private:
+    double step_;
+    std::vector<double> rings_;
+    double total_ = 0;
+};
 
 /// Averages of the light in rings of one pixel about the centre: a star whose brightest ring is
 /// not its centre is a defocused ring (the shadow of a central obstruction).
@@ -208,9 +243,12 @@ void fitProfile(const Frame &frame, Star &star)
     // and only cost time.
     const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
     const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
+    // A large star is sampled on every second or third pixel: a few hundred pixels settle
+    // six parameters, and the profile is the same at every pixel's centre.
+    const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
     StarPixels pixels;
-    for (int row = 0; row < cut.height; ++row)
-        for (int column = 0; column < cut.width; ++column) {
+    for (int row = 0; row < cut.height; row += stride)
+        for (int column = 0; column < cut.width; column += stride) {
             const double px = cut.x0 + column;
             const double py = cut.y0 + row;
             if ((px - star.x) * (px - star.x) + (py - star.y) * (py - star.y) >
@@ -236,6 +274,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     double sky = mapped;
     double radius = std::max(1.5 * extent, smallestRadius);
     Cutout cut;
+    double flux = 0;
     for (int pass = 0; pass < 2; ++pass) {
         star.radius = radius;
         if (leavesFrame(frame, star.x, star.y, radius)) {
@@ -246,8 +285,10 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         cut = cutOut(frame, star.x, star.y, radius, sky);
         centroid(cut, star.x, star.y, extent);
         // A first estimate needs no sub-pixel sampling.
-        star.hfr =
-            halfFluxRadius(cut, star.x, star.y, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
+        const RadialProfile profile(cut, star.x, star.y, radius,
+                                    pass == 0 ? 1 : subpixelsFor(star.hfr));
+        star.hfr = profile.radiusHolding(0.5);
+        flux = profile.total();
         radius = std::max(std::clamp(6 * star.hfr, 1.5 * extent, 2.5 * extent), smallestRadius);
     }
     if (leavesFrame(frame, star.x, star.y, star.radius)) {
@@ -271,13 +312,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             }
         }
     star.peak = highest - sky;
-    const sep_image image = cut.image();
-    double flux = 0;
-    double fluxError = 0;
-    double area = 0;
-    short flag = 0;
-    sep_sum_circle(&image, star.x - cut.x0, star.y - cut.y0, star.radius, 0, subpixelsFor(star.hfr),
-                   0, &flux, &fluxError, &area, &flag);
+    const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
     star.ellipticity = ellipticityOf(cut, star.x, star.y, star.radius);
     star.ring = isRing(cut, star.x, star.y, star.radius);

@@ -1,5 +1,7 @@
 #include "fit_report.h"
 
+#include "cli/number_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,63 +14,6 @@ namespace cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string fixed(double value, int decimals)
-{
-    char text[400];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(text, end);
-}
-
-std::string shortest(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-/// How a value ± sigma is shown: sigma rounded to two significant digits, and the value to the
-/// same decimal place, which puts it within a twentieth of sigma of itself; where sigma is ten
-/// or more, both to whole units.
-struct Precision {
-    int decimals = 0;
-    double sigma = 0;
-};
-
-/// Nothing when sigma is unknown, or so small beside the value (a few units in its last place)
-/// that it is rounding, not a spread.
-std::optional<Precision> precisionFor(double value, double sigma)
-{
-    const double resolution = 4 * (std::nextafter(std::abs(value), INFINITY) - std::abs(value));
-    if (!std::isfinite(sigma) || !(sigma > resolution))
-        return std::nullopt;
-    auto exponent = static_cast<int>(std::floor(std::log10(sigma)));
-    // Two digits of sigma: the rounding may carry into a third (9.96 is 10).
-    if (std::round(sigma / std::pow(10.0, exponent - 1)) >= 100)
-        ++exponent;
-    const double place = std::pow(10.0, exponent - 1);
-    return Precision{std::max(0, 1 - exponent), std::round(sigma / place) * place};
-}
-
-/// A value without a sigma to go by: in fixed notation to eight significant digits, without
-/// trailing zeros.
-std::string withoutSigma(double value)
-{
-    const int digits =
-        value == 0 ? 0 : 7 - static_cast<int>(std::floor(std::log10(std::abs(value))));
-    std::string text = fixed(value, std::max(0, digits));
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
-}
-
-std::string shown(double value, const std::optional<Precision> &precision)
-{
-    return precision ? fixed(value, precision->decimals) : withoutSigma(value);
-}
 
 std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
 {
@@ -127,18 +72,10 @@ std::optional<std::pair<fit::Model, double>> bestSupportedOf(const FitReport &re
 
 } // namespace
 
-std::string valueWithSigma(double value, double sigma)
-{
-    const std::optional<Precision> precision = precisionFor(value, sigma);
-    if (precision)
-        return shown(value, precision) + " ± " + fixed(precision->sigma, precision->decimals);
-    return withoutSigma(value) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
-}
-
 std::string fitSummary(const fit::Fit &fit)
 {
     return std::string(fit::modelName(fit.model)) + ": best focus " +
-           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixed(fit.rSquared, 4);
+           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixedText(fit.rSquared, 4);
 }
 
 std::string reportText(const FitReport &report)
@@ -156,10 +93,9 @@ std::string reportText(const FitReport &report)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
         if (fit.uncertainty)
-            text +=
-                "Uncertainty: " + shown(*fit.uncertainty, precisionFor(fit.bestFocus, fit.sigma)) +
-                '\n';
-        text += "R²: " + fixed(fit.rSquared, 4) + '\n';
+            text += "Uncertainty: " +
+                    shownText(*fit.uncertainty, sigmaPrecision(fit.bestFocus, fit.sigma)) + '\n';
+        text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
         if (!fit.rejected.empty()) {
             std::string lines;
             for (const std::size_t line : linesOf(fit.rejected))
@@ -168,16 +104,18 @@ std::string reportText(const FitReport &report)
                     (fit.rejected.size() == 1 ? "line " : "lines ") + lines + '\n';
         }
     }
+    if (!report.runTitle.empty())
+        text = report.runTitle + '\n' + text;
     if (report.report) {
         text += "Report: ";
-        text += report.report->position ? shortest(*report.report->position) : "no best focus";
+        text += report.report->position ? shortestText(*report.report->position) : "no best focus";
         if (report.report->fitting)
             text += " (" + *report.report->fitting + ")";
         text += '\n';
     }
     if (const auto best = bestSupportedOf(report))
         text += "Best supported: " + std::string(fit::modelName(best->first)) + " (Akaike weight " +
-                fixed(best->second, 2) + ")\n";
+                fixedText(best->second, 2) + ")\n";
     return text;
 }
 
@@ -228,6 +166,8 @@ Json reportJson(const FitReport &report)
     if (const auto best = bestSupportedOf(report))
         object["best_supported"] = {{"model", fit::modelName(best->first)},
                                     {"akaike_weight", best->second}};
+    if (!report.run.is_null())
+        object["run"] = report.run;
     return object;
 }
 
