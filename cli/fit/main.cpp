@@ -2,11 +2,11 @@
 #include "cli/terminal_text.h"
 #include "fit_options.h"
 #include "fit_plot.h"
-#include "fit_report.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
+#include "report/fit_report.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
@@ -40,7 +40,7 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 /// Reads and fits the run; fills `report` and `run` and returns the exit status. Throws
 /// runfile::Error when the file cannot be read and fit::Error when the run cannot be fitted by
 /// any model; a model that cannot be fitted is reported in its place.
-int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
+int fitRun(const cli::FitOptions &options, const std::string &source, report::FitReport &report,
            std::optional<fit::Run> &run)
 {
     runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
@@ -50,7 +50,7 @@ int fitRun(const cli::FitOptions &options, const std::string &source, cli::FitRe
 
     int status = 0;
     for (const fit::Model model : options.models) {
-        cli::ModelOutcome outcome;
+        report::ModelOutcome outcome;
         outcome.model = model;
         try {
             outcome.fit = fit::fitModel(model, *run);
@@ -71,7 +71,7 @@ int run(const cli::FitOptions &options)
 {
     const std::string source =
         options.file == "-" ? std::string(runfile::standardInputName) : options.file;
-    cli::FitReport report;
+    report::FitReport report;
     std::optional<fit::Run> fittedRun;
     int status = 0;
     try {
@@ -80,26 +80,26 @@ int run(const cli::FitOptions &options)
         // A file that cannot be read (runfile::Error) or a run no model can use.
         const std::string message = runfile::located(source, error.line(), error.message());
         if (options.json)
-            printJson(cli::errorJson(message, error.line()));
+            printJson(report::errorJson(message, error.line()));
         else
             std::cerr << cli::escapeControls(message) << '\n';
         return 1;
     }
     if (options.json) {
-        printJson(cli::reportJson(report));
+        printJson(report::reportJson(report));
     } else {
-        std::cout << cli::reportText(report);
-        for (const cli::ModelOutcome &outcome : report.outcomes)
+        std::cout << report::reportText(report);
+        for (const report::ModelOutcome &outcome : report.outcomes)
             if (!outcome.fit)
                 std::cerr << cli::escapeControls(outcome.error) << '\n';
-        for (const std::string &warning : cli::distinctWarnings(report))
+        for (const std::string &warning : report::distinctWarnings(report))
             std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
     }
     // After the results, which stand even when the picture cannot be written; its error
     // reaches main's handler.
     if (options.plot) {
         std::vector<fit::Fit> fits;
-        for (const cli::ModelOutcome &outcome : report.outcomes)
+        for (const report::ModelOutcome &outcome : report.outcomes)
             if (outcome.fit)
                 fits.push_back(*outcome.fit);
         if (!fits.empty())

@@ -1,11 +1,11 @@
-#include "fit_report.h"
+#include "report/fit_report.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -165,4 +165,4 @@ Json reportJson(const FitReport &report)
     return object;
 }
 
-} // namespace cli
+} // namespace report

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace report {
 
 /// One requested model: its fit, or the message saying why it cannot be made.
 struct ModelOutcome {
@@ -19,7 +19,7 @@ struct ModelOutcome {
     std::size_t errorLine = 0;
 };
 
-/// Everything vfocus-fit reports about one run. Messages are already located
+/// Everything that is reported about one run's fits. Messages are already located
 /// ("run.csv:4: ...").
 struct FitReport {
     std::vector<ModelOutcome> outcomes;
@@ -46,4 +46,4 @@ std::string fitSummary(const fit::Fit &fit);
 /// then to eight significant figures.
 std::string valueWithSigma(double value, double sigma);
 
-} // namespace cli
+} // namespace report
