@@ -1,11 +1,14 @@
 // Reading focus runs: every delimiter, headers, comments and line endings, N.I.N.A. reports
-// plain, in their envelope and with "NaN" values, from the committed fixtures and from texts.
+// plain, in their envelope and with "NaN" values, from the committed fixtures and from texts;
+// and readings written as delimited text read back as they were.
 
+#include "runfile/delimited_writer.h"
 #include "runfile/error.h"
 #include "runfile/run_file.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,6 +187,21 @@ TEST(RunFile, ReportsRead)
         EXPECT_EQ(run.report->position, row.reportPosition);
         EXPECT_EQ(run.report->fitting, row.fitting);
     }
+}
+
+// Values whose shortest form is long, tiny or has an exponent, with an error and without.
+TEST(RunFile, WrittenReadingsReadBackExactly)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<Expected> written{{37450, 3.725, 0.065, 2},
+                                        {0.1 + 0.2, 1.0 / 3, std::nullopt, 3},
+                                        {-1e300, 1e-300, tiny, 4},
+                                        {-0.0, std::numeric_limits<double>::max(), 0, 5}};
+    std::string text = std::string(runfile::delimitedHeader) + "\n";
+    for (const Expected &reading : written)
+        text += runfile::delimitedLine({reading.position, reading.width, reading.error, 0}) + "\n";
+    EXPECT_EQ(runfile::delimitedLine({37450, 3.725, std::nullopt, 0}), "37450,3.725");
+    expectReadings(runfile::parseRun(text), written);
 }
 
 } // namespace
