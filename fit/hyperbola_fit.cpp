@@ -7,6 +7,7 @@
 #include "fit/error.h"
 #include "least_squares.h"
 #include "number_text.h"
+#include "shapes.h"
 
 #include <Eigen/Dense>
 #include <unsupported/Eigen/NonLinearOptimization>
@@ -154,18 +155,13 @@ Solution fitHyperbola(const Run &run)
         throw Error("the hyperbola fit is degenerate: its parameters cannot all be told apart "
                     "from these readings; fit another model");
 
-    const auto n = static_cast<Eigen::Index>(run.size());
     Solution solution;
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
     solution.inverseNormal = inverseNormalOf(qr);
-    solution.predicted.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
-        solution.predicted[i] = p[0] * std::sqrt(1 + t * t);
-    }
-    solution.parameters = {
-        {"a", p[0]}, {"b", p[1] * run.halfSpan()}, {"c", run.centre() + run.halfSpan() * p[2]}};
+    solution.scaled = valuesOf(HyperbolaShape{.a = p[0], .b = p[1], .c = p[2]});
+    solution.parameters = valuesOf(HyperbolaShape{
+        .a = p[0], .b = p[1] * run.halfSpan(), .c = run.centre() + run.halfSpan() * p[2]});
     return solution;
 }
 

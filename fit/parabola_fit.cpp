@@ -5,6 +5,7 @@
 
 #include "fit/error.h"
 #include "least_squares.h"
+#include "shapes.h"
 
 namespace fit {
 
@@ -34,14 +35,10 @@ Solution fitParabola(const Run &run)
     solution.bestFocusScaled = -q1 / (2 * q2);
     solution.gradient = Eigen::Vector3d(0, -1 / (2 * q2), q1 / (2 * q2 * q2));
     solution.inverseNormal = solved.inverseNormal;
-    solution.predicted.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double u = run.scaled(static_cast<std::size_t>(i));
-        solution.predicted[i] = q0 + (q1 + q2 * u) * u;
-    }
-    solution.parameters = {{"p0", q0 - q1 * x0 / s + q2 * (x0 / s) * (x0 / s)},
-                           {"p1", q1 / s - 2 * q2 * x0 / (s * s)},
-                           {"p2", p2}};
+    solution.scaled = valuesOf(ParabolaShape{.p0 = q0, .p1 = q1, .p2 = q2});
+    solution.parameters = valuesOf(ParabolaShape{.p0 = q0 - q1 * x0 / s + q2 * (x0 / s) * (x0 / s),
+                                                 .p1 = q1 / s - 2 * q2 * x0 / (s * s),
+                                                 .p2 = p2});
     return solution;
 }
 

@@ -56,13 +56,25 @@ void check(const std::vector<Reading> &readings)
 Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
 {
     check(sorted_);
+    sortByPosition();
+    scalePositions();
+    weighReadings();
+    sumWidths();
+    warnUnlessBracketed();
+}
+
+void Run::sortByPosition()
+{
     const auto byPosition = [](const Reading &a, const Reading &b) {
         return a.position < b.position;
     };
     // Runs usually arrive in order; stable_sort keeps readings at one position in file order.
     if (!std::is_sorted(sorted_.begin(), sorted_.end(), byPosition))
         std::stable_sort(sorted_.begin(), sorted_.end(), byPosition);
+}
 
+void Run::scalePositions()
+{
     const double lowest = sorted_.front().position;
     const double highest = sorted_.back().position;
     // The midpoint and half the span, each formed so that neither overflows.
@@ -71,18 +83,22 @@ Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
     if (!(halfSpan_ > 0))
         throw Error("the positions " + numberText(lowest) + " and " + numberText(highest) +
                     " are too close together to fit");
-    const std::size_t n = sorted_.size();
-    scaled_.resize(n);
-    widths_.resize(n);
-    weights_.assign(n, 1.0);
-    std::size_t withError = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    scaled_.resize(sorted_.size());
+    widths_.resize(sorted_.size());
+    for (std::size_t i = 0; i < sorted_.size(); ++i) {
         scaled_[i] = (sorted_[i].position - centre_) / halfSpan_;
         widths_[i] = sorted_[i].width;
-        if (sorted_[i].error && *sorted_[i].error > 0)
-            ++withError;
     }
+}
+
+void Run::weighReadings()
+{
+    const std::size_t n = sorted_.size();
+    const auto withError = static_cast<std::size_t>(
+        std::count_if(sorted_.begin(), sorted_.end(),
+                      [](const Reading &reading) { return reading.error && *reading.error > 0; }));
     weighted_ = withError == n;
+    weights_.assign(n, 1.0);
     if (weighted_) {
         for (std::size_t i = 0; i < n; ++i) {
             weights_[i] = 1 / (*sorted_[i].error * *sorted_[i].error);
@@ -99,9 +115,29 @@ Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
         warnings_.push_back({"only " + std::to_string(withError) + " of " + std::to_string(n) +
                              " readings have a positive width error; the fit is unweighted"});
     }
+}
 
+void Run::sumWidths()
+{
+    double weightSum = 0;
+    double weightedWidthSum = 0;
+    for (std::size_t i = 0; i < sorted_.size(); ++i) {
+        weightSum += weights_[i];
+        weightedWidthSum += weights_[i] * widths_[i];
+    }
+    meanWidth_ = weightedWidthSum / weightSum;
+    totalSumOfSquares_ = 0;
+    for (std::size_t i = 0; i < sorted_.size(); ++i) {
+        const double deviation = widths_[i] - meanWidth_;
+        totalSumOfSquares_ += weights_[i] * deviation * deviation;
+    }
+}
+
+void Run::warnUnlessBracketed()
+{
     // The first reading of the lowest width, and the last: a run whose lowest width is at one
     // end may not reach focus at all.
+    const std::size_t n = sorted_.size();
     std::size_t first = 0;
     std::size_t last = 0;
     for (std::size_t i = 1; i < n; ++i) {

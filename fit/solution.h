@@ -1,11 +1,13 @@
 #pragma once
 
-#include "fit/model.h"
+#include "fit/fit.h"
 #include "fit/run.h"
 
 #include <Eigen/Dense>
 
 #include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace fit {
@@ -13,23 +15,37 @@ namespace fit {
 /// What a model's own fitting hands on, in the scaled positions of Run::scaled: the rest of a
 /// Fit (residuals, R², sigma, the common warnings) is worked out the same way for every model.
 struct Solution {
+    /// The model's shape (shapes.h) in scaled positions, and in positions.
+    std::vector<double> scaled;
+    std::vector<double> parameters;
     double bestFocusScaled = 0;
     /// The gradient of bestFocusScaled with respect to the scaled parameters, for the delta
     /// method.
     Eigen::VectorXd gradient;
     /// (JᵀWJ)⁻¹ of the scaled parameters.
     Eigen::MatrixXd inverseNormal;
-    /// The fitted widths at the run's readings, in position order.
-    Eigen::VectorXd predicted;
-    std::vector<Parameter> parameters;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;
 };
 
+/// The width a shape gives at a position, in the units its values are in.
+using WidthFormula = double (*)(std::span<const double> shape, double position);
+
+/// One model as the table in models.cpp lists it.
+struct ModelRow {
+    Model model;
+    std::string_view name;
+    /// The names of the shape's fields, in their order.
+    std::vector<std::string_view> parameterNames;
+    Solution (*fit)(const Run &run);
+    WidthFormula width;
+    std::string_view description;
+};
+
 /// Completes the fit: SSE and R² from the residuals, sigma as s²·gᵀ(JᵀWJ)⁻¹g carried back to
 /// position units, and the warnings about R² and outlying readings.
-Fit finishFit(Model model, const Run &run, Solution solution);
+Fit finishFit(const ModelRow &row, const Run &run, Solution solution);
 
 /// The readings' widths, in position order.
 Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run);

@@ -8,6 +8,7 @@
 
 #include "fit/error.h"
 #include "least_squares.h"
+#include "shapes.h"
 
 #include <Eigen/Dense>
 
@@ -64,22 +65,13 @@ struct SplitSearch {
     /// shift changes no fit, and the running sums of y² stay small.
     std::vector<double> centredWidths;
     std::vector<Sums> suffix;
-    double sst = 0;
 
     explicit SplitSearch(const Run &r) : run(r)
     {
         const std::size_t n = run.size();
-        double weightSum = 0;
-        double widthSum = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            weightSum += run.weight(i);
-            widthSum += run.weight(i) * run.readings()[i].width;
-        }
         centredWidths.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            centredWidths[i] = run.readings()[i].width - widthSum / weightSum;
-            sst += run.weight(i) * centredWidths[i] * centredWidths[i];
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            centredWidths[i] = run.widths()[i] - run.meanWidth();
         suffix.resize(n + 1);
         for (std::size_t i = n; i-- > 0;) {
             suffix[i] = suffix[i + 1];
@@ -101,7 +93,7 @@ struct SplitSearch {
         const std::size_t n = run.size();
         // The running sums give each SSE as a difference of sums, which rounding blurs by a
         // few units in the last place of SST: splits closer than that are tied.
-        const double tie = 1e-12 * sst;
+        const double tie = 1e-12 * run.totalSumOfSquares();
         std::optional<std::size_t> bestK;
         double bestSse = 0;
         Sums left;
@@ -196,15 +188,11 @@ Solution fitV(const Run &run)
     solution.bestFocusScaled = (a + b) / (2 * m);
     solution.gradient = Eigen::Vector3d(1 / (2 * m), 1 / (2 * m), -(a + b) / (2 * m * m));
     solution.inverseNormal = solved.inverseNormal;
-    solution.predicted.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double u = run.scaled(static_cast<std::size_t>(i));
-        solution.predicted[i] = i < falling ? a - m * u : m * u - b;
-    }
+    solution.scaled = valuesOf(VShape{.a = a, .b = b, .m = m});
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
-    solution.parameters = {
-        {"A", a + slope * run.centre()}, {"B", b + slope * run.centre()}, {"m", slope}};
+    solution.parameters =
+        valuesOf(VShape{.a = a + slope * run.centre(), .b = b + slope * run.centre(), .m = slope});
     solution.uncertainty = std::abs(a - b) / m * run.halfSpan();
     solution.fallingReadings = *k;
     solution.warnings = sideWarnings(run, *k, "v");
@@ -256,16 +244,13 @@ Solution fitTrend(const Run &run)
     solution.inverseNormal = Eigen::MatrixXd::Zero(4, 4);
     solution.inverseNormal.topLeftCorner(2, 2) = left.inverseNormal;
     solution.inverseNormal.bottomRightCorner(2, 2) = right.inverseNormal;
-    solution.predicted.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double u = run.scaled(static_cast<std::size_t>(i));
-        solution.predicted[i] = i < fallingCount ? a1 + b1 * u : a2 + b2 * u;
-    }
+    solution.scaled = valuesOf(
+        TrendShape{.leftIntercept = a1, .leftSlope = b1, .rightIntercept = a2, .rightSlope = b2});
     const double s = run.halfSpan();
-    solution.parameters = {{"left_intercept", a1 - b1 / s * run.centre()},
-                           {"left_slope", b1 / s},
-                           {"right_intercept", a2 - b2 / s * run.centre()},
-                           {"right_slope", b2 / s}};
+    solution.parameters = valuesOf(TrendShape{.leftIntercept = a1 - b1 / s * run.centre(),
+                                              .leftSlope = b1 / s,
+                                              .rightIntercept = a2 - b2 / s * run.centre(),
+                                              .rightSlope = b2 / s});
     solution.fallingReadings = *k;
     solution.warnings = sideWarnings(run, *k, "trend");
     return solution;

@@ -68,7 +68,7 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
     } catch (const fit::Error &) {
         return;
     }
-    for (const fit::Model model : fit::allModels) {
+    for (const fit::Model model : fit::allModels()) {
         try {
             const fit::Fit fit = fit::fitModel(model, *run);
             const std::string what = std::string(fit::modelName(model)) + " on " + shown;

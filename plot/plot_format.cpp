@@ -1,7 +1,7 @@
 #include "plot/plot_format.h"
 
 #include "plot/error.h"
-#include "quoted.h"
+#include "plot/quoted.h"
 
 #include <algorithm>
 #include <charconv>

@@ -25,25 +25,27 @@ std::string modulePath()
     return program.substr(0, program.rfind('/') + 1) + VFOCUS_PLOT_MODULE_DIR "/vfocus-plot.so";
 }
 
-WritePlotEntry &loadEntry()
+// The address of the module's entry `name`, loading the module the first time. Loaded once and
+// never unloaded: Qt keeps state of its own for the rest of the process.
+void *moduleEntry(const char *name)
 {
     const std::string path = modulePath();
-    // Loaded once and never unloaded: Qt keeps state of its own for the rest of the process.
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)
         throw Error("the drawing module cannot be loaded: " + std::string(dlerror()));
-    void *entry = dlsym(module, writePlotEntryName);
+    void *entry = dlsym(module, name);
     if (entry == nullptr)
-        throw Error("the drawing module " + path + " has no entry " + writePlotEntryName);
-    return *reinterpret_cast<WritePlotEntry *>(entry);
+        throw Error("the drawing module " + path + " has no entry " + name);
+    return entry;
 }
 
 } // namespace
 
 void writePlotWithModule(const Figure &figure, const std::string &path, Size size)
 {
+    auto &entry = *reinterpret_cast<WritePlotEntry *>(moduleEntry(writePlotEntryName));
     std::string error;
-    if (!loadEntry()(figure, path, size, error))
+    if (!entry(figure, path, size, error))
         throw Error(error);
 }
 

@@ -208,6 +208,11 @@ private:
 
 } // namespace
 
+bool sniffDelimited(std::string_view)
+{
+    return true;
+}
+
 RunFile parseDelimited(std::string_view text)
 {
     return DelimitedReader(text).read();

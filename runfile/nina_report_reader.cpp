@@ -14,7 +14,9 @@
 
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace runfile {
@@ -88,30 +90,24 @@ struct Point {
     Field position, value, error;
 };
 
-/// What one level of the file holds: the report itself, or the report inside an envelope.
-struct Level {
-    bool hasMeasurePoints = false;
-    std::vector<fit::Reading> readings;
-    std::vector<fit::Note> warnings;
-    std::optional<Point> point;
-    ReportFocus focus;
-};
-
 std::string pointName(std::size_t index)
 {
     return "MeasurePoints[" + std::to_string(index) + "]";
 }
 
+/// Reads the report as the parser walks it. The report is the root object, or the object under
+/// the root's "Response" key when the file is an envelope. Which of the two is settled once, by
+/// whichever comes first at the root: a MeasurePoints key (the root is the report) or a
+/// Response object (the file is an envelope). Until then the root is taken to be the report;
+/// anything it held is dropped when the envelope shows. Every check then looks at the path
+/// from the report's own object down.
 class ReportHandler : public nlohmann::json_sax<Json> {
 public:
     explicit ReportHandler(const LineCounter &counter) : counter_(counter) {}
 
     RunFile result()
     {
-        Level *chosen = levels_[0].hasMeasurePoints   ? &levels_[0]
-                        : levels_[1].hasMeasurePoints ? &levels_[1]
-                                                      : nullptr;
-        if (!chosen) {
+        if (!hasMeasurePoints_) {
             std::string message = "the report has no MeasurePoints: vfocus-fit reads "
                                   "N.I.N.A. autofocus reports (or their {\"Response\": ...} "
                                   "envelope) and lines of position, width and error";
@@ -121,9 +117,9 @@ public:
         }
         RunFile run;
         run.format = Format::ninaReport;
-        run.readings = std::move(chosen->readings);
-        run.warnings = std::move(chosen->warnings);
-        run.report = chosen->focus;
+        run.readings = std::move(readings_);
+        run.warnings = std::move(warnings_);
+        run.report = focus_;
         return run;
     }
 
@@ -148,25 +144,25 @@ public:
     {
         if (frames_.size() == 1 && frames_[0].key == "Error")
             envelopeError_ = value;
-        for (std::size_t base = 0; base < 2; ++base)
-            if (atField(base, "Fitting"))
-                levels_[base].focus.fitting = value;
+        if (atReportField("Fitting"))
+            focus_.fitting = value;
         return scalar(inQuotes(value, '"'), std::nullopt, value == "NaN");
     }
     bool binary(binary_t &) override { return scalar("binary", std::nullopt, false); }
 
     bool start_object(std::size_t) override
     {
-        if (frames_.empty())
+        if (frames_.empty()) {
             rootIsObject_ = true;
-        for (std::size_t base = 0; base < 2; ++base) {
-            if (atPointList(base) && inLevel(base)) {
-                levels_[base].point = Point{frames_.back().index, counter_.tokenLine, {}, {}, {}};
-            } else if (atPointField(base) && isPointField(frames_.back().key)) {
-                notANumber(base, "an object");
-            } else if (atMeasurePoints(base)) {
-                notAList();
-            }
+        } else if (!reportDepth_ && frames_.size() == 1 && frames_[0].key == "Response") {
+            reportDepth_ = 1;
+            focus_ = {};
+        } else if (atPointList()) {
+            point_ = Point{frames_.back().index, counter_.tokenLine, {}, {}, {}};
+        } else if (atPointField() && isPointField(frames_.back().key)) {
+            notANumber("an object");
+        } else if (atReportField("MeasurePoints")) {
+            notAList();
         }
         frames_.push_back({false, {}, 0});
         return true;
@@ -181,9 +177,8 @@ public:
     bool end_object() override
     {
         frames_.pop_back();
-        for (std::size_t base = 0; base < 2; ++base)
-            if (atPointList(base) && levels_[base].point)
-                finishPoint(levels_[base]);
+        if (atPointList() && point_)
+            finishPoint();
         valueDone();
         return true;
     }
@@ -194,14 +189,14 @@ public:
             throw Error("the report is a JSON list, not an object: vfocus-fit reads N.I.N.A. "
                         "autofocus reports",
                         counter_.tokenLine);
-        for (std::size_t base = 0; base < 2; ++base) {
-            if (atMeasurePoints(base))
-                levels_[base].hasMeasurePoints = true;
-            else if (atPointList(base))
-                notAPoint(base);
-            else if (atPointField(base) && isPointField(frames_.back().key))
-                notANumber(base, "a list");
-        }
+        if (!reportDepth_ && frames_.size() == 1 && frames_[0].key == "MeasurePoints")
+            reportDepth_ = 0;
+        if (atReportField("MeasurePoints"))
+            hasMeasurePoints_ = true;
+        else if (atPointList())
+            notAPoint();
+        else if (atPointField() && isPointField(frames_.back().key))
+            notANumber("a list");
         frames_.push_back({true, {}, 0});
         return true;
     }
@@ -233,38 +228,42 @@ private:
         std::size_t index = 0;
     };
 
-    /// Whether the frames from `base` on are those of a report: the root for base 0, the
-    /// envelope's Response for base 1.
-    bool inLevel(std::size_t base) const
+    /// The frames from the report's own object down, or nothing while the parser is outside
+    /// the report.
+    std::optional<std::span<const Frame>> inReport() const
     {
-        return base == 0 ? rootIsObject_
-                         : frames_.size() >= 1 && !frames_[0].array && frames_[0].key == "Response";
+        const std::size_t depth = reportDepth_.value_or(0);
+        if (depth == 0 ? !rootIsObject_
+                       : frames_.empty() || frames_[0].array || frames_[0].key != "Response")
+            return std::nullopt;
+        return std::span<const Frame>(frames_).subspan(depth);
     }
-    bool atMeasurePoints(std::size_t base) const
+    /// At the value of the report's key `name`.
+    bool atReportField(std::string_view name) const
     {
-        return inLevel(base) && frames_.size() == base + 1 && frames_[base].key == "MeasurePoints";
+        const auto path = inReport();
+        return path && path->size() == 1 && (*path)[0].key == name;
     }
-    bool atPointList(std::size_t base) const
+    /// At an element of the MeasurePoints list.
+    bool atPointList() const
     {
-        return inLevel(base) && frames_.size() == base + 2 && !frames_[base].array &&
-               frames_[base].key == "MeasurePoints" && frames_[base + 1].array;
+        const auto path = inReport();
+        return path && path->size() == 2 && !(*path)[0].array &&
+               (*path)[0].key == "MeasurePoints" && (*path)[1].array;
     }
-    bool atPointField(std::size_t base) const
+    /// At the value of a key of a measure point.
+    bool atPointField() const
     {
-        return inLevel(base) && frames_.size() == base + 3 && !frames_[base].array &&
-               frames_[base].key == "MeasurePoints" && frames_[base + 1].array &&
-               !frames_[base + 2].array && levels_[base].point;
+        const auto path = inReport();
+        return path && path->size() == 3 && !(*path)[0].array &&
+               (*path)[0].key == "MeasurePoints" && (*path)[1].array && !(*path)[2].array && point_;
     }
-    bool atField(std::size_t base, const char *name) const
+    bool atFocusPosition() const
     {
-        return inLevel(base) && frames_.size() == base + 1 && !frames_[base].array &&
-               frames_[base].key == name;
-    }
-    bool atFocusPosition(std::size_t base) const
-    {
-        return inLevel(base) && frames_.size() == base + 2 && !frames_[base].array &&
-               frames_[base].key == "CalculatedFocusPoint" && !frames_[base + 1].array &&
-               frames_[base + 1].key == "Position";
+        const auto path = inReport();
+        return path && path->size() == 2 && !(*path)[0].array &&
+               (*path)[0].key == "CalculatedFocusPoint" && !(*path)[1].array &&
+               (*path)[1].key == "Position";
     }
 
     static bool isPointField(const std::string &key)
@@ -278,26 +277,23 @@ private:
             throw Error("the report is not a JSON object: vfocus-fit reads N.I.N.A. autofocus "
                         "reports",
                         counter_.tokenLine);
-        for (std::size_t base = 0; base < 2; ++base) {
-            if (atMeasurePoints(base)) {
-                notAList();
-            } else if (atPointList(base)) {
-                notAPoint(base);
-            } else if (atPointField(base)) {
-                Point &point = *levels_[base].point;
-                const std::string &name = frames_.back().key;
-                Field *field = name == "Position" ? &point.position
-                               : name == "Value"  ? &point.value
-                               : name == "Error"  ? &point.error
-                                                  : nullptr;
-                if (field) {
-                    if (!number && !isNaN)
-                        notANumber(base, shown);
-                    *field = {true, isNaN, number.value_or(0), counter_.tokenLine};
-                }
-            } else if (atFocusPosition(base)) {
-                levels_[base].focus.position = number;
+        if (atReportField("MeasurePoints")) {
+            notAList();
+        } else if (atPointList()) {
+            notAPoint();
+        } else if (atPointField()) {
+            const std::string &name = frames_.back().key;
+            Field *field = name == "Position" ? &point_->position
+                           : name == "Value"  ? &point_->value
+                           : name == "Error"  ? &point_->error
+                                              : nullptr;
+            if (field) {
+                if (!number && !isNaN)
+                    notANumber(shown);
+                *field = {true, isNaN, number.value_or(0), counter_.tokenLine};
             }
+        } else if (atFocusPosition()) {
+            focus_.position = number;
         }
         valueDone();
         return true;
@@ -313,23 +309,23 @@ private:
     {
         throw Error("MeasurePoints is not a list of points", counter_.tokenLine);
     }
-    [[noreturn]] void notAPoint(std::size_t base) const
+    [[noreturn]] void notAPoint() const
     {
-        throw Error(pointName(frames_[base + 1].index) + " is not an object with a Position "
-                                                         "and a Value",
+        throw Error(pointName(frames_.back().index) + " is not an object with a Position "
+                                                      "and a Value",
                     counter_.tokenLine);
     }
-    [[noreturn]] void notANumber(std::size_t base, const std::string &shown) const
+    [[noreturn]] void notANumber(const std::string &shown) const
     {
-        throw Error(pointName(levels_[base].point->index) + "." + frames_.back().key + " is " +
-                        shown + ", not a number",
+        throw Error(pointName(point_->index) + "." + frames_.back().key + " is " + shown +
+                        ", not a number",
                     counter_.tokenLine);
     }
 
-    static void finishPoint(Level &level)
+    void finishPoint()
     {
-        const Point point = *level.point;
-        level.point.reset();
+        const Point point = *point_;
+        point_.reset();
         const std::string name = pointName(point.index);
         for (const auto &[field, label] :
              {std::pair{&point.position, "Position"}, std::pair{&point.value, "Value"}})
@@ -341,8 +337,7 @@ private:
                                           ? "Position and Value are"
                                       : point.position.notANumber ? "Position is"
                                                                   : "Value is";
-            level.warnings.push_back(
-                {name + "." + which + " NaN; the reading is skipped", nan.line});
+            warnings_.push_back({name + "." + which + " NaN; the reading is skipped", nan.line});
             return;
         }
         fit::Reading reading;
@@ -351,23 +346,36 @@ private:
         reading.line = point.position.line;
         if (point.error.present) {
             if (point.error.notANumber)
-                level.warnings.push_back({name + ".Error is NaN; the reading is kept without a "
-                                                 "width error",
-                                          point.error.line});
+                warnings_.push_back({name + ".Error is NaN; the reading is kept without a "
+                                            "width error",
+                                     point.error.line});
             else
                 reading.error = point.error.value;
         }
-        level.readings.push_back(reading);
+        readings_.push_back(reading);
     }
 
     const LineCounter &counter_;
     std::vector<Frame> frames_;
     bool rootIsObject_ = false;
-    Level levels_[2];
+    /// 0 when the root is the report, 1 when it is an envelope; nothing until one is known.
+    std::optional<std::size_t> reportDepth_;
+    bool hasMeasurePoints_ = false;
+    std::vector<fit::Reading> readings_;
+    std::vector<fit::Note> warnings_;
+    std::optional<Point> point_;
+    ReportFocus focus_;
     std::optional<std::string> envelopeError_;
 };
 
 } // namespace
+
+bool sniffNinaReport(std::string_view content)
+{
+    // A report is a JSON object; no line of readings starts with a brace or a bracket.
+    const std::size_t first = content.find_first_not_of(" \t\r");
+    return first != std::string_view::npos && (content[first] == '{' || content[first] == '[');
+}
 
 RunFile parseNinaReport(std::string_view text)
 {

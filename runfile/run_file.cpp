@@ -1,5 +1,6 @@
 #include "runfile/run_file.h"
 
+#include "formats.h"
 #include "readers.h"
 #include "runfile/error.h"
 
@@ -31,10 +32,12 @@ RunFile parseRun(std::string_view text)
     if (first == std::string_view::npos)
         throw Error("the file is empty: give one reading a line, its position and width (and "
                     "optionally the width's error), or a N.I.N.A. autofocus report");
-    // A report is a JSON object; no line of readings starts with a brace or a bracket.
-    if (rest[first] == '{' || rest[first] == '[')
-        return parseNinaReport(text);
-    return parseDelimited(text);
+    const std::string_view content = rest.substr(rest.find_last_of('\n', first) + 1);
+    for (const FormatReader &reader : formats())
+        if (reader.sniff(content))
+            return reader.read(text);
+    // The last format takes any content.
+    return formats().back().read(text);
 }
 
 std::string readInput(const std::string &path)

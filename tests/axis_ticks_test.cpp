@@ -1,4 +1,4 @@
-#include "plot/axis_ticks.h"
+#include "plot_draw/axis_ticks.h"
 
 #include <gtest/gtest.h>
 

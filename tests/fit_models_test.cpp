@@ -300,7 +300,7 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
 
 TEST(FitModels, ModelsAreNamed)
 {
-    for (const Model model : fit::allModels)
+    for (const Model model : fit::allModels())
         EXPECT_EQ(fit::modelNamed(fit::modelName(model)), model);
     EXPECT_FALSE(fit::modelNamed("all"));
     EXPECT_FALSE(fit::modelNamed("V"));

@@ -30,7 +30,7 @@ done
 
 # The completion as bash-completion loads it for each program: COMPREPLY for the typed words.
 complete_words() { # PROGRAM WORDS... (the last one is being completed)
-  bash --norc --noprofile -c '
+  PATH="$prefix/bin:$PATH" bash --norc --noprofile -c '
     source "$1/share/bash-completion/completions/$2"
     COMP_WORDS=("${@:2}") COMP_CWORD=$(($# - 2))
     $(complete -p "$2" | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
@@ -40,7 +40,7 @@ calc_options="--json --check --plot --size --help -h --version --"
 for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|$calc_options" "vfocus-calc --size |" \
   "vfocus-fit --m|--model" "vfocus-fit --model h|hyperbola" "vfocus-fit --model |v trend hyperbola parabola all" \
-  "vfocus-fit -|--model --json --plot --size --help -h --version --" "vfocus-fit --help -|" \
+  "vfocus-fit -|--model --list-models --json --plot --size --help -h --version --" "vfocus-fit --help -|" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|"; do
   words=${row%|*} want=${row#*|}
   [ "${words: -1}" = " " ] && set -- $words "" || set -- $words

@@ -1,7 +1,7 @@
 #include "plot/error.h"
-#include "plot/layout.h"
+#include "plot_draw/layout.h"
 #include "plot/palette.h"
-#include "plot/plot_file.h"
+#include "plot_draw/plot_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "plot/error.h"
-#include "plot/layout.h"
+#include "plot_draw/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 # relies on. Usage: vfocus_fit_test.sh PATH-TO-vfocus-fit FIXTURES-DIR
 set -uo pipefail
 program=$(realpath "$1")
+manual=$(realpath "$(dirname "$0")/../packaging/vfocus-fit.1")
 source "$(dirname "$0")/program_checks.sh"
 # Every run happens in a scratch folder holding the fixtures, so that messages name files as
 # they were given.
@@ -101,6 +102,23 @@ version=$("$program" --version)
   { echo "FAIL version: $version"; failures=$((failures + 1)); }
 help=$("$program" -h) && [[ $help == Usage:* ]] && passes=$((passes + 1)) ||
   { echo "FAIL help: $help"; failures=$((failures + 1)); }
+expect list-models 0 "v${nl}trend${nl}hyperbola${nl}parabola${nl}all" "" -- --list-models
+# The manual describes each model --list-models names in the words of --help.
+manual_says_what_help_says() {
+  /usr/bin/python3 - "$("$program" --help)" "$("$program" --list-models)" \
+    "$(LC_ALL=C MANWIDTH=2000 man -l "$manual" 2>/dev/null)" <<'EOF'
+import re, sys
+help_text, names, manual = sys.argv[1:]
+listed = re.search(r"--model M.*?\n(.*?)\n  --", help_text, re.S).group(1)
+entries = dict(re.findall(r"^ {17}(\S+) +(.*?)(?=\n {17}\S|\Z)", listed, re.S | re.M))
+manual = " ".join(manual.split())
+missing = [name for name in names.split()
+           if " ".join(entries[name].split()) + "." not in manual]
+print("not in the manual as --help says:", missing) if missing else None
+sys.exit(1 if missing else 0)
+EOF
+}
+check manual-describes-each-model manual_says_what_help_says
 
 # A report that cannot be written is an error, not a silent success.
 if [ -w /dev/full ]; then

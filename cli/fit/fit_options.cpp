@@ -2,49 +2,125 @@
 
 #include "plot/error.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace cli {
 
-const char *const fitUsageText =
-    "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]\n"
-    "                  [--plot FILE [--size WxH]] [FILE]\n"
-    "Try 'vfocus-fit --help' for more information.\n";
+namespace {
 
-const char *const fitHelpText =
-    "Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]\n"
-    "                  [--plot FILE [--size WxH]] [FILE]\n"
-    "\n"
-    "Fits a curve through a focus run of any length and reports the focuser position of best\n"
-    "focus, its standard error and R². The run is read from FILE, or from standard input when\n"
-    "FILE is absent or '-', in either format, told apart by content:\n"
-    "  - lines of position, width and optionally the width's error, separated by commas,\n"
-    "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' too);\n"
-    "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
-    "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
-    "When every reading has an error, readings are weighted by 1/error².\n"
-    "\n"
-    "  --model M    the curve to fit (default v):\n"
-    "                 v          two lines of equal and opposite slope; best focus halfway\n"
-    "                            between their zero-width crossings\n"
-    "                 trend      two lines with slopes of their own; best focus where they meet\n"
-    "                 hyperbola  w = a*sqrt(1 + ((x - c)/b)^2); best focus c\n"
-    "                 parabola   w = p0 + p1*x + p2*x^2; best focus -p1/(2*p2)\n"
-    "                 all        each of the four, in that order\n"
-    "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
-    "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
-    "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
-    "  --size WxH   the picture's size in pixels (default 800x500)\n"
-    "  -h, --help   display this help and exit\n"
-    "  --version    output version information and exit\n"
-    "\n"
-    "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying readings)\n"
-    "go to stderr and never change the result.\n"
-    "\n"
-    "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a fit\n"
-    "cannot be made, 2 on a usage error.\n"
-    "\n"
-    "Example: vfocus-fit --model hyperbola run.csv\n";
+/// The names --model takes: each model's, and "all".
+std::vector<std::string> modelChoices()
+{
+    std::vector<std::string> names;
+    for (const fit::Model model : fit::allModels())
+        names.emplace_back(fit::modelName(model));
+    names.emplace_back("all");
+    return names;
+}
+
+std::string joined(const std::vector<std::string> &words, const std::string &between,
+                   const std::string &last)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? last : between) + words[i];
+    return text;
+}
+
+std::string synopsis()
+{
+    return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
+           "] [--json]\n"
+           "                  [--plot FILE [--size WxH]] [FILE]\n";
+}
+
+/// `text` broken into lines of at most `width` characters after `indent` spaces, the first
+/// line's indent already written by the caller.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width)
+{
+    std::string lines;
+    std::size_t column = indent;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
+        if (column > indent && column + 1 + word.size() > width) {
+            lines += '\n' + std::string(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+    }
+    return lines + '\n';
+}
+
+std::string modelList()
+{
+    std::string list;
+    const std::string margin(17, ' ');
+    for (const fit::Model model : fit::allModels()) {
+        std::string name(fit::modelName(model));
+        name.resize(std::max<std::size_t>(name.size() + 1, 11), ' ');
+        list +=
+            margin + name + wrapped(fit::modelDescription(model), margin.size() + name.size(), 92);
+    }
+    return list + margin + "all        each of them, in that order\n";
+}
+
+} // namespace
+
+std::string fitUsageText()
+{
+    return synopsis() + "Try 'vfocus-fit --help' for more information.\n";
+}
+
+std::string fitHelpText()
+{
+    return synopsis() +
+           "\n"
+           "Fits a curve through a focus run of any length and reports the focuser position of "
+           "best\n"
+           "focus, its standard error and R². The run is read from FILE, or from standard input "
+           "when\n"
+           "FILE is absent or '-', in either format, told apart by content:\n"
+           "  - lines of position, width and optionally the width's error, separated by commas,\n"
+           "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' "
+           "too);\n"
+           "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
+           "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
+           "When every reading has an error, readings are weighted by 1/error².\n"
+           "\n"
+           "  --model M    the curve to fit (default v):\n" +
+           modelList() +
+           "  --list-models\n"
+           "               print the names --model takes, one a line, and exit\n"
+           "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
+           "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
+           "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
+           "  --size WxH   the picture's size in pixels (default 800x500)\n"
+           "  -h, --help   display this help and exit\n"
+           "  --version    output version information and exit\n"
+           "\n"
+           "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying "
+           "readings)\n"
+           "go to stderr and never change the result.\n"
+           "\n"
+           "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a "
+           "fit\n"
+           "cannot be made, 2 on a usage error.\n"
+           "\n"
+           "Example: vfocus-fit --model hyperbola run.csv\n";
+}
+
+std::string modelListText()
+{
+    return joined(modelChoices(), "\n", "\n") + '\n';
+}
 
 namespace {
 
@@ -59,7 +135,7 @@ FitOptions usageError(std::string problem)
 std::optional<std::vector<fit::Model>> modelsNamed(const std::string &name)
 {
     if (name == "all")
-        return std::vector<fit::Model>(fit::allModels.begin(), fit::allModels.end());
+        return std::vector<fit::Model>(fit::allModels().begin(), fit::allModels().end());
     if (const std::optional<fit::Model> model = fit::modelNamed(name))
         return std::vector<fit::Model>{*model};
     return std::nullopt;
@@ -87,22 +163,25 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
             } else if (argument == "--version") {
                 options.action = FitOptions::Version;
                 return options;
+            } else if (argument == "--list-models") {
+                options.action = FitOptions::ListModels;
+                return options;
             } else if (argument == "--json") {
                 options.json = true;
             } else if (argument == "--model" || argument.rfind("--model=", 0) == 0) {
                 std::string name;
                 if (argument == "--model") {
                     if (i + 1 == arguments.size())
-                        return usageError("option '--model' needs a model: v, trend, hyperbola, "
-                                          "parabola or all");
+                        return usageError("option '--model' needs a model: " +
+                                          joined(modelChoices(), ", ", " or "));
                     name = arguments[++i];
                 } else {
                     name = argument.substr(8);
                 }
                 const auto models = modelsNamed(name);
                 if (!models)
-                    return usageError("unknown model '" + name +
-                                      "': choose v, trend, hyperbola, parabola or all");
+                    return usageError("unknown model '" + name + "': choose " +
+                                      joined(modelChoices(), ", ", " or "));
                 options.models = *models;
             } else if (plotValues.take(arguments, i)) {
                 // --plot or --size, with its value

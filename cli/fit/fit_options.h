@@ -13,7 +13,7 @@ namespace cli {
 
 /// What the command line of vfocus-fit asks for.
 struct FitOptions {
-    enum Action { Fit, Help, Version, UsageError };
+    enum Action { Fit, Help, Version, ListModels, UsageError };
     Action action = UsageError;
     /// The models to fit, in the order they are reported.
     std::vector<fit::Model> models;
@@ -29,8 +29,10 @@ struct FitOptions {
 FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.
-extern const char *const fitUsageText;
+std::string fitUsageText();
 /// The full help.
-extern const char *const fitHelpText;
+std::string fitHelpText();
+/// The names --model takes, one a line, for scripts and the shell's completion.
+std::string modelListText();
 
 } // namespace cli

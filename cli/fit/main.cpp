@@ -122,11 +122,12 @@ int main(int argc, char **argv)
         cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
     int status = 0;
     switch (options.action) {
-    case cli::FitOptions::Help: std::cout << cli::fitHelpText; break;
+    case cli::FitOptions::Help: std::cout << cli::fitHelpText(); break;
+    case cli::FitOptions::ListModels: std::cout << cli::modelListText(); break;
     case cli::FitOptions::Version: std::cout << cli::versionText("vfocus-fit"); break;
     case cli::FitOptions::UsageError:
         std::cerr << "vfocus-fit: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::fitUsageText;
+                  << cli::fitUsageText();
         return 2;
     case cli::FitOptions::Fit: try { status = run(options);
         } catch (const std::exception &error) {

@@ -1,7 +1,7 @@
 #include "run_window/plot_view.h"
 
 #include "plot/error.h"
-#include "plot/paint_figure.h"
+#include "plot_draw/paint_figure.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

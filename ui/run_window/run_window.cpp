@@ -2,7 +2,7 @@
 
 #include "fit/error.h"
 #include "plot/error.h"
-#include "plot/plot_file.h"
+#include "plot_draw/plot_file.h"
 #include "report/fit_figure.h"
 #include "report/fit_report.h"
 #include "run_window/error.h"
@@ -128,7 +128,7 @@ void RunWindow::setUpViews()
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({640, 460});
 
-    for (const fit::Model model : fit::allModels)
+    for (const fit::Model model : fit::allModels())
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
     modelChooser->addItem(modelAll);
     connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::scheduleFit);
@@ -196,9 +196,9 @@ void RunWindow::setSettleTime(std::chrono::milliseconds settleTime)
 std::vector<fit::Model> RunWindow::chosenModels() const
 {
     const auto index = static_cast<std::size_t>(modelChooser->currentIndex());
-    if (index < fit::allModels.size())
-        return {fit::allModels[index]};
-    return {fit::allModels.begin(), fit::allModels.end()};
+    if (index < fit::allModels().size())
+        return {fit::allModels()[index]};
+    return {fit::allModels().begin(), fit::allModels().end()};
 }
 
 void RunWindow::open(const QStringList &paths)

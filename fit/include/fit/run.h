@@ -35,11 +35,22 @@ public:
     double halfSpan() const noexcept { return halfSpan_; }
     double scaled(std::size_t i) const noexcept { return scaled_[i]; }
 
+    /// The weighted mean of the widths, and the weighted sum of squared deviations from it
+    /// (SST): what R² and the split search measure a fit against.
+    double meanWidth() const noexcept { return meanWidth_; }
+    double totalSumOfSquares() const noexcept { return totalSumOfSquares_; }
+
     /// Warnings about the run itself, which every fit of it repeats: focus not bracketed, width
     /// errors on only some readings.
     const std::vector<Note> &warnings() const noexcept { return warnings_; }
 
 private:
+    void sortByPosition();
+    void scalePositions();
+    void weighReadings();
+    void sumWidths();
+    void warnUnlessBracketed();
+
     std::vector<Reading> sorted_;
     std::vector<double> weights_;
     std::vector<double> rootWeights_;
@@ -48,6 +59,8 @@ private:
     bool weighted_ = false;
     double centre_ = 0;
     double halfSpan_ = 1;
+    double meanWidth_ = 0;
+    double totalSumOfSquares_ = 0;
     std::vector<Note> warnings_;
 };
 

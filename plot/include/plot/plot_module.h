@@ -10,16 +10,27 @@
 
 namespace plot {
 
-/// The drawing module's entry point, as the module exports it: writePlot (plot/plot_file.h),
-/// with its error's message in `error` and false in place of the exception, which is not to
-/// cross the module's boundary.
+/// Draws `figure` at `size` into `path` as writePlot does (plot_draw/plot_file.h: the format by
+/// the name's ending, the file replaced only once the whole picture is written, no display
+/// needed), but in the drawing module, so that the calling program links no Qt.
+///
+/// - What it loads: the drawing module `vfocus-plot.so`, which holds plot_draw/ and links Qt.
+/// - From where: the folder the build names relative to the program's own file (read from
+///   /proc/self/exe, never from argv[0] or PATH): `../lib/<multiarch>/vfocus/modules/` beside
+///   `bin/`, the same relative place in the build tree as in an installed tree.
+/// - When: on the first call in the process; later calls use the module already loaded. It is
+///   never unloaded, since Qt keeps state of its own for the rest of the process.
+/// - What it throws: plot::Error "the drawing module cannot be loaded: …" (with the loader's
+///   reason) when the module is missing or cannot be loaded, "the drawing module PATH has no
+///   entry vfocus_write_plot" when it is not the module this program was built with, and
+///   writePlot's own Error, whose message names the file, when the plot cannot be made.
+void writePlotWithModule(const Figure &figure, const std::string &path, Size size = {});
+
+/// The module's entry point for writePlotWithModule, as the module exports it under
+/// writePlotEntryName: writePlot with its error's message in `error` and false in place of the
+/// exception, which is not to cross the module's boundary.
 using WritePlotEntry = bool(const Figure &figure, const std::string &path, Size size,
                             std::string &error) noexcept;
 inline constexpr const char *writePlotEntryName = "vfocus_write_plot";
-
-/// writePlot, run in the drawing module installed beside the program (`vfocus-plot.so`, in the
-/// library folder the build names, found from the program's own path). Throws Error when the
-/// module cannot be loaded, and Error with writePlot's message when the plot cannot be written.
-void writePlotWithModule(const Figure &figure, const std::string &path, Size size = {});
 
 } // namespace plot

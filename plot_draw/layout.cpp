@@ -1,4 +1,4 @@
-#include "plot/layout.h"
+#include "plot_draw/layout.h"
 
 #include "plot/error.h"
 

@@ -1,4 +1,4 @@
-#include "plot/paint_figure.h"
+#include "plot_draw/paint_figure.h"
 
 #include "draw_figure.h"
 

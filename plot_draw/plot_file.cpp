@@ -1,10 +1,10 @@
-#include "plot/plot_file.h"
+#include "plot_draw/plot_file.h"
 
 #include "draw_figure.h"
 #include "gui_session.h"
 #include "plot/error.h"
-#include "plot/layout.h"
-#include "quoted.h"
+#include "plot/quoted.h"
+#include "plot_draw/layout.h"
 
 #include <QBuffer>
 #include <QImage>

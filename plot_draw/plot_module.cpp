@@ -1,7 +1,7 @@
 // The drawing module: writePlot behind a plain entry point, loaded by the programs with dlopen.
 #include "plot/plot_module.h"
 #include "plot/error.h"
-#include "plot/plot_file.h"
+#include "plot_draw/plot_file.h"
 
 #include <exception>
 
