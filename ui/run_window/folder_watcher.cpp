@@ -2,7 +2,6 @@
 
 #include "run_window/frame_measurer.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,12 +10,48 @@
 namespace runwindow {
 namespace {
 
-// Capture programs number their frames: "frame_10" comes after "frame_9".
+// Whether `a` comes before `b` when runs of digits are compared as numbers and the rest without
+// regard to case: capture programs number their frames, and "frame_10" comes after "frame_9".
+// QCollator's numeric mode would do this, but not in the C locale, where it compares code points.
+bool beforeInNumberOrder(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros aside, a longer run is the larger number.
+            QStringView digitsA = QStringView(a).sliced(i, endA - i);
+            QStringView digitsB = QStringView(b).sliced(j, endB - j);
+            while (digitsA.size() > 1 && digitsA.front() == u'0')
+                digitsA = digitsA.sliced(1);
+            while (digitsB.size() > 1 && digitsB.front() == u'0')
+                digitsB = digitsB.sliced(1);
+            if (digitsA.size() != digitsB.size())
+                return digitsA.size() < digitsB.size();
+            if (const int order = digitsA.compare(digitsB))
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar foldedA = a[i].toCaseFolded(), foldedB = b[j].toCaseFolded();
+        if (foldedA != foldedB)
+            return foldedA < foldedB;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
 void sortByName(QStringList &paths)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    std::sort(paths.begin(), paths.end(), collator);
+    std::sort(paths.begin(), paths.end(), beforeInNumberOrder);
 }
 
 } // namespace

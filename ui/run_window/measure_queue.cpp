@@ -1,8 +1,8 @@
 #include "run_window/measure_queue.h"
 
+#include "deliver_later.h"
+
 #include <QFile>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -44,17 +44,15 @@ void MeasureQueue::measure(quint64 id, const QString &path)
             return {std::nullopt, QStringLiteral("the measurement failed for an unknown reason")};
         }
     };
-    // The continuation runs on this queue's thread, and not at all once the queue is gone.
-    QtConcurrent::run(&pool_, std::move(work))
-        .then(this, [this, id, session = session_](Outcome outcome) {
-            if (session != session_)
-                return;
-            --waiting_;
-            if (outcome.reading)
-                emit measured(id, *outcome.reading);
-            else
-                emit failed(id, outcome.reason);
-        });
+    runThenDeliver(pool_, this, std::move(work), [this, id, session = session_](Outcome outcome) {
+        if (session != session_)
+            return;
+        --waiting_;
+        if (outcome.reading)
+            emit measured(id, *outcome.reading);
+        else
+            emit failed(id, outcome.reason);
+    });
 }
 
 void MeasureQueue::cancelAll()

@@ -1,7 +1,6 @@
 #include "run_window/run_fitter.h"
 
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include "deliver_later.h"
 
 #include <exception>
 
@@ -54,7 +53,7 @@ void RunFitter::start(Request request)
             return failed;
         }
     };
-    QtConcurrent::run(&pool_, std::move(work)).then(this, [this](RunFits fits) {
+    runThenDeliver(pool_, this, std::move(work), [this](RunFits fits) {
         running_ = false;
         if (next_) {
             Request waiting = std::move(*next_);

@@ -1,5 +1,6 @@
 #include "run_window/run_window.h"
 
+#include "deliver_later.h"
 #include "fit/error.h"
 #include "plot/error.h"
 #include "plot_draw/plot_file.h"
@@ -20,7 +21,6 @@
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <charconv>
 
@@ -249,8 +249,12 @@ void RunWindow::loadRunFile(const RunSource &source)
     const quint64 request = ++loadRequest_;
     loading_ = true;
     statusText_->setText(tr("Reading %1…").arg(source.name));
-    QtConcurrent::run(&pool_, readRunFile, QFile::encodeName(source.paths.front()).toStdString())
-        .then(this, [this, request, source](LoadedRun loaded) {
+    runThenDeliver(
+        pool_, this,
+        [path = QFile::encodeName(source.paths.front()).toStdString()] {
+            return readRunFile(path);
+        },
+        [this, request, source](LoadedRun loaded) {
             if (request != loadRequest_)
                 return;
             loading_ = false;
