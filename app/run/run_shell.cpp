@@ -67,7 +67,7 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     QApplication::setApplicationName(QString::fromLatin1(program));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vfocus-run/icon.png")));
     // Ties the window to its desktop entry, for the task bar's icon and name on Wayland.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus-run"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
     runwindow::RunWindow window(runwindow::programMeasurer());
     QuitOnPaint quitOnPaint;
