@@ -9,10 +9,6 @@ target_compile_options(vfocus_settings INTERFACE
 if("$ENV{CI}" STREQUAL "true")
   target_compile_options(vfocus_settings INTERFACE -Werror)
 endif()
-if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
-  message(FATAL_ERROR "vfocus computes in the x87 extended format and builds only for x86 and "
-                      "x86-64 (this is ${CMAKE_SYSTEM_PROCESSOR})")
-endif()
 
 if(VFOCUS_SANITIZE)
   target_compile_options(vfocus_settings INTERFACE

@@ -124,4 +124,12 @@ double widthAt(const Fit &fit, double position) noexcept
     return rowOf(fit.model).width(std::span(values).first(fit.parameters.size()), position);
 }
 
+double scaledWidthAt(const Fit &fit, double position) noexcept
+{
+    if (fit.scaled.parameters.size() != parameterNames(fit.model).size())
+        return std::nan("");
+    const double u = (position - fit.scaled.centre) / fit.scaled.halfSpan;
+    return rowOf(fit.model).width(fit.scaled.parameters, u);
+}
+
 } // namespace fit

@@ -115,6 +115,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.rSquared = quality.rSquared;
     for (std::size_t i = 0; i < row.parameterNames.size(); ++i)
         fit.parameters.push_back({std::string(row.parameterNames[i]), solution.parameters[i]});
+    fit.scaled = {run.centre(), run.halfSpan(), solution.scaled};
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);

@@ -4,15 +4,15 @@ namespace focus {
 
 std::string_view focusFieldCaption(TFocusField field)
 {
-    switch (field) {
-    case TFocusField::edPos1: return "Distance 1";
-    case TFocusField::edPos2: return "Distance 2";
-    case TFocusField::edPos3: return "Distance 3";
-    case TFocusField::edFWHM1: return "FWHM 1";
-    case TFocusField::edFWHM2: return "FWHM 2";
-    case TFocusField::edFWHM3: return "FWHM 3";
-    }
-    return {};
+    static const std::array<std::string, allFocusFields.size()> captions = [] {
+        std::array<std::string, allFocusFields.size()> named;
+        for (std::size_t i = 0; i < 3; ++i) {
+            named[i] = std::string(positionColumnCaption) + " " + std::to_string(i + 1);
+            named[i + 3] = std::string(widthColumnCaption) + " " + std::to_string(i + 1);
+        }
+        return named;
+    }();
+    return captions[static_cast<std::size_t>(field)];
 }
 
 } // namespace focus

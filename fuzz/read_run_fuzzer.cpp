@@ -1,11 +1,13 @@
-// The run file reader on any bytes, delimited text or N.I.N.A. report alike, and every model on
-// whatever it reads.
+// The run file readers on any bytes, every format alike, and every model on whatever they read.
 //
-// Properties: the reader either gives readings or a runfile::Error, never anything else; an
-// error's line and every reading's line lie within the text; the format follows the first
-// character that is not white space; delimited readings written back as "position,width,error"
-// lines read back to the same values; and every model either fits, with a finite best focus, a
-// sigma that is NaN or not negative and an R² of at most 1, or throws a fit::Error.
+// Properties: the readers either give runs or a runfile::Error, never anything else; an error's
+// line and every run's, reading's and note's line lie within the text; runs are numbered in the
+// order they start; the single-run reading is the log's one run, or an error when it holds
+// several or none; a N.I.N.A. report is told by the first character that is not white space;
+// delimited readings written back as "position,width,error" lines read back to the same
+// values, which also holds them to the reader's own rules (widths above zero, as many cells on
+// every line); and every model either fits, with a finite best focus, a sigma that is NaN or
+// not negative and an R² of at most 1, or throws a fit::Error.
 
 #include "fuzz_support.h"
 
@@ -19,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,11 +42,14 @@ bool sameValue(double a, double b)
 
 void checkRoundTrip(const runfile::RunFile &run, const std::string &shown)
 {
+    // Every line has as many cells as the first: an empty error where a reading has none.
+    const bool errors = std::any_of(run.readings.begin(), run.readings.end(),
+                                    [](const fit::Reading &reading) { return reading.error; });
     std::string text;
     for (const fit::Reading &reading : run.readings) {
         text += written(reading.position) + "," + written(reading.width);
-        if (reading.error)
-            text += "," + written(*reading.error);
+        if (errors)
+            text += "," + (reading.error ? written(*reading.error) : "");
         text += '\n';
     }
     const runfile::RunFile again = runfile::parseRun(text);
@@ -89,28 +95,69 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string shown = exactmodel::quote(text);
     const std::size_t lines =
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const auto requireLine = [&](std::size_t line, std::string_view what) {
+        require(line >= 1 && line <= lines, what, shown + " gave line " + std::to_string(line));
+    };
 
-    runfile::RunFile run;
+    runfile::RunLog log;
     try {
-        run = runfile::parseRun(text);
+        log = runfile::parseRuns(text);
     } catch (const runfile::Error &error) {
         require(!error.message().empty(), "a read error says what is wrong", shown);
         require(error.line() <= lines, "a read error's line lies within the text",
                 shown + " gave line " + std::to_string(error.line()));
+        bool single = true;
+        try {
+            runfile::parseRun(text);
+        } catch (const runfile::Error &) {
+            single = false;
+        }
+        require(!single, "a text whose runs cannot be read gives no run", shown);
         return 0;
     }
-    for (const fit::Reading &reading : run.readings)
-        require(reading.line >= 1 && reading.line <= lines, "a reading's line lies within the text",
-                shown + " gave line " + std::to_string(reading.line));
+    for (std::size_t i = 0; i < log.runs.size(); ++i) {
+        const runfile::FocusRun &run = log.runs[i];
+        require(run.number == i + 1, "runs are numbered from 1 in order", shown);
+        require(i == 0 || log.runs[i - 1].line <= run.line, "runs come in the order they start",
+                shown);
+        requireLine(run.line, "a run's line lies within the text");
+        for (const fit::Reading &reading : run.readings)
+            requireLine(reading.line, "a reading's line lies within the text");
+        for (const fit::Note &note : run.notes)
+            requireLine(note.line, "a note's line lies within the text");
+    }
+    for (const fit::Note &warning : log.warnings)
+        requireLine(warning.line, "a warning's line lies within the text");
 
     std::string_view content = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
     const std::size_t first = content.find_first_not_of(" \t\r\n");
     const bool looksLikeJson =
         first != std::string_view::npos && (content[first] == '{' || content[first] == '[');
-    require((run.format == runfile::Format::ninaReport) == looksLikeJson,
+    require((log.format == runfile::Format::ninaReport) == looksLikeJson,
             "the format follows the first character", shown);
-    if (run.format == runfile::Format::delimited)
-        checkRoundTrip(run, shown);
-    checkFits(run, shown);
+
+    // The single-run reading is the one run of the log, or an error when there is not one.
+    std::optional<runfile::RunFile> run;
+    try {
+        run = runfile::parseRun(text);
+    } catch (const runfile::Error &) {
+        require(log.runs.size() != 1 || log.format == runfile::Format::kstarsFocusLog,
+                "a log of one run reads as that run", shown);
+    }
+    if (run) {
+        require(log.runs.size() == 1 && run->format == log.format &&
+                    run->readings.size() == log.runs.front().readings.size(),
+                "a run read alone is the log's one run", shown);
+        if (run->format == runfile::Format::delimited)
+            checkRoundTrip(*run, shown);
+        checkFits(*run, shown);
+    } else {
+        // A night of runs: each is fitted as a run of its own, the first few at least.
+        for (std::size_t i = 0; i < std::min<std::size_t>(log.runs.size(), 4); ++i) {
+            runfile::RunFile alone;
+            alone.readings = log.runs[i].readings;
+            checkFits(alone, shown);
+        }
+    }
     return 0;
 }

@@ -24,6 +24,27 @@ double multiple(double n, int mantissa, int exponent)
     return value;
 }
 
+// The power of ten of `value`'s leading digit; 0 for 0.
+int magnitudeOf(double value)
+{
+    return value != 0 ? static_cast<int>(std::floor(std::log10(std::abs(value)))) : 0;
+}
+
+bool usesExponentForm(double largest, const Ticks &ticks)
+{
+    return largest >= 1e10 || ticks.exponent < -6;
+}
+
+std::string text(double value, std::chars_format format, int precision)
+{
+    char digits[400]; // any double in fixed form with up to 17 decimals
+    return {digits, std::to_chars(digits, digits + sizeof digits, value, format, precision).ptr};
+}
+
+// Significant digits a label may need before the axis takes an offset: a focuser's position to
+// a tenth of a step still fits, a 10^5 offset on a span of 0.01 does not.
+constexpr int maxLabelDigits = 6;
+
 } // namespace
 
 Ticks roundTicks(double low, double high, int maxCount)
@@ -48,7 +69,7 @@ Ticks roundTicks(double low, double high, int maxCount)
                 --last;
             if (!(last - first + 1 <= maxCount))
                 continue;
-            Ticks ticks{step, exponent, {}};
+            Ticks ticks{step, mantissa, exponent, {}};
             for (double n = first; n <= last; ++n)
                 ticks.values.push_back(multiple(n, mantissa, exponent) + 0.0); // -0 becomes +0
             return ticks;
@@ -62,8 +83,8 @@ std::vector<std::string> tickLabels(const Ticks &ticks)
     double largest = 0;
     for (const double value : ticks.values)
         largest = std::max(largest, std::abs(value));
-    const bool exponentForm = largest >= 1e10 || ticks.exponent < -6;
-    const int magnitude = largest > 0 ? static_cast<int>(std::floor(std::log10(largest))) : 0;
+    const bool exponentForm = usesExponentForm(largest, ticks);
+    const int magnitude = magnitudeOf(largest);
     // A double holds 17 significant digits at most; more would only print noise.
     const int precision =
         std::clamp(exponentForm ? magnitude - ticks.exponent : -ticks.exponent, 0, 17);
@@ -74,13 +95,47 @@ std::vector<std::string> tickLabels(const Ticks &ticks)
             labels.emplace_back("0");
             continue;
         }
-        char text[64];
-        const auto result = std::to_chars(
-            text, text + sizeof text, value,
-            exponentForm ? std::chars_format::scientific : std::chars_format::fixed, precision);
-        labels.emplace_back(text, result.ptr);
+        labels.push_back(
+            text(value, exponentForm ? std::chars_format::scientific : std::chars_format::fixed,
+                 precision));
     }
     return labels;
+}
+
+AxisLabels axisLabels(const Ticks &ticks)
+{
+    if (ticks.values.empty())
+        return {};
+    double largest = 0;
+    for (const double value : ticks.values)
+        largest = std::max(largest, std::abs(value));
+    if (magnitudeOf(largest) - ticks.exponent + 1 <= maxLabelDigits)
+        return {tickLabels(ticks), ""};
+
+    // Ticks are whole multiples n of the step; the offset is k·100 steps, so each label is the
+    // multiple n - 100k/mantissa of the same step, exact as a decimal.
+    const auto multipleOf = [&](double value) { return std::round(value / ticks.step); };
+    const double perHundred = 100.0 / ticks.mantissa;
+    const double k = std::floor(multipleOf(ticks.values.front()) / perHundred);
+    Ticks shifted = ticks;
+    for (double &value : shifted.values)
+        value = multiple(multipleOf(value) - k * perHundred, ticks.mantissa, ticks.exponent) + 0.0;
+    const double offset = multiple(k, 1, ticks.exponent + 2);
+    // Shortest digits that read back as the offset: "100000", "37700", else "1.2345e+12".
+    std::string shown = text(offset, std::chars_format::fixed, 0);
+    if (offset != std::trunc(offset) || shown.size() > 10) {
+        char digits[64];
+        shown.assign(digits, std::to_chars(digits, digits + sizeof digits, offset).ptr);
+    }
+    return {tickLabels(shifted), (offset < 0 ? "" : "+") + shown};
+}
+
+std::string valueText(double value, const Ticks &ticks)
+{
+    if (std::abs(value) >= 1e15 || ticks.exponent < -6)
+        return text(value, std::chars_format::scientific,
+                    std::clamp(magnitudeOf(value) - ticks.exponent + 1, 0, 17));
+    return text(value, std::chars_format::fixed, std::clamp(1 - ticks.exponent, 0, 17));
 }
 
 } // namespace plot

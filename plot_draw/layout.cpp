@@ -9,13 +9,18 @@
 namespace plot {
 namespace {
 
+void requireFinite(double value)
+{
+    if (!std::isfinite(value))
+        throw Error("the figure has a value that is not a finite number");
+}
+
 // The smallest and largest of the values seen.
 class Extent {
 public:
     void add(double value)
     {
-        if (!std::isfinite(value))
-            throw Error("the figure has a value that is not a finite number");
+        requireFinite(value);
         low_ = std::min(low_, value);
         high_ = std::max(high_, value);
     }
@@ -25,22 +30,26 @@ public:
         add(centre + std::abs(halfWidth));
     }
 
-    Range padded() const
+    bool empty() const { return low_ > high_; }
+
+    // The values seen, with `fraction` of their span added on each side. A single value spans
+    // ±10 % of itself, or ±1 when it is 0.
+    Range widened(double fraction) const
     {
-        if (low_ > high_)
-            return {0, 1};
         double low = low_, high = high_;
         if (low == high) {
             const double half = low == 0 ? 1 : std::abs(low) / 10;
             low -= half;
             high += half;
         }
-        const double margin = (high - low) / 20;
+        const double margin = (high - low) * fraction;
         const Range range{low - margin, high + margin};
         if (!std::isfinite(range.high - range.low))
             throw Error("the figure's values span too wide a range to draw");
         return range;
     }
+
+    Range padded() const { return empty() ? Range{0, 1} : widened(0.05); }
 
 private:
     double low_ = std::numeric_limits<double>::infinity();
@@ -53,10 +62,18 @@ void addPoint(Extent &positions, Extent &widths, const Point &point)
     widths.add(point.width);
 }
 
-void addFocusLine(Extent &positions, const std::optional<FocusLine> &line)
+// The line and its band, as far as they lie within `reach`.
+void addFocusLine(Extent &positions, const std::optional<FocusLine> &line, Range reach)
 {
-    if (line)
-        positions.add(line->position, line->sigma);
+    if (!line)
+        return;
+    requireFinite(line->position);
+    requireFinite(line->sigma);
+    if (line->position < reach.low || line->position > reach.high)
+        return;
+    const double sigma = std::abs(line->sigma);
+    positions.add(std::max(line->position - sigma, reach.low));
+    positions.add(std::min(line->position + sigma, reach.high));
 }
 
 // Room for the title above the plot area, and for the tick labels and the axis title below it.
@@ -81,11 +98,9 @@ Layout figureLayout(const Figure &figure, Size size)
         positions.add(reading.position);
         widths.add(reading.width, reading.error.value_or(0));
     }
-    for (const Curve &curve : figure.curves) {
+    for (const Curve &curve : figure.curves)
         for (const Point &point : curve.points)
             addPoint(positions, widths, point);
-        addFocusLine(positions, curve.bestFocus);
-    }
     const Construction &construction = figure.construction;
     for (const Segment &segment : construction.segments) {
         addPoint(positions, widths, segment.from);
@@ -98,7 +113,12 @@ Layout figureLayout(const Figure &figure, Size size)
         positions.add(interval.to);
         widths.add(interval.width);
     }
-    addFocusLine(positions, construction.bestFocus);
+    // Without other positions the lines are all there is to show.
+    const double infinity = std::numeric_limits<double>::infinity();
+    const Range reach = positions.empty() ? Range{-infinity, infinity} : positions.widened(0.25);
+    for (const Curve &curve : figure.curves)
+        addFocusLine(positions, curve.bestFocus, reach);
+    addFocusLine(positions, construction.bestFocus, reach);
 
     Layout layout;
     layout.positions = positions.padded();
@@ -108,8 +128,9 @@ Layout figureLayout(const Figure &figure, Size size)
     layout.widthTicks = roundTicks(layout.widths.low, layout.widths.high,
                                    maxTicks(layout.bottom - layout.top, widthTickRoom));
 
+    layout.widthLabels = axisLabels(layout.widthTicks);
     std::size_t longestLabel = 0;
-    for (const std::string &label : tickLabels(layout.widthTicks))
+    for (const std::string &label : layout.widthLabels.labels)
         longestLabel = std::max(longestLabel, label.size());
     layout.left =
         std::clamp(widthTitleRoom + labelGap + labelCharacter * static_cast<double>(longestLabel),
@@ -117,7 +138,13 @@ Layout figureLayout(const Figure &figure, Size size)
     layout.right = std::max(layout.left + 1, size.width - rightMargin);
     layout.positionTicks = roundTicks(layout.positions.low, layout.positions.high,
                                       maxTicks(layout.right - layout.left, positionTickRoom));
+    layout.positionLabels = axisLabels(layout.positionTicks);
     return layout;
+}
+
+bool isShown(const FocusLine &line, const Layout &layout)
+{
+    return line.position >= layout.positions.low && line.position <= layout.positions.high;
 }
 
 } // namespace plot

@@ -1,6 +1,6 @@
 #include "report/fit_figure.h"
 
-#include "report/fit_report.h"
+#include "fit/scaled_curve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +13,30 @@ namespace {
 // thousandth of the run's span of where it is.
 constexpr int curveSamples = 1000;
 
+// Each model's colour (plot::curveRgb), so that a model looks the same in every picture
+// whichever others are drawn with it.
+std::size_t colourOf(fit::Model model)
+{
+    switch (model) {
+    case fit::Model::v: return 0;
+    case fit::Model::trend: return 1;
+    case fit::Model::hyperbola: return 2;
+    case fit::Model::parabola: return 3;
+    }
+    return 0;
+}
+
+// The widths come from the curve as it was fitted, in the run's scaled positions: from the
+// parameters in position units they would cancel far from zero.
 plot::Curve curveOf(const fit::Fit &fit, double from, double to)
 {
     plot::Curve curve;
     curve.name = fitSummary(fit);
+    curve.colour = colourOf(fit.model);
     curve.points.reserve(curveSamples + 2);
     for (int i = 0; i <= curveSamples; ++i) {
         const double position = from + (to - from) * i / curveSamples;
-        curve.points.push_back({position, fit::widthAt(fit, position)});
+        curve.points.push_back({position, fit::scaledWidthAt(fit, position)});
     }
     // The V's vertex itself, so the drawn curve reaches its lowest width.
     if (fit.bestFocus > from && fit.bestFocus < to)
@@ -29,15 +45,24 @@ plot::Curve curveOf(const fit::Fit &fit, double from, double to)
                                              [](const plot::Point &point, double position) {
                                                  return point.position < position;
                                              }),
-                            {fit.bestFocus, fit::widthAt(fit, fit.bestFocus)});
+                            {fit.bestFocus, fit::scaledWidthAt(fit, fit.bestFocus)});
     // An unknown sigma draws the line without a band.
     curve.bestFocus = plot::FocusLine{fit.bestFocus, std::isfinite(fit.sigma) ? fit.sigma : 0, ""};
     return curve;
 }
 
+// A model that could not be fitted, named in the legend with nothing drawn.
+plot::Curve missingCurve(fit::Model model)
+{
+    plot::Curve curve;
+    curve.name = std::string(fit::modelName(model)) + ": could not be fitted";
+    curve.colour = colourOf(model);
+    return curve;
+}
+
 } // namespace
 
-plot::Figure fitFigure(const fit::Run &run, const std::vector<fit::Fit> &fits)
+plot::Figure fitFigure(const fit::Run &run, const std::vector<ModelOutcome> &outcomes)
 {
     plot::Figure figure;
     figure.readings.reserve(run.size());
@@ -45,11 +70,13 @@ plot::Figure fitFigure(const fit::Run &run, const std::vector<fit::Fit> &fits)
         figure.readings.push_back({reading.position, reading.width, reading.error, ""});
 
     const double from = run.readings().front().position, to = run.readings().back().position;
-    for (const fit::Fit &fit : fits)
-        figure.curves.push_back(curveOf(fit, from, to));
-    figure.title = fits.size() == 1 ? fitSummary(fits.front())
-                                    : std::to_string(fits.size()) + " models, " +
-                                          std::to_string(run.size()) + " readings";
+    for (const ModelOutcome &outcome : outcomes)
+        figure.curves.push_back(outcome.fit ? curveOf(*outcome.fit, from, to)
+                                            : missingCurve(outcome.model));
+    figure.title = outcomes.size() == 1 && outcomes.front().fit
+                       ? fitSummary(*outcomes.front().fit)
+                       : std::to_string(outcomes.size()) + " models, " +
+                             std::to_string(run.size()) + " readings";
     return figure;
 }
 

@@ -3,16 +3,21 @@
 // else a run of spaces. Numbers are machine data, read with std::from_chars, so "." is the
 // decimal point whatever the locale; with the semicolon delimiter (spreadsheets in locales whose
 // decimal separator is a comma) "," is one too.
+//
+// A first line none of whose cells reads as a number is a header; one with some numbers in it
+// is a line of readings with a fault to name. A header may name more columns than three, as a
+// measuring program's does; each line may then carry that many, and only the first three are
+// read. Every line of readings has as many cells as the first: a cell left out would shift the
+// others into the wrong columns.
 
+#include "fields.h"
 #include "readers.h"
 #include "runfile/error.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace runfile {
 
@@ -57,153 +62,183 @@ std::string_view trimmed(std::string_view text, bool keepTabs = false)
     return text.substr(first, last - first);
 }
 
-enum class NumberProblem { none, notANumber, outOfRange };
-
-/// Reads the whole of `cell` as a number; a "," counts as the decimal point when `commaDecimal`.
-NumberProblem readNumber(std::string_view cell, bool commaDecimal, double &value)
+/// Calls `cell` with each cell of `line` in turn.
+template <typename CellFunction>
+void forEachCell(std::string_view line, Delimiter delimiter, CellFunction cell)
 {
-    std::string withPoint;
-    if (commaDecimal && cell.find(',') != std::string_view::npos) {
-        withPoint.assign(cell);
-        for (char &c : withPoint)
-            if (c == ',')
-                c = '.';
-        cell = withPoint;
-    }
-    const char *end = cell.data() + cell.size();
-    const auto [stop, error] = std::from_chars(cell.data(), end, value);
-    if (error == std::errc::result_out_of_range && stop == end)
-        return NumberProblem::outOfRange;
-    if (error != std::errc() || stop != end || cell.empty())
-        return NumberProblem::notANumber;
-    return NumberProblem::none;
-}
-
-/// Up to four cells of a line of readings (a fourth is enough to know there are too many), with
-/// empty cells at the end dropped: spreadsheets pad rows with delimiters.
-struct Cells {
-    std::array<std::string_view, 4> text;
-    std::size_t count = 0;
-};
-
-Cells split(std::string_view line, Delimiter delimiter)
-{
-    Cells cells;
     if (delimiter == Delimiter::spaces) {
         std::size_t at = 0;
-        while (cells.count < cells.text.size()) {
+        for (;;) {
             const std::size_t start = line.find_first_not_of(' ', at);
             if (start == std::string_view::npos)
-                break;
+                return;
             const std::size_t stop = std::min(line.find(' ', start), line.size());
-            cells.text[cells.count++] = line.substr(start, stop - start);
+            cell(line.substr(start, stop - start));
             at = stop;
         }
-        return cells;
     }
     const char separator = delimiter == Delimiter::tab         ? '\t'
                            : delimiter == Delimiter::semicolon ? ';'
                                                                : ',';
     std::size_t at = 0;
-    while (cells.count < cells.text.size()) {
+    for (;;) {
         const std::size_t stop = std::min(line.find(separator, at), line.size());
-        cells.text[cells.count++] =
-            trimmed(line.substr(at, stop - at), delimiter == Delimiter::tab);
+        cell(trimmed(line.substr(at, stop - at), delimiter == Delimiter::tab));
         if (stop == line.size())
-            break;
+            return;
         at = stop + 1;
     }
-    while (cells.count > 0 && cells.text[cells.count - 1].empty())
-        --cells.count;
+}
+
+/// The cells of a line of readings: the first three, which are the position, the width and the
+/// width's error, and how many there are.
+struct Cells {
+    std::array<std::string_view, 3> text;
+    /// Every cell, empty ones at the end included: the rows of a spreadsheet, padded with
+    /// delimiters to the widest, have as many as each other.
+    std::size_t count = 0;
+    /// The cells up to the last that is not empty.
+    std::size_t filled = 0;
+};
+
+Cells split(std::string_view line, Delimiter delimiter)
+{
+    Cells cells;
+    forEachCell(line, delimiter, [&cells](std::string_view cell) {
+        if (cells.count < cells.text.size())
+            cells.text[cells.count] = cell;
+        ++cells.count;
+        if (!cell.empty())
+            cells.filled = cells.count;
+    });
     return cells;
 }
 
-/// The first cell of a line, whatever the delimiter turns out to be: enough to tell a header.
-std::string_view leadingCell(std::string_view line)
+/// How many columns `line` names when no cell of it reads as a number, as in a header such as
+/// "position,width,error"; nothing when one does, as in a line of readings.
+std::optional<std::size_t> headerColumns(std::string_view line)
 {
-    return line.substr(0, line.find_first_of("\t;, "));
+    const Delimiter delimiter = delimiterOf(line);
+    bool number = false;
+    std::size_t filled = 0;
+    std::size_t count = 0;
+    forEachCell(line, delimiter, [&](std::string_view cell) {
+        double ignored;
+        number = number || readNumber(cell, delimiter == Delimiter::semicolon, ignored) !=
+                               NumberProblem::notANumber;
+        ++count;
+        if (!cell.empty())
+            filled = count;
+    });
+    if (number)
+        return std::nullopt;
+    return filled;
 }
 
 class DelimitedReader {
 public:
-    explicit DelimitedReader(std::string_view text) : text_(text) {}
+    explicit DelimitedReader(Input &input) : input_(input) {}
 
-    RunFile read()
+    RunLog read()
     {
-        RunFile run;
-        run.format = Format::delimited;
-        std::size_t at = text_.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-        run.readings.reserve(
-            static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+        FocusRun run;
+        run.number = 1;
         bool firstLine = true;
-        while (at < text_.size()) {
-            const std::size_t newline = std::min(text_.find('\n', at), text_.size());
-            std::string_view line = text_.substr(at, newline - at);
-            at = newline + 1;
-            ++lineNumber_;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
+        Input::Line line;
+        while (input_.nextLine(line)) {
+            lineNumber_ = line.number;
             // The line itself keeps its tabs: a leading tab is an empty first cell.
-            const std::string_view content = trimmed(line);
+            const std::string_view content = trimmed(line.text);
             if (content.empty() || content.front() == '#')
                 continue;
             if (firstLine) {
                 firstLine = false;
-                double ignored;
-                if (readNumber(leadingCell(content), false, ignored) != NumberProblem::none)
+                if (const auto columns = headerColumns(content)) {
+                    headerColumns_ = *columns;
                     continue;
+                }
             }
             if (!delimiter_)
                 delimiter_ = delimiterOf(content);
             // Only between tabs is a blank cell a cell: elsewhere white space at the ends of a
             // line is no part of it.
-            run.readings.push_back(reading(*delimiter_ == Delimiter::tab ? line : content));
+            const fit::Reading next = reading(*delimiter_ == Delimiter::tab ? line.text : content);
+            input_.countReading(lineNumber_);
+            run.readings.push_back(next);
         }
         if (run.readings.empty())
             throw Error("no readings: the file holds only blank lines, comments or a header; "
                         "give one reading a line, its position and width");
-        return run;
+        run.line = run.readings.front().line;
+        RunLog log;
+        log.format = Format::delimited;
+        log.runs.push_back(std::move(run));
+        return log;
     }
 
 private:
-    fit::Reading reading(std::string_view line) const
+    fit::Reading reading(std::string_view line)
     {
         const Cells cells = split(line, *delimiter_);
-        if (cells.count > 3)
-            throw Error("expected 2 or 3 columns (position, width, width error) separated by " +
-                            std::string(delimiterName(*delimiter_)) + ", found more in " +
-                            inQuotes(line),
+        // Columns that a header names after the first three are the file's own business.
+        if (cells.filled > std::max<std::size_t>(3, headerColumns_)) {
+            if (headerColumns_ > 3)
+                throw Error("expected at most the " + std::to_string(headerColumns_) +
+                                " columns the header names, " + separatedBy() + ", found more in " +
+                                inQuotes(line),
+                            lineNumber_);
+            throw Error("expected 2 or 3 columns (position, width, width error) " + separatedBy() +
+                            ", found more in " + inQuotes(line),
                         lineNumber_);
-        if (cells.count < 2)
+        }
+        if (cells.filled < 2)
             throw Error(inQuotes(line) + " has no width: give the position and the width, " +
-                            "separated by " + delimiterName(*delimiter_),
+                            separatedBy(),
                         lineNumber_);
         fit::Reading reading;
         reading.line = lineNumber_;
         reading.position = number(cells.text[0], "position");
         reading.width = number(cells.text[1], "width");
-        if (cells.count == 3)
+        if (reading.width <= 0)
+            throw Error("the width " + inQuotes(cells.text[1]) + " must be above zero",
+                        lineNumber_);
+        if (cells.filled > 2 && !cells.text[2].empty())
             reading.error = number(cells.text[2], "width error");
+        // After the cells themselves, whose own faults say more than their number does.
+        if (!firstReading_) {
+            firstReading_ = {cells.count, lineNumber_};
+        } else if (cells.count != firstReading_->columns) {
+            throw Error("expected " + std::to_string(firstReading_->columns) + " columns " +
+                            separatedBy() + " as in the first reading (line " +
+                            std::to_string(firstReading_->line) + "), found " +
+                            std::to_string(cells.count) + " in " + inQuotes(line),
+                        lineNumber_);
+        }
         return reading;
+    }
+
+    std::string separatedBy() const
+    {
+        return std::string("separated by ") + delimiterName(*delimiter_);
     }
 
     double number(std::string_view cell, const char *what) const
     {
-        if (cell.empty())
-            throw Error(std::string("the ") + what + " is empty", lineNumber_);
-        double value = 0;
-        switch (readNumber(cell, *delimiter_ == Delimiter::semicolon, value)) {
-        case NumberProblem::none: return value;
-        case NumberProblem::outOfRange:
-            throw Error(inQuotes(cell) + " is out of the range of numbers", lineNumber_);
-        case NumberProblem::notANumber: break;
-        }
-        throw Error(inQuotes(cell) + " is not a number", lineNumber_);
+        return numberIn(cell, what, lineNumber_, *delimiter_ == Delimiter::semicolon);
     }
 
-    std::string_view text_;
+    struct FirstReading {
+        std::size_t columns;
+        std::size_t line;
+    };
+
+    Input &input_;
     std::size_t lineNumber_ = 0;
     std::optional<Delimiter> delimiter_;
+    /// The columns the header names, 0 without a header.
+    std::size_t headerColumns_ = 0;
+    /// Every line of readings has as many cells as the first.
+    std::optional<FirstReading> firstReading_;
 };
 
 } // namespace
@@ -213,9 +248,9 @@ bool sniffDelimited(std::string_view)
     return true;
 }
 
-RunFile parseDelimited(std::string_view text)
+RunLog readDelimited(Input &input)
 {
-    return DelimitedReader(text).read();
+    return DelimitedReader(input).read();
 }
 
 } // namespace runfile

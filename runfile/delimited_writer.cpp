@@ -13,16 +13,21 @@ void append(std::string &line, double value)
 
 } // namespace
 
-std::string delimitedLine(const fit::Reading &reading)
+std::string delimitedHeader(bool withErrors)
+{
+    return withErrors ? "position,width,error" : "position,width";
+}
+
+std::string delimitedLine(const fit::Reading &reading, bool withErrors)
 {
     std::string line;
     append(line, reading.position);
     line += ',';
     append(line, reading.width);
-    if (reading.error) {
+    if (withErrors)
         line += ',';
+    if (withErrors && reading.error)
         append(line, *reading.error);
-    }
     return line;
 }
 

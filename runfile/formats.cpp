@@ -2,6 +2,7 @@
 
 #include "readers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace runfile {
@@ -9,8 +10,13 @@ namespace runfile {
 namespace {
 
 constexpr std::array formatTable{
-    FormatReader{Format::ninaReport, sniffNinaReport, parseNinaReport},
-    FormatReader{Format::delimited, sniffDelimited, parseDelimited},
+    FormatReader{Format::ninaReport, "a N.I.N.A. autofocus report", sniffNinaReport,
+                 readNinaReport},
+    FormatReader{Format::ekosAnalyze, "an Ekos Analyze log", sniffEkosAnalyze, readEkosAnalyze},
+    FormatReader{Format::kstarsFocusLog, "a KStars focus log", sniffKStarsFocusLog,
+                 readKStarsFocusLog, false},
+    FormatReader{Format::ccdcielLog, "a CCDciel log", sniffCcdcielLog, readCcdcielLog},
+    FormatReader{Format::delimited, "a file of readings", sniffDelimited, readDelimited},
 };
 
 } // namespace
@@ -18,6 +24,12 @@ constexpr std::array formatTable{
 std::span<const FormatReader> formats()
 {
     return formatTable;
+}
+
+const FormatReader &formatReader(Format format)
+{
+    return *std::find_if(formatTable.begin(), formatTable.end(),
+                         [format](const FormatReader &row) { return row.format == format; });
 }
 
 } // namespace runfile

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iterator>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,14 +26,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-/// Where the parser has got to in the text.
+/// Where the parser has got to in the file.
 struct LineCounter {
-    std::size_t line = 1;
+    explicit LineCounter(std::size_t first) : line(first), lastLine(first), tokenLine(first) {}
+
+    std::size_t line;
     /// The line of the last character read.
-    std::size_t lastLine = 1;
+    std::size_t lastLine;
     /// The line of the last character read that is not white space: the parser reads one
     /// character past a number, and that may be the newline after it.
-    std::size_t tokenLine = 1;
+    std::size_t tokenLine;
 
     void read(char c)
     {
@@ -44,35 +47,32 @@ struct LineCounter {
     }
 };
 
-/// A character iterator that tells a LineCounter what the parser reads.
+/// The input's bytes for the parser, telling a LineCounter what it reads. The end is the
+/// iterator without an input.
 class CountingIterator {
 public:
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
     using difference_type = std::ptrdiff_t;
     using pointer = const char *;
-    using reference = const char &;
+    using reference = char;
 
-    CountingIterator(const char *at, LineCounter *counter) : at_(at), counter_(counter) {}
+    CountingIterator(Input *input, LineCounter *counter) : input_(input), counter_(counter) {}
 
-    reference operator*() const { return *at_; }
+    char operator*() const { return static_cast<char>(input_->peek()); }
     CountingIterator &operator++()
     {
-        counter_->read(*at_);
-        ++at_;
+        counter_->read(static_cast<char>(input_->peek()));
+        input_->advance();
         return *this;
     }
-    CountingIterator operator++(int)
-    {
-        CountingIterator before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const CountingIterator &other) const { return at_ == other.at_; }
-    bool operator!=(const CountingIterator &other) const { return at_ != other.at_; }
+    bool operator==(const CountingIterator &other) const { return atEnd() == other.atEnd(); }
+    bool operator!=(const CountingIterator &other) const { return !(*this == other); }
 
 private:
-    const char *at_;
+    bool atEnd() const { return !input_ || input_->peek() == EOF; }
+
+    Input *input_;
     LineCounter *counter_;
 };
 
@@ -103,9 +103,9 @@ std::string pointName(std::size_t index)
 /// from the report's own object down.
 class ReportHandler : public nlohmann::json_sax<Json> {
 public:
-    explicit ReportHandler(const LineCounter &counter) : counter_(counter) {}
+    ReportHandler(const LineCounter &counter, Input &input) : counter_(counter), input_(input) {}
 
-    RunFile result()
+    RunLog result()
     {
         if (!hasMeasurePoints_) {
             std::string message = "the report has no MeasurePoints: vfocus-fit reads "
@@ -115,12 +115,19 @@ public:
                 message += "; the response says: " + inQuotes(*envelopeError_);
             throw Error(message);
         }
-        RunFile run;
-        run.format = Format::ninaReport;
+        FocusRun run;
+        run.number = 1;
+        run.line = reportLine_;
+        run.time = std::move(timestamp_);
+        run.filter = std::move(filter_);
+        run.temperature = temperature_;
         run.readings = std::move(readings_);
-        run.warnings = std::move(warnings_);
-        run.report = focus_;
-        return run;
+        run.notes = std::move(warnings_);
+        run.result = focus_;
+        RunLog log;
+        log.format = Format::ninaReport;
+        log.runs.push_back(std::move(run));
+        return log;
     }
 
     bool null() override { return scalar("null", std::nullopt, false); }
@@ -130,15 +137,15 @@ public:
     }
     bool number_integer(number_integer_t value) override
     {
-        return scalar("", static_cast<double>(value), false);
+        return scalar(std::to_string(value), static_cast<double>(value), false);
     }
     bool number_unsigned(number_unsigned_t value) override
     {
-        return scalar("", static_cast<double>(value), false);
+        return scalar(std::to_string(value), static_cast<double>(value), false);
     }
-    bool number_float(number_float_t value, const string_t &) override
+    bool number_float(number_float_t value, const string_t &text) override
     {
-        return scalar("", value, false);
+        return scalar(text, value, false);
     }
     bool string(string_t &value) override
     {
@@ -146,6 +153,10 @@ public:
             envelopeError_ = value;
         if (atReportField("Fitting"))
             focus_.fitting = value;
+        else if (atReportField("Filter"))
+            filter_ = value;
+        else if (atReportField("Timestamp"))
+            timestamp_ = value;
         return scalar(inQuotes(value, '"'), std::nullopt, value == "NaN");
     }
     bool binary(binary_t &) override { return scalar("binary", std::nullopt, false); }
@@ -154,9 +165,15 @@ public:
     {
         if (frames_.empty()) {
             rootIsObject_ = true;
+            reportLine_ = counter_.tokenLine;
         } else if (!reportDepth_ && frames_.size() == 1 && frames_[0].key == "Response") {
             reportDepth_ = 1;
+            reportLine_ = counter_.tokenLine;
             focus_ = {};
+            filter_.clear();
+            timestamp_.clear();
+            temperature_.reset();
+            reportKeys_ = {};
         } else if (atPointList()) {
             point_ = Point{frames_.back().index, counter_.tokenLine, {}, {}, {}};
         } else if (atPointField() && isPointField(frames_.back().key)) {
@@ -171,6 +188,7 @@ public:
     bool key(string_t &key) override
     {
         frames_.back().key = key;
+        checkOnce(key);
         return true;
     }
 
@@ -290,10 +308,20 @@ private:
             if (field) {
                 if (!number && !isNaN)
                     notANumber(shown);
+                if (number && field == &point_->value && *number <= 0)
+                    throw Error(memberName() + " is " + shown + "; a width must be above zero",
+                                counter_.tokenLine);
+                if (number && field == &point_->error && *number < 0)
+                    throw Error(memberName() + " is " + shown +
+                                    "; a width error is not negative: give its size, or leave "
+                                    "it out",
+                                counter_.tokenLine);
                 *field = {true, isNaN, number.value_or(0), counter_.tokenLine};
             }
         } else if (atFocusPosition()) {
             focus_.position = number;
+        } else if (atReportField("Temperature")) {
+            temperature_ = number;
         }
         valueDone();
         return true;
@@ -315,11 +343,51 @@ private:
                                                       "and a Value",
                     counter_.tokenLine);
     }
+    /// The measure point's member the parser is at, as "MeasurePoints[2].Value".
+    std::string memberName() const { return pointName(point_->index) + "." + frames_.back().key; }
     [[noreturn]] void notANumber(const std::string &shown) const
     {
-        throw Error(pointName(point_->index) + "." + frames_.back().key + " is " + shown +
-                        ", not a number",
-                    counter_.tokenLine);
+        throw Error(memberName() + " is " + shown + ", not a number", counter_.tokenLine);
+    }
+
+    /// Throws when an object gives a key this reader reads a second time, since which of the
+    /// two values is meant cannot be told; keys it does not read are the writer's business.
+    void checkOnce(const std::string &key)
+    {
+        const auto second = [this](const std::string &object, const std::string &name,
+                                   std::size_t first) {
+            throw Error(object + " has a second " + name + "; the first is on line " +
+                            std::to_string(first),
+                        counter_.tokenLine);
+        };
+        const auto once = [&](std::optional<std::size_t> &line, const std::string &object) {
+            if (line)
+                second(object, key, *line);
+            line = counter_.tokenLine;
+        };
+        // MeasurePoints, at the root or in the envelope's Response, is the one list of readings.
+        if (key == "MeasurePoints" &&
+            (frames_.size() == 1 || (frames_.size() == 2 && frames_[0].key == "Response")))
+            once(measurePointsLine_, "the report");
+        if (frames_.size() == 1 && key == "Response")
+            once(responseLine_, "the envelope");
+        const auto path = inReport();
+        if (!path)
+            return;
+        if (path->size() == 1) {
+            const auto found = reportKeys_.lines.find(key);
+            if (found != reportKeys_.lines.end())
+                once(found->second, "the report");
+        } else if (path->size() == 2 && (*path)[0].key == "CalculatedFocusPoint" &&
+                   key == "Position")
+            once(reportKeys_.focusPosition, "CalculatedFocusPoint");
+        else if (path->size() == 3 && point_ && isPointField(key)) {
+            const Field &field = key == "Position" ? point_->position
+                                 : key == "Value"  ? point_->value
+                                                   : point_->error;
+            if (field.present)
+                second(pointName(point_->index), key, field.line);
+        }
     }
 
     void finishPoint()
@@ -352,10 +420,12 @@ private:
             else
                 reading.error = point.error.value;
         }
+        input_.countReading(reading.line);
         readings_.push_back(reading);
     }
 
     const LineCounter &counter_;
+    Input &input_;
     std::vector<Frame> frames_;
     bool rootIsObject_ = false;
     /// 0 when the root is the report, 1 when it is an envelope; nothing until one is known.
@@ -366,6 +436,18 @@ private:
     std::optional<Point> point_;
     ReportFocus focus_;
     std::optional<std::string> envelopeError_;
+    /// Where the keys read once were first given: those of the file, and those of the report.
+    std::optional<std::size_t> measurePointsLine_, responseLine_;
+    struct ReportKeys {
+        std::map<std::string, std::optional<std::size_t>, std::less<>> lines{
+            {"CalculatedFocusPoint", {}}, {"Filter", {}},    {"Fitting", {}},
+            {"Temperature", {}},          {"Timestamp", {}},
+        };
+        std::optional<std::size_t> focusPosition;
+    } reportKeys_;
+    std::size_t reportLine_ = 1;
+    std::string filter_, timestamp_;
+    std::optional<double> temperature_;
 };
 
 } // namespace
@@ -377,12 +459,12 @@ bool sniffNinaReport(std::string_view content)
     return first != std::string_view::npos && (content[first] == '{' || content[first] == '[');
 }
 
-RunFile parseNinaReport(std::string_view text)
+RunLog readNinaReport(Input &input)
 {
-    LineCounter counter;
-    ReportHandler handler(counter);
-    const CountingIterator begin(text.data(), &counter);
-    const CountingIterator end(text.data() + text.size(), &counter);
+    LineCounter counter(input.byteLine());
+    ReportHandler handler(counter, input);
+    const CountingIterator begin(&input, &counter);
+    const CountingIterator end(nullptr, &counter);
     try {
         Json::sax_parse(begin, end, &handler);
     } catch (const Json::exception &error) {

@@ -1,9 +1,11 @@
 #include "runfile/run_file.h"
 
 #include "formats.h"
+#include "input.h"
 #include "readers.h"
 #include "runfile/error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,24 +25,73 @@ std::string inQuotes(std::string_view text, char quote)
     return shown + quote;
 }
 
-RunFile parseRun(std::string_view text)
+std::string_view firstLine(std::string_view content)
 {
-    std::string_view rest = text;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
-        rest.remove_prefix(3);
-    const std::size_t first = rest.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        throw Error("the file is empty: give one reading a line, its position and width (and "
-                    "optionally the width's error), or a N.I.N.A. autofocus report");
-    const std::string_view content = rest.substr(rest.find_last_of('\n', first) + 1);
-    for (const FormatReader &reader : formats())
-        if (reader.sniff(content))
-            return reader.read(text);
-    // The last format takes any content.
-    return formats().back().read(text);
+    std::string_view line = content.substr(0, content.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    return line;
 }
 
-std::string readInput(const std::string &path)
+void numberInOrder(std::vector<FocusRun> &runs)
+{
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const FocusRun &a, const FocusRun &b) { return a.line < b.line; });
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        runs[i].number = i + 1;
+}
+
+fit::Note runWithoutEnd(std::size_t line)
+{
+    return {"the autofocus run that starts here has no end in the log; it is left out", line};
+}
+
+fit::Note unmeasuredReading(std::string_view position, std::string_view value, std::size_t line)
+{
+    return {"the reading at position " + std::string(position) + " has no measured width (" +
+                std::string(value) + "); it is left out",
+            line};
+}
+
+namespace {
+
+RunLog readFrom(Input &input)
+{
+    const std::string_view content = input.start();
+    if (content.empty())
+        throw Error("the file is empty: give one reading a line, its position and width (and "
+                    "optionally the width's error), or a N.I.N.A. autofocus report");
+    for (const FormatReader &reader : formats())
+        if (reader.sniff(content))
+            return reader.read(input);
+    // The last format takes any content.
+    return formats().back().read(input);
+}
+
+/// The one run of `log`, as a caller that fits a single run takes it.
+RunFile onlyRun(RunLog log)
+{
+    const FormatReader &reader = formatReader(log.format);
+    if (!reader.hasReadings)
+        throw Error(std::string("the file is ") + reader.name +
+                    ": the position each autofocus run found, without the readings to fit");
+    if (log.runs.size() != 1)
+        throw Error(std::string("the file is ") + reader.name + " with " +
+                    (log.runs.empty() ? "no autofocus run"
+                                      : std::to_string(log.runs.size()) + " autofocus runs") +
+                    "; a fit takes one run");
+    FocusRun &run = log.runs.front();
+    RunFile file;
+    file.format = log.format;
+    file.readings = std::move(run.readings);
+    file.warnings = std::move(log.warnings);
+    file.warnings.insert(file.warnings.end(), run.notes.begin(), run.notes.end());
+    file.report = std::move(run.result);
+    return file;
+}
+
+/// Opens `path` ("-" for standard input) and hands its input to `read`.
+template <typename Read> auto withInput(const std::string &path, const Limits &limits, Read read)
 {
     std::FILE *file = stdin;
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> opened(nullptr, std::fclose);
@@ -53,14 +104,31 @@ std::string readInput(const std::string &path)
             throw Error(std::string("cannot open the file: ") + std::strerror(errno));
         file = opened.get();
     }
-    std::string content;
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        content.append(buffer, got);
-    if (std::ferror(file))
-        throw Error(std::string("cannot read the file: ") + std::strerror(errno));
-    return content;
+    Input input(file, limits);
+    return read(input);
+}
+
+} // namespace
+
+RunLog parseRuns(std::string_view text, const Limits &limits)
+{
+    Input input(text, limits);
+    return readFrom(input);
+}
+
+RunLog readRuns(const std::string &path, const Limits &limits)
+{
+    return withInput(path, limits, readFrom);
+}
+
+RunFile parseRun(std::string_view text, const Limits &limits)
+{
+    return onlyRun(parseRuns(text, limits));
+}
+
+RunFile readRun(const std::string &path, const Limits &limits)
+{
+    return onlyRun(readRuns(path, limits));
 }
 
 } // namespace runfile

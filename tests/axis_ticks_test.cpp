@@ -116,4 +116,78 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-1e+10", "0", "1e+10", "2e+10"}}),
     [](const auto &row) { return std::string(row.param.name); });
 
+struct OffsetCase {
+    const char *name;
+    double low, high;
+    int maxCount;
+    std::string offset;
+    std::vector<std::string> labels;
+    std::string beyondEnd; // valueText of a value beyond the high end
+    double beyond;
+};
+
+void PrintTo(const OffsetCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class AxisLabelsTest : public testing::TestWithParam<OffsetCase> {};
+
+TEST_P(AxisLabelsTest, TakeAnOffsetForManyDigitsOverAShortSpan)
+{
+    const OffsetCase &c = GetParam();
+    const plot::Ticks ticks = roundTicks(c.low, c.high, c.maxCount);
+    const plot::AxisLabels labels = plot::axisLabels(ticks);
+    EXPECT_EQ(labels.offset, c.offset);
+    EXPECT_EQ(labels.labels, c.labels);
+    EXPECT_EQ(plot::valueText(c.beyond, ticks), c.beyondEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxisLabelsTest,
+    testing::Values(
+        // Six significant digits still go at the ticks.
+        OffsetCase{"FocuserPositions",
+                   37580,
+                   37920,
+                   6,
+                   "",
+                   {"37600", "37700", "37800", "37900"},
+                   "38012",
+                   38012.36},
+        OffsetCase{"TenToTheFifthOverAHundredth",
+                   99999.9995,
+                   100000.0105,
+                   6,
+                   "+100000",
+                   {"0.000", "0.002", "0.004", "0.006", "0.008", "0.010"},
+                   "100000.0123",
+                   100000.01234},
+        // The offset is never above the first tick, so the labels stay positive.
+        OffsetCase{"AcrossAPowerOfTen",
+                   99999.9935,
+                   100000.0065,
+                   6,
+                   "+99999.9",
+                   {"0.095", "0.100", "0.105"},
+                   "100000.0070",
+                   100000.007},
+        OffsetCase{"Negative",
+                   -100000.0105,
+                   -99999.9995,
+                   6,
+                   "-100000.1",
+                   {"0.090", "0.092", "0.094", "0.096", "0.098", "0.100"},
+                   "-99999.9990",
+                   -99999.999},
+        OffsetCase{"Large",
+                   1e12 + 1,
+                   1e12 + 9,
+                   4,
+                   "+1e+12",
+                   {"2", "4", "6", "8"},
+                   "1000000000012.0",
+                   1e12 + 12}),
+    [](const auto &row) { return std::string(row.param.name); });
+
 } // namespace

@@ -1,8 +1,13 @@
 #include "calc_plot.h"
 
 #include "focus/focus_estimate.h"
+#include "plot_draw/layout.h"
+#include "plot_draw/plot_file.h"
+#include "svg_facts.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <ostream>
@@ -33,6 +38,8 @@ TEST_P(CalculationFigureTest, DrawsTheLinesOfTheModel)
     const plot::Figure figure = cli::calculationFigure(r, estimate);
 
     EXPECT_EQ(figure.title, c.title);
+    EXPECT_EQ(figure.xLabel, "Distance");
+    EXPECT_EQ(figure.yLabel, "FWHM");
     ASSERT_EQ(figure.readings.size(), 3u);
     EXPECT_EQ(figure.readings[1].position, r.P2);
     EXPECT_EQ(figure.readings[1].width, r.F2);
@@ -118,6 +125,62 @@ INSTANTIATE_TEST_SUITE_P(
                                      "best focus 1250",
                                      "uncertainty 498",
                                      "Best focus 1250, uncertainty 498"}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+struct LabelsCase {
+    const char *name;
+    focus::TFocusReadings readings;
+};
+
+void PrintTo(const LabelsCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class CalculationLabelsTest : public testing::TestWithParam<LabelsCase> {};
+
+// Each text inside the plot area (the readings' numbers, the crossings, the uncertainty and
+// best focus) has a place of its own, and none covers a reading.
+TEST_P(CalculationLabelsTest, KeepClearOfEachOtherAndOfTheReadings)
+{
+    const svg_facts::OffscreenGui gui;
+    const QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("v.svg"));
+    const focus::TFocusReadings &r = GetParam().readings;
+    const plot::Figure figure = cli::calculationFigure(r, focus::EstimateFocus(r));
+    const plot::Layout layout = plot::figureLayout(figure, {});
+    plot::writePlot(figure, path.toStdString());
+    const std::vector<svg_facts::SvgElement> svg = svg_facts::readSvg(path);
+
+    const QRectF area(QPointF(layout.left, layout.top), QPointF(layout.right, layout.bottom));
+    std::vector<std::pair<std::string, QRectF>> labels;
+    for (const svg_facts::SvgElement &text : svg_facts::texts(svg)) {
+        const QRectF box = svg_facts::textBox(text);
+        if (area.contains(box.center()))
+            labels.emplace_back(text.text.toStdString(), box);
+    }
+    ASSERT_EQ(labels.size(), 7u);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(area.contains(labels[i].second)) << labels[i].first;
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].second.intersects(labels[j].second))
+                << "'" << labels[i].first << "' on '" << labels[j].first << "'";
+        for (const svg_facts::SvgElement &marker :
+             svg_facts::select(svg, [](const auto &e) { return e.is("circle"); }))
+            EXPECT_FALSE(labels[i].second.intersects(svg_facts::circleBox(marker)))
+                << "'" << labels[i].first << "' on the reading at " << marker.number("cx");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CalculationLabelsTest,
+    testing::Values(LabelsCase{"WorkedExample", {1000, 1100, 1400, 5, 4, 3}},
+                    // Reading 3 lies at the top, where best focus is written.
+                    LabelsCase{"Reversed", {1400, 1100, 1000, 3, 4, 5}},
+                    LabelsCase{"WrongSide", {1400, 1100, 1000, 5, 4, 3}},
+                    // A crossing right under reading 3, and readings close together.
+                    LabelsCase{"Crowded", {1000, 1010, 1020, 0.4, 0.3, 0.02}},
+                    LabelsCase{"SteepAndNarrow", {1000, 1001, 1003, 9, 1, 2}}),
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -4,8 +4,11 @@
 #include "ui/error_box.h"
 #include "ui/event_guard.h"
 
+#include <QGlyphRun>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <functional>
@@ -21,6 +24,7 @@ private slots:
     void quotedTextIsShownSafely_data();
     void quotedTextIsShownSafely();
     void textThatIsNotUtf8IsShortenedToo();
+    void everySymbolShownHasAGlyph();
     void quotedTextCannotTurnTheSentenceAround_data();
     void quotedTextCannotTurnTheSentenceAround();
     void boxFitsOnTheScreen_data();
@@ -86,32 +90,37 @@ void TestErrorBox::quotedTextIsShownSafely_data()
 {
     QTest::addColumn<QString>("fieldText");
     QTest::addColumn<QString>("quotedAs");
+    // Whether the box's text starts with a left-to-right mark, as one holding right-to-left text
+    // does.
+    QTest::addColumn<bool>("marked");
 
     const QString sevens = repeated(QStringLiteral("7"), 100);
     // clang-format off
-    QTest::newRow("abc") << "abc" << "abc";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("markup") << "<b>1</b>" << "<b>1</b>";
-    QTest::newRow("e acute, left to right") << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << QString::fromUtf8("\xC3\xA9t\xC3\xA9");
-    QTest::newRow("200 characters") << sevens + sevens << sevens + sevens;
-    QTest::newRow("201 characters") << sevens + "8" + sevens << sevens + u'\u2026' + sevens;
-    QTest::newRow("a million characters") << "1" + repeated("0", 999'998) + "2" << "1" + repeated("0", 99) + u'\u2026' + repeated("0", 99) + "2";
-    QTest::newRow("300 two-byte characters") << repeated(QString(QChar(0xE9)), 300) << repeated(QString(QChar(0xE9)), 100) + u'\u2026' + repeated(QString(QChar(0xE9)), 100);
-    QTest::newRow("300 characters outside the BMP") << repeated(QString::fromUcs4(U"\U0001F600"), 300) << repeated(QString::fromUcs4(U"\U0001F600"), 100) + u'\u2026' + repeated(QString::fromUcs4(U"\U0001F600"), 100);
-    QTest::newRow("line feed") << "1\n2" << QString::fromUtf8("1\u240A2");
-    QTest::newRow("CRLF column") << "2.5\r\n3\r\n" << QString::fromUtf8("2.5\u240D\u240A3\u240D\u240A");
-    QTest::newRow("tab, NUL and ESC") << QString("\t1") + QChar(0) + "\x1b[31m" << QString::fromUtf8("\u24091\u2400\u241B[31m");
-    QTest::newRow("DEL, NEL and CSI") << QString(QChar(0x7F)) + QChar(0x85) + QChar(0x9B) << QString::fromUtf8("\u2421\u2424\uFFFD");
-    QTest::newRow("line and paragraph separators") << QString(QChar(0x2028)) + QChar(0x2029) << QString::fromUtf8("\u2424\u2424");
-    QTest::newRow("a column of 300 lines") << repeated("2.5\n", 300) << repeated(QString::fromUtf8("2.5\u240A"), 25) + u'\u2026' + repeated(QString::fromUtf8("2.5\u240A"), 25);
-    // Whatever could reorder the sentence is isolated, what could not is left as it is.
-    QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + "5.5" << QString::fromUtf8("\u2068\u202E5.5\u2069");
-    QTest::newRow("Hebrew") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD") << QString::fromUtf8("\u2068\u05E9\u05DC\u05D5\u05DD\u2069");
-    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0662\u066B\u0665") << QString::fromUtf8("\u2068\u0662\u066B\u0665\u2069");
-    QTest::newRow("stray isolate close, then override") << QString::fromUtf8("\u2069\u202E5.5") << QString::fromUtf8("\u2068\u2068\u2069\u202E5.5\u2069");
-    QTest::newRow("isolate left open") << QString::fromUtf8("\u2067\u05E9") << QString::fromUtf8("\u2068\u2067\u05E9\u2069\u2069");
-    QTest::newRow("isolate closed") << QString::fromUtf8("\u2067\u05E9\u2069") << QString::fromUtf8("\u2068\u2067\u05E9\u2069\u2069");
-    QTest::newRow("left-to-right mark") << QString::fromUtf8("\u200E5") << QString::fromUtf8("\u200E5");
+    QTest::newRow("abc") << "abc" << "abc" << false;
+    QTest::newRow("empty") << "" << "" << false;
+    QTest::newRow("markup") << "<b>1</b>" << "<b>1</b>" << false;
+    QTest::newRow("e acute, left to right") << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << QString::fromUtf8("\xC3\xA9t\xC3\xA9") << false;
+    QTest::newRow("200 characters") << sevens + sevens << sevens + sevens << false;
+    QTest::newRow("201 characters") << sevens + "8" + sevens << sevens + u'\u2026' + sevens << false;
+    QTest::newRow("a million characters") << "1" + repeated("0", 999'998) + "2" << "1" + repeated("0", 99) + u'\u2026' + repeated("0", 99) + "2" << false;
+    QTest::newRow("300 two-byte characters") << repeated(QString(QChar(0xE9)), 300) << repeated(QString(QChar(0xE9)), 100) + u'\u2026' + repeated(QString(QChar(0xE9)), 100) << false;
+    QTest::newRow("300 characters outside the BMP") << repeated(QString::fromUcs4(U"\U0001F600"), 300) << repeated(QString::fromUcs4(U"\U0001F600"), 100) + u'\u2026' + repeated(QString::fromUcs4(U"\U0001F600"), 100) << false;
+    QTest::newRow("line feed") << "1\n2" << QString::fromUtf8("1\u240A2") << false;
+    QTest::newRow("CRLF column") << "2.5\r\n3\r\n" << QString::fromUtf8("2.5\u240D\u240A3\u240D\u240A") << false;
+    QTest::newRow("tab, NUL and ESC") << QString("\t1") + QChar(0) + "\x1b[31m" << QString::fromUtf8("\u24091\u2400\u241B[31m") << false;
+    QTest::newRow("DEL, NEL and CSI") << QString(QChar(0x7F)) + QChar(0x85) + QChar(0x9B) << QString::fromUtf8("\u2421\u2424\uFFFD") << false;
+    QTest::newRow("line and paragraph separators") << QString(QChar(0x2028)) + QChar(0x2029) << QString::fromUtf8("\u2424\u2424") << false;
+    QTest::newRow("a column of 300 lines") << repeated("2.5\n", 300) << repeated(QString::fromUtf8("2.5\u240A"), 25) + u'\u2026' + repeated(QString::fromUtf8("2.5\u240A"), 25) << false;
+    // Right-to-left text is isolated, what could not reorder the sentence is left as it is, and
+    // embeddings, overrides and isolates are shown by their code points.
+    QTest::newRow("right-to-left override") << QString(QChar(0x202E)) + "5.5" << QString::fromUtf8("\u27E8U+202E\u27E95.5") << false;
+    QTest::newRow("Hebrew") << QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD") << QString::fromUtf8("\u2068\u05E9\u05DC\u05D5\u05DD\u2069") << true;
+    QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0662\u066B\u0665") << QString::fromUtf8("\u2068\u0662\u066B\u0665\u2069") << true;
+    QTest::newRow("stray isolate close, then override") << QString::fromUtf8("\u2069\u202E5.5") << QString::fromUtf8("\u27E8U+2069\u27E9\u27E8U+202E\u27E95.5") << false;
+    QTest::newRow("isolate left open") << QString::fromUtf8("\u2067\u05E9") << QString::fromUtf8("\u2068\u27E8U+2067\u27E9\u05E9\u2069") << true;
+    QTest::newRow("isolate closed") << QString::fromUtf8("\u2067\u05E9\u2069") << QString::fromUtf8("\u2068\u27E8U+2067\u27E9\u05E9\u27E8U+2069\u27E9\u2069") << true;
+    QTest::newRow("embeddings and isolates") << QString::fromUtf8("\u202A\u202B\u202C\u202D\u2066\u2068") << QString::fromUtf8("\u27E8U+202A\u27E9\u27E8U+202B\u27E9\u27E8U+202C\u27E9\u27E8U+202D\u27E9\u27E8U+2066\u27E9\u27E8U+2068\u27E9") << false;
+    QTest::newRow("left-to-right mark") << QString::fromUtf8("\u200E5") << QString::fromUtf8("\u200E5") << false;
     // clang-format on
 }
 
@@ -119,7 +128,9 @@ void TestErrorBox::quotedTextIsShownSafely()
 {
     QFETCH(QString, fieldText);
     QFETCH(QString, quotedAs);
-    QCOMPARE(boxTextForWidth(fieldText), u'\'' + quotedAs + u'\'' + notAWidth);
+    QFETCH(bool, marked);
+    const QString mark = marked ? QStringLiteral("\u200E") : QString();
+    QCOMPARE(boxTextForWidth(fieldText), mark + u'\'' + quotedAs + u'\'' + notAWidth);
 }
 
 void TestErrorBox::textThatIsNotUtf8IsShortenedToo()
@@ -130,45 +141,118 @@ void TestErrorBox::textThatIsNotUtf8IsShortenedToo()
     QVERIFY(shown.contains(u'\u2026'));
 }
 
+void TestErrorBox::everySymbolShownHasAGlyph()
+{
+    // Every character the box shows in place of another, and the ellipsis of a shortened text.
+    QString fieldText;
+    for (char16_t code = 0; code < 0xA0; ++code)
+        if (code < 0x20 || code >= 0x7F)
+            fieldText += QChar(code);
+    fieldText += QStringView(u"\u2028\u2029\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069");
+    fieldText += repeated(QStringLiteral("7"), 300);
+    const QString shown = boxTextForWidth(fieldText);
+    QVERIFY(shown.contains(u'\u2026'));
+
+    // Laid out in the box's font as the box lays it out, fallback fonts included: a character no
+    // installed font has comes out as glyph 0, the empty box.
+    const QFont font = QApplication::font("QMessageBoxLabel");
+    QStringList missing;
+    for (const char32_t code : shown.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        if (QChar::category(code) == QChar::Other_Format || missing.contains(character))
+            continue;
+        QTextLayout layout(character, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun &run : layout.glyphRuns())
+            if (run.glyphIndexes().contains(0))
+                missing << character;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("no glyph in %1 or its fallbacks for %2")
+                                               .arg(font.family(), missing.join(u' '))));
+}
+
+namespace {
+
+// How a text is laid out on one line: in a direction given, in the direction Unicode's
+// algorithm finds for it, or as a plain-text label lays it out, in a text document whose
+// paragraph takes the direction of its first strong character without skipping isolates.
+enum class LaidOut { LeftToRight, InItsOwnDirection, AsALabel };
+
+// The characters of the text that take room on its line, from left to right as they are shown.
+QString asShown(const QString &text, LaidOut laidOut)
+{
+    const auto read = [&](const QTextLine &line) {
+        QString shown;
+        int last = -1;
+        for (qreal x = 0.25; x < line.naturalTextWidth(); x += 0.5) {
+            const int i = line.xToCursor(x, QTextLine::CursorOnCharacter);
+            if (i != last && i < text.size() && text[i].category() != QChar::Other_Format)
+                shown += text[i];
+            last = i;
+        }
+        return shown;
+    };
+    if (laidOut == LaidOut::AsALabel) {
+        QTextDocument document;
+        document.setDefaultFont(QApplication::font("QMessageBoxLabel"));
+        document.setPlainText(text);
+        document.size(); // lays it out
+        return read(document.begin().layout()->lineAt(0));
+    }
+    QTextLayout layout(text, QApplication::font());
+    QTextOption option;
+    option.setTextDirection(laidOut == LaidOut::LeftToRight ? Qt::LeftToRight
+                                                            : Qt::LayoutDirectionAuto);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return read(line);
+}
+
+} // namespace
+
 void TestErrorBox::quotedTextCannotTurnTheSentenceAround_data()
 {
     QTest::addColumn<QString>("fieldText");
-    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("laidOut");
 
     const QString override = QString(QChar(0x202E)) + "5.5";
     const QString hebrew = QString::fromUtf8("\u05E9\u05DC\u05D5\u05DD");
+    const QString arabicAndDigits = QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627 12");
+    const int leftToRight = int(LaidOut::LeftToRight), own = int(LaidOut::InItsOwnDirection),
+              label = int(LaidOut::AsALabel);
     // clang-format off
-    QTest::newRow("override, left to right") << override << int(Qt::LeftToRight);
-    QTest::newRow("override, direction of the text") << override << int(Qt::LayoutDirectionAuto);
-    QTest::newRow("Hebrew, direction of the text") << hebrew << int(Qt::LayoutDirectionAuto);
-    QTest::newRow("stray isolate close, then override") << QString(QChar(0x2069)) + override << int(Qt::LeftToRight);
+    QTest::newRow("override, left to right") << override << leftToRight;
+    QTest::newRow("override, direction of the text") << override << own;
+    QTest::newRow("override, as a label") << override << label;
+    QTest::newRow("Hebrew, direction of the text") << hebrew << own;
+    QTest::newRow("Hebrew, as a label") << hebrew << label;
+    QTest::newRow("Arabic and digits, as a label") << arabicAndDigits << label;
+    QTest::newRow("stray isolate close, then override") << QString(QChar(0x2069)) + override << leftToRight;
+    QTest::newRow("isolate left open, as a label") << QString::fromUtf8("\u2067\u05E9") << label;
     // clang-format on
 }
 
 void TestErrorBox::quotedTextCannotTurnTheSentenceAround()
 {
     QFETCH(QString, fieldText);
-    QFETCH(int, direction);
-    // Whether the sentence after the quote reads left to right, each character right of the one
-    // before it, and the quote left of it.
-    const auto readsLeftToRight = [&](const QString &text) {
-        QTextLayout layout(text, QApplication::font());
-        QTextOption option;
-        option.setTextDirection(Qt::LayoutDirection(direction));
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        const int sentence = int(text.lastIndexOf(u'\''));
-        bool inOrder = line.cursorToX(0) < line.cursorToX(sentence);
-        for (int i = sentence; i + 1 < text.size(); ++i)
-            inOrder = inOrder && line.cursorToX(i) < line.cursorToX(i + 1);
-        return inOrder;
+    QFETCH(int, laidOut);
+    // Whether the sentence reads left to right, with the quote first, showing its characters in
+    // the order it shows them alone.
+    const auto readsLeftToRight = [&](const QString &text, const QString &quote) {
+        return asShown(text, LaidOut(laidOut)) ==
+               u'\'' + asShown(quote, LaidOut(laidOut)) + u'\'' + notAWidth;
     };
 
     // The message as it stands shows the fault; the box's text does not.
-    QVERIFY(!readsLeftToRight(u'\'' + fieldText + u'\'' + notAWidth));
-    QVERIFY(readsLeftToRight(boxTextForWidth(fieldText)));
+    QVERIFY(!readsLeftToRight(u'\'' + fieldText + u'\'' + notAWidth, fieldText));
+    const QString shown = boxTextForWidth(fieldText);
+    const qsizetype start = shown.indexOf(u'\'') + 1;
+    QVERIFY2(readsLeftToRight(shown, shown.mid(start, shown.lastIndexOf(u'\'') - start)),
+             qPrintable(asShown(shown, LaidOut(laidOut))));
 }
 
 void TestErrorBox::boxFitsOnTheScreen_data()

@@ -15,6 +15,10 @@ if dpkg-deb -f "$deb" Description | grep -q '^ *;'; then
   echo "description has list separators:"; dpkg-deb -f "$deb" Description; exit 1
 fi
 
+# The error box's symbols for control characters need a font that has them.
+dpkg-deb -f "$deb" Depends | grep -qw fonts-symbola ||
+  { echo "Depends lacks fonts-symbola: $(dpkg-deb -f "$deb" Depends)"; exit 1; }
+
 files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -n 's|^\./|/|p' | grep -v '/$')
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "$deb" >/dev/null
 out=$(/usr/bin/vfocus-calc 1000 5 1100 4 1400 3)
@@ -23,6 +27,8 @@ picture=$(mktemp -d)
 /usr/bin/vfocus-calc --plot "$picture/v.svg" 1000 5 1100 4 1400 3 >/dev/null &&
   [ -s "$picture/v.svg" ] || { echo "packaged vfocus-calc drew no plot"; exit 1; }
 rm -rf "$picture"
+out=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 /usr/bin/vfocus-calc 1000 2,5 1100 2 1450 1,5)
+[ "$out" = $'Best focus: 1325\nUncertainty: 350' ] || { echo "packaged vfocus-calc said: $out"; exit 1; }
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-fit 2>/dev/null)
 [ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
   { echo "packaged vfocus-fit said: $out"; exit 1; }

@@ -1,7 +1,8 @@
 #include "plot/error.h"
-#include "plot_draw/layout.h"
 #include "plot/palette.h"
+#include "plot_draw/layout.h"
 #include "plot_draw/plot_file.h"
+#include "svg_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,77 +79,11 @@ Figure fittedRun(std::size_t curves = 2)
     return figure;
 }
 
-QString hex(std::uint32_t rgb)
-{
-    return QColor::fromRgb(static_cast<QRgb>(rgb)).name();
-}
-
-// One drawn element of an SVG file, with the attributes of its groups under its own.
-struct SvgElement {
-    QString name;
-    QHash<QString, QString> attributes;
-    QString text;
-
-    std::vector<QPointF> points() const
-    {
-        std::vector<QPointF> result;
-        for (const QString &pair : attributes["points"].split(' ', Qt::SkipEmptyParts)) {
-            const QStringList xy = pair.split(',');
-            result.emplace_back(xy[0].toDouble(), xy[1].toDouble());
-        }
-        return result;
-    }
-    double number(const QString &attribute) const { return attributes[attribute].toDouble(); }
-};
-
-std::vector<SvgElement> readSvg(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    QXmlStreamReader xml(&file);
-    std::vector<QHash<QString, QString>> groups{{}};
-    std::vector<SvgElement> elements;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QStringLiteral("g"))
-            groups.pop_back();
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        QHash<QString, QString> attributes = groups.back();
-        for (const QXmlStreamAttribute &attribute : xml.attributes())
-            attributes[attribute.name().toString()] = attribute.value().toString();
-        if (xml.name() == QStringLiteral("g")) {
-            groups.push_back(attributes);
-            continue;
-        }
-        SvgElement element{xml.name().toString(), attributes, {}};
-        if (element.name == QStringLiteral("text"))
-            element.text = xml.readElementText();
-        elements.push_back(element);
-    }
-    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    return elements;
-}
-
-std::vector<SvgElement> select(const std::vector<SvgElement> &elements,
-                               const std::function<bool(const SvgElement &)> &wanted)
-{
-    std::vector<SvgElement> result;
-    for (const SvgElement &element : elements)
-        if (wanted(element))
-            result.push_back(element);
-    return result;
-}
-
-std::size_t textCount(const std::vector<SvgElement> &elements, const std::string &text)
-{
-    return select(elements,
-                  [&](const SvgElement &e) {
-                      return e.name == QStringLiteral("text") &&
-                             e.text == QString::fromStdString(text);
-                  })
-        .size();
-}
+using svg_facts::hex;
+using svg_facts::readSvg;
+using svg_facts::select;
+using svg_facts::SvgElement;
+using svg_facts::textCount;
 
 class PlotFileTest : public testing::Test {
 protected:
@@ -245,6 +181,193 @@ TEST_F(PlotFileTest, OneCurveNeedsNoLegend)
 {
     plot::writePlot(fittedRun(1), file("run.svg"));
     EXPECT_EQ(textCount(readSvg(path("run.svg")), "hyperbola"), 0u);
+}
+
+// The colour a client gives a curve, whatever its place among the curves; a curve without
+// points is named in the legend with nothing drawn.
+TEST_F(PlotFileTest, CurvesTakeTheColourTheyAreGiven)
+{
+    Figure figure = fittedRun();
+    figure.curves[0].colour = 2;
+    figure.curves[1].colour = 0;
+    figure.curves.push_back({"trend: could not be fitted", {}, std::nullopt, 1});
+    plot::writePlot(figure, file("run.svg"));
+    const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+    for (std::size_t i = 0; i < 2; ++i) {
+        const plot::Curve &curve = figure.curves[i];
+        const QString colour = hex(plot::curveRgb(*curve.colour));
+        EXPECT_EQ(select(svg,
+                         [&](const SvgElement &e) {
+                             return e.is("polyline") && e.attributes["stroke"] == colour &&
+                                    e.points().size() == curve.points.size();
+                         })
+                      .size(),
+                  1u)
+            << curve.name;
+    }
+    const QString missing = hex(plot::curveRgb(1));
+    EXPECT_TRUE(select(svg, [&](const SvgElement &e) {
+                    return e.attributes["stroke"] == missing || e.attributes["fill"] == missing;
+                }).empty());
+    EXPECT_EQ(textCount(svg, "trend: could not be fitted"), 1u);
+}
+
+TEST_F(PlotFileTest, RejectedReadingsAreHollow)
+{
+    Figure figure = fittedRun();
+    figure.readings[2].rejected = true;
+    const plot::Layout layout = plot::figureLayout(figure, {});
+    plot::writePlot(figure, file("run.svg"));
+    const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+    const auto circles = [&](const QString &fill) {
+        return select(svg, [&](const SvgElement &e) {
+            return e.is("circle") && e.attributes["fill"] == fill;
+        });
+    };
+    EXPECT_EQ(circles(hex(plot::readingRgb)).size(), 3u);
+    const auto hollow = circles(QStringLiteral("#ffffff"));
+    ASSERT_EQ(hollow.size(), 1u);
+    EXPECT_EQ(hollow[0].attributes["stroke"], hex(plot::readingRgb));
+    EXPECT_NEAR(hollow[0].number("cx"), layout.x(figure.readings[2].position), 0.01);
+    EXPECT_NEAR(hollow[0].number("cy"), layout.y(figure.readings[2].width), 0.01);
+}
+
+// A few readings are bold markers above the curves; thousands are small translucent ones
+// beneath them, so that the curves stay in sight.
+TEST_F(PlotFileTest, ThousandsOfReadingsShrinkAndFadeBeneathTheCurves)
+{
+    const auto markers = [&](const Figure &figure) {
+        plot::writePlot(figure, file("run.svg"));
+        const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+        std::size_t lastMarker = 0, firstCurve = svg.size();
+        std::vector<SvgElement> found;
+        for (std::size_t i = 0; i < svg.size(); ++i) {
+            if (svg[i].is("circle") && svg[i].attributes["fill"] == hex(plot::readingRgb)) {
+                found.push_back(svg[i]);
+                lastMarker = i;
+            }
+            if (svg[i].is("polyline") && svg[i].points().size() > 40)
+                firstCurve = std::min(firstCurve, i);
+        }
+        return std::tuple(found, lastMarker < firstCurve);
+    };
+    const auto [few, fewBeneath] = markers(fittedRun());
+    ASSERT_EQ(few.size(), 4u);
+    EXPECT_EQ(few[0].number("r"), 4);
+    EXPECT_EQ(few[0].attributes["fill-opacity"], QStringLiteral("1"));
+    EXPECT_FALSE(fewBeneath);
+
+    Figure dense = fittedRun();
+    dense.readings.clear();
+    for (int i = 0; i < 5000; ++i) {
+        const double x = 37600 + i * 0.06;
+        dense.readings.push_back(
+            {x, 2.5 * std::hypot(1, (x - 37750) / 60) + (i % 7) * 0.05, std::nullopt, ""});
+    }
+    const auto [many, manyBeneath] = markers(dense);
+    ASSERT_EQ(many.size(), 5000u);
+    EXPECT_LT(many[0].number("r"), 3);
+    EXPECT_LT(many[0].number("fill-opacity"), 0.7);
+    EXPECT_TRUE(manyBeneath);
+}
+
+// A position axis at 10^5 over a span of 0.01 takes an offset, and no text leaves the picture
+// or runs into another below the axis, at any size.
+TEST_F(PlotFileTest, TextsStayInsideThePicture)
+{
+    const svg_facts::OffscreenGui gui;
+    Figure figure;
+    figure.title = "parabola: best focus 100000.004992 ± 0.000010, R² 0.9989";
+    plot::Curve parabola{"parabola", {}, plot::FocusLine{100000.004992, 0.00001, ""}};
+    for (int i = 0; i <= 20; ++i) {
+        const double x = 100000 + i * 0.0005, u = (x - 100000.005) / 0.005;
+        figure.readings.push_back({x, 2 + 1.5 * u * u, std::nullopt, ""});
+        parabola.points.push_back({x, 2 + 1.5 * u * u});
+    }
+    figure.curves = {parabola};
+    for (const plot::Size size :
+         {plot::Size{800, 500}, plot::Size{200, 200}, plot::Size{300, 900}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const plot::Layout layout = plot::figureLayout(figure, size);
+        plot::writePlot(figure, file("run.svg"), size);
+        const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+        EXPECT_EQ(textCount(svg, "+100000"), 1u);
+        std::vector<QRectF> belowAxis;
+        for (const SvgElement &text : svg_facts::texts(svg)) {
+            const QRectF box = svg_facts::textBox(text);
+            EXPECT_TRUE(QRectF(0, 0, size.width, size.height).contains(box))
+                << text.text.toStdString();
+            if (box.top() > layout.bottom)
+                belowAxis.push_back(box);
+        }
+        EXPECT_GE(belowAxis.size(), 3u); // ticks, the offset and the axis title
+        for (std::size_t i = 0; i < belowAxis.size(); ++i)
+            for (std::size_t j = i + 1; j < belowAxis.size(); ++j)
+                EXPECT_FALSE(belowAxis[i].intersects(belowAxis[j]));
+    }
+}
+
+// A best focus far beyond the readings (an extrapolated one) does not squeeze them into a
+// corner: it is an arrow at the edge with its position beside it.
+TEST_F(PlotFileTest, ABestFocusBeyondTheAxisIsMarkedAtItsEdge)
+{
+    const svg_facts::OffscreenGui gui;
+    Figure figure = fittedRun();
+    figure.curves[1].bestFocus = plot::FocusLine{39000, 20, ""};
+    const plot::Layout layout = plot::figureLayout(figure, {});
+    ASSERT_LT(layout.positions.high, 38000);
+    plot::writePlot(figure, file("run.svg"));
+    const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+
+    const QString colour = hex(plot::curveRgb(1));
+    EXPECT_TRUE(select(svg,
+                       [&](const SvgElement &e) {
+                           return e.attributes["stroke"] == colour &&
+                                  e.attributes.contains("stroke-dasharray");
+                       })
+                    .empty())
+        << "no line at the best focus";
+    EXPECT_TRUE(
+        select(svg,
+               [&](const SvgElement &e) { return e.is("rect") && e.attributes["fill"] == colour; })
+            .empty())
+        << "no band beyond the axis";
+    const auto arrows = select(
+        svg, [&](const SvgElement &e) { return e.is("path") && e.attributes["fill"] == colour; });
+    ASSERT_EQ(arrows.size(), 1u);
+    double tip = 0;
+    for (const QPointF &corner : arrows[0].pathPoints())
+        tip = std::max(tip, corner.x());
+    EXPECT_NEAR(tip, layout.right, 0.5);
+
+    const auto value = select(
+        svg, [](const SvgElement &e) { return e.is("text") && e.text == QStringLiteral("39000"); });
+    ASSERT_EQ(value.size(), 1u);
+    const QRectF box = svg_facts::textBox(value[0]);
+    EXPECT_LE(box.right(), layout.right);
+    EXPECT_GT(box.left(), (layout.left + layout.right) / 2);
+}
+
+// Readings where each corner's legend would go: it finds a place along an edge instead.
+TEST_F(PlotFileTest, TheLegendCoversNoReading)
+{
+    Figure figure = fittedRun();
+    for (const double position : {37585.0, 37915.0})
+        for (const double width : {2.45, 7.4})
+            figure.readings.push_back({position, width, std::nullopt, ""});
+    plot::writePlot(figure, file("run.svg"));
+    const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+    const auto legend = select(svg, [](const SvgElement &e) {
+        return e.is("rect") && e.attributes["stroke"] == QStringLiteral("#e6e6e6");
+    });
+    ASSERT_EQ(legend.size(), 1u);
+    const QRectF box(legend[0].number("x"), legend[0].number("y"), legend[0].number("width"),
+                     legend[0].number("height"));
+    const auto markers = select(svg, [](const SvgElement &e) { return e.is("circle"); });
+    ASSERT_EQ(markers.size(), 8u);
+    for (const SvgElement &marker : markers)
+        EXPECT_FALSE(box.intersects(svg_facts::circleBox(marker)))
+            << marker.number("cx") << "," << marker.number("cy");
 }
 
 TEST_F(PlotFileTest, PngMarkersAreWhereTheReadingsAre)

@@ -51,7 +51,7 @@ Figure everyKindOfElement()
     figure.curves.push_back({"fit", {{900, 2}, {950, 1}}, plot::FocusLine{1300, 100, ""}});
     figure.construction.segments.push_back({{1000, 5}, {1100, -1}});
     figure.construction.points.push_back({{800, 0}, ""});
-    figure.construction.intervals.push_back({1000, 1200, 0.5, ""});
+    figure.construction.intervals.push_back({1000, 1400, 0.5, ""});
     figure.construction.bestFocus = plot::FocusLine{1100, 0, ""};
     return figure; // positions 800 to 1400, widths -1 to 6
 }
@@ -89,8 +89,32 @@ TEST(LayoutTest, MapsTheRangesOntoThePlotArea)
 TEST(LayoutTest, MakesRoomForLongWidthLabels)
 {
     const double shortLabels = plot::figureLayout(readingsAt({{0, 1}, {1, 5}}), {}).left;
-    const double longLabels = plot::figureLayout(readingsAt({{0, 1000001}, {1, 1000005}}), {}).left;
+    const double longLabels = plot::figureLayout(readingsAt({{0, 1000000}, {1, 9000000}}), {}).left;
     EXPECT_GT(longLabels, shortLabels + 30);
+    // Many digits over a short span take an offset instead, and short labels.
+    const plot::Layout offset = plot::figureLayout(readingsAt({{0, 1000001}, {1, 1000005}}), {});
+    EXPECT_EQ(offset.widthLabels.offset, "+1000000");
+    EXPECT_EQ(offset.left, shortLabels);
+}
+
+// A best focus far beyond the rest (an extrapolated one) is marked at the edge instead of
+// squeezing the readings into a corner; one within a quarter of their span stretches the axis.
+TEST(LayoutTest, StretchesNoFurtherThanAQuarterSpanForABestFocus)
+{
+    Figure figure = readingsAt({{1000, 5}, {1100, 4}, {1400, 3}});
+    figure.curves.push_back({"fit", {{1000, 5}, {1400, 3}}, plot::FocusLine{1480, 40, ""}});
+    figure.construction.bestFocus = plot::FocusLine{3000, 10, ""};
+    const plot::Layout layout = plot::figureLayout(figure, {});
+    // 1000 to 1500 with 5 % margins: the band counts up to a quarter span beyond the readings.
+    EXPECT_DOUBLE_EQ(layout.positions.low, 975);
+    EXPECT_DOUBLE_EQ(layout.positions.high, 1525);
+    EXPECT_TRUE(plot::isShown(*figure.curves[0].bestFocus, layout));
+    EXPECT_FALSE(plot::isShown(*figure.construction.bestFocus, layout));
+
+    // With nothing else to show, the lines are the axis.
+    Figure lines;
+    lines.construction.bestFocus = plot::FocusLine{3000, 0, ""};
+    EXPECT_TRUE(plot::isShown(*lines.construction.bestFocus, plot::figureLayout(lines, {})));
 }
 
 std::string layoutError(const Figure &figure)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -24,9 +27,12 @@ struct Expected {
     std::size_t line;
 };
 
-void expectReadings(const runfile::RunFile &run, const std::vector<Expected> &expected)
+/// That `run`'s first readings are `expected`, and that it has `count` in all (as many as
+/// expected when 0).
+template <typename Run>
+void expectReadings(const Run &run, const std::vector<Expected> &expected, std::size_t count = 0)
 {
-    ASSERT_EQ(run.readings.size(), expected.size());
+    ASSERT_EQ(run.readings.size(), count != 0 ? count : expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("reading " + std::to_string(i));
         EXPECT_EQ(run.readings[i].position, expected[i].position);
@@ -38,7 +44,7 @@ void expectReadings(const runfile::RunFile &run, const std::vector<Expected> &ex
 
 runfile::RunFile fixture(const std::string &name)
 {
-    return runfile::parseRun(runfile::readInput(VFOCUS_FIXTURES_DIR "/" + name));
+    return runfile::readRun(VFOCUS_FIXTURES_DIR "/" + name);
 }
 
 // The fixtures' run: positions 37000 to 38500 in steps of 150.
@@ -91,7 +97,7 @@ TEST(RunFile, DelimitedTextsRead)
          {{1.5, 2.5, 0.1, 1}, {-3, 4.25, 0.2, 2}}},
         {"spaces around comma cells", " 1 , 2 , 0.5 \n", {{1, 2, 0.5, 1}}},
         {"trailing delimiters pad rows", "1,2,,\n3,4,0.5,\n", {{1, 2, {}, 1}, {3, 4, 0.5, 2}}},
-        {"runs of spaces", "  1    2\t\n3 4  0.5\n", {{1, 2, {}, 1}, {3, 4, 0.5, 2}}},
+        {"runs of spaces", "  1    2   0.1\t\n3 4  0.5\n", {{1, 2, 0.1, 1}, {3, 4, 0.5, 2}}},
         {"tabs with spaces in cells", "1 \t 2\n", {{1, 2, {}, 1}}},
         {"exponents and fractional positions",
          "1e3,2.5E-1\n1000.25,.5\n",
@@ -99,6 +105,15 @@ TEST(RunFile, DelimitedTextsRead)
         {"the delimiter comes from the first reading, not the header",
          "position width\n1,2\n",
          {{1, 2, {}, 2}}},
+        {"a measuring program's columns after the first three",
+         "position,width,error,stars,temperature,file\n"
+         "1000,5.1,0.2,35,3.4,frames/M31_L_0001.fits\n"
+         "1100,4.25,0.15,41,3.3,frames/M31_L_0002.fits\n"
+         "1200,3.5,,12,3.3,\n",
+         {{1000, 5.1, 0.2, 2}, {1100, 4.25, 0.15, 3}, {1200, 3.5, {}, 4}}},
+        {"a header naming more columns than the readings give",
+         "position,width,error,stars,temperature,file\n1000,5\n1100,4\n",
+         {{1000, 5, {}, 2}, {1100, 4, {}, 3}}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -106,6 +121,49 @@ TEST(RunFile, DelimitedTextsRead)
         EXPECT_EQ(run.format, Format::delimited);
         expectReadings(run, row.readings);
     }
+}
+
+// Files far longer than the pieces they are read in, so that lines and JSON tokens are cut at
+// the pieces' ends: read from the file, they read as their text does, up to a limit of exactly
+// their size.
+TEST(RunFile, LongFilesReadAsTheirText)
+{
+    std::string lines = "# generated\nposition,width,error\n";
+    std::string report = "{\"MeasurePoints\": [";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string position = std::to_string(10000 + i) + "." + std::to_string(i % 7);
+        const std::string width = std::to_string(1 + (i % 97) * 0.0625);
+        lines += position + "," + width + ",0.125\n";
+        report += std::string(i == 0 ? "" : ",") + "\n  {\"Position\": " + position +
+                  ", \"Value\": " + width + ", \"Error\": 0.125}";
+    }
+    report += "]}\n";
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / "vfocus-run-file-test.txt";
+    for (const std::string *text : {&lines, &report}) {
+        std::ofstream(path, std::ios::binary) << *text;
+        const runfile::RunFile fromText = runfile::parseRun(*text);
+        runfile::Limits exact;
+        exact.bytes = text->size();
+        const runfile::RunFile fromFile = runfile::readRun(path.string(), exact);
+        ASSERT_EQ(fromFile.readings.size(), 20000u);
+        ASSERT_EQ(fromText.readings.size(), 20000u);
+        for (std::size_t i = 0; i < fromText.readings.size(); ++i) {
+            EXPECT_EQ(fromFile.readings[i].position, fromText.readings[i].position);
+            EXPECT_EQ(fromFile.readings[i].width, fromText.readings[i].width);
+            EXPECT_EQ(fromFile.readings[i].line, fromText.readings[i].line);
+        }
+        EXPECT_EQ(fromFile.readings.back().line, text == &lines ? 20002u : 20001u);
+        exact.bytes = text->size() - 1;
+        try {
+            runfile::readRun(path.string(), exact);
+            ADD_FAILURE() << "a byte beyond the limit was read";
+        } catch (const runfile::Error &error) {
+            EXPECT_EQ(error.message(), "the file is larger than " + std::to_string(exact.bytes) +
+                                           " bytes, the most vfocus-fit reads");
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(RunFile, NinaReportsPlainAndInTheirEnvelopeReadAlike)
@@ -170,6 +228,11 @@ TEST(RunFile, ReportsRead)
          {},
          {},
          "HYPERBOLIC"},
+        {"the envelope's report, not the keys before it",
+         R"({"Fitting":"A","Response":{"Fitting":"B","MeasurePoints":[]}})",
+         {},
+         {},
+         "B"},
         {"the envelope's report, not its own keys",
          R"({"Response":{"MeasurePoints":[{"Position":1,"Value":2,"Error":0.5}],)"
          R"("CalculatedFocusPoint":{"Position":7}},"Success":true})",
@@ -189,19 +252,138 @@ TEST(RunFile, ReportsRead)
     }
 }
 
-// Values whose shortest form is long, tiny or has an exponent, with an error and without.
+// Values whose shortest form is long, tiny or has an exponent, with an error and without, and
+// readings none of which has one.
 TEST(RunFile, WrittenReadingsReadBackExactly)
 {
     const double tiny = std::numeric_limits<double>::denorm_min();
-    const std::vector<Expected> written{{37450, 3.725, 0.065, 2},
-                                        {0.1 + 0.2, 1.0 / 3, std::nullopt, 3},
-                                        {-1e300, 1e-300, tiny, 4},
-                                        {-0.0, std::numeric_limits<double>::max(), 0, 5}};
-    std::string text = std::string(runfile::delimitedHeader) + "\n";
-    for (const Expected &reading : written)
-        text += runfile::delimitedLine({reading.position, reading.width, reading.error, 0}) + "\n";
-    EXPECT_EQ(runfile::delimitedLine({37450, 3.725, std::nullopt, 0}), "37450,3.725");
-    expectReadings(runfile::parseRun(text), written);
+    const std::vector<Expected> withErrors{{37450, 3.725, 0.065, 2},
+                                           {0.1 + 0.2, 1.0 / 3, std::nullopt, 3},
+                                           {-1e300, 1e-300, tiny, 4},
+                                           {-0.0, std::numeric_limits<double>::max(), 0, 5}};
+    const std::vector<Expected> withoutErrors{{1, 2, std::nullopt, 2},
+                                              {1e-5, 123456789.125, std::nullopt, 3},
+                                              {-7, 5e-324, std::nullopt, 4}};
+    for (const std::vector<Expected> *written : {&withErrors, &withoutErrors}) {
+        const bool errors = written == &withErrors;
+        std::string text = runfile::delimitedHeader(errors) + "\n";
+        for (const Expected &reading : *written)
+            text += runfile::delimitedLine({reading.position, reading.width, reading.error, 0},
+                                           errors) +
+                    "\n";
+        SCOPED_TRACE(text);
+        expectReadings(runfile::parseRun(text), *written);
+    }
+    EXPECT_EQ(runfile::delimitedLine({37450, 3.725, std::nullopt, 0}, true), "37450,3.725,");
+    EXPECT_EQ(runfile::delimitedLine({37450, 3.725, std::nullopt, 0}, false), "37450,3.725");
+}
+
+// The logs of a night: every run, in the order they start, with what the log tells of it.
+struct ExpectedRun {
+    std::size_t line;
+    std::string time;
+    std::string filter;
+    std::optional<double> temperature;
+    bool completed;
+    std::size_t readings;
+    std::optional<double> resultPosition;
+    std::size_t notes;
+};
+
+TEST(RunFile, LogsOfANightGiveEveryRun)
+{
+    struct Case {
+        const char *file;
+        Format format;
+        std::vector<ExpectedRun> runs;
+        std::vector<std::size_t> warningLines;
+    };
+    const std::vector<Case> cases{
+        {"night.analyze",
+         Format::ekosAnalyze,
+         {{5, "2026-12-18T21:31:00.000", "L", 4.1, true, 8, 36850, 1},
+          {10, "2026-12-18T22:00:00.000", "Ha", 3.6, false, 2, {}, 1},
+          {12, "2026-12-18T22:03:30.000", "Ha", 3.3, true, 9, 30010, 0},
+          {14, "2026-12-18T23:00:00.000", "L", 2.9, true, 7, 36690, 0}},
+         {16}},
+        {"focus.log",
+         Format::kstarsFocusLog,
+         {{2, "2026-12-18T21:36:50.000", "L", 4.1, true, 0, 36850, 0},
+          {3, "2026-12-18T22:10:00.000", "Ha", 3.3, true, 0, 30010, 0},
+          {4, "2026-12-18T23:05:00.000", "L", 2.9, true, 0, 36690, 0},
+          {5, "2026-12-19T01:40:12.000", "L", 1.8, true, 0, 36610, 0}},
+         {}},
+        {"ccdciel-session.log",
+         Format::ccdcielLog,
+         {{3, "2026-12-18T22:10:00.020", "", 4.5, true, 6, 31740, 0},
+          {18, "2026-12-19T00:30:00.010", "", {}, false, 1, {}, 0}},
+         {}},
+        {"run-tab.tsv", Format::delimited, {{2, "", "", {}, true, 11, {}, 0}}, {}},
+        {"nina-envelope.json",
+         Format::ninaReport,
+         {{2, "2026-12-18T22:41:07.1234567+01:00", "OIII", 3.4, true, 13, 4138, 0}},
+         {}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.file);
+        const runfile::RunLog log =
+            runfile::readRuns(VFOCUS_FIXTURES_DIR "/" + std::string(row.file));
+        EXPECT_EQ(log.format, row.format);
+        ASSERT_EQ(log.runs.size(), row.runs.size());
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            const runfile::FocusRun &run = log.runs[i];
+            const ExpectedRun &want = row.runs[i];
+            EXPECT_EQ(run.number, i + 1);
+            EXPECT_EQ(run.line, want.line);
+            EXPECT_EQ(run.time, want.time);
+            EXPECT_EQ(run.filter, want.filter);
+            EXPECT_EQ(run.temperature, want.temperature);
+            EXPECT_EQ(run.completed, want.completed);
+            EXPECT_EQ(run.readings.size(), want.readings);
+            EXPECT_EQ(run.result ? run.result->position : std::nullopt, want.resultPosition);
+            EXPECT_EQ(run.notes.size(), want.notes);
+        }
+        std::vector<std::size_t> warningLines;
+        for (const fit::Note &warning : log.warnings)
+            warningLines.push_back(warning.line);
+        EXPECT_EQ(warningLines, row.warningLines);
+    }
+}
+
+TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
+{
+    const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/night.analyze");
+    ASSERT_EQ(log.runs.size(), 4u);
+    EXPECT_EQ(log.runs[0].timeZone, "CET");
+    // Weights are inverse variances: 96.869 is an error of 0.1016.
+    expectReadings(log.runs[0], {{36200, 5.08, 1 / std::sqrt(96.869), 7}}, 8);
+    EXPECT_EQ(log.runs[0].result->width, 1.901);
+    EXPECT_EQ(log.runs[0].notes[0].text,
+              "the reading at position 37400 is one Ekos marked as an outlier; it is left out");
+    EXPECT_EQ(log.runs[1].notes[0].text,
+              "the reading at position 30900 has no measured width (-1.000); it is left out");
+    EXPECT_EQ(log.runs[1].notes[0].line, 11u);
+    // Unweighted, and the older form of pairs.
+    expectReadings(log.runs[2], {{29400, 4.683, {}, 13}}, 9);
+    expectReadings(log.runs[3], {{36100, 4.779, {}, 15}}, 7);
+    EXPECT_EQ(log.warnings[0].text,
+              "the autofocus run that starts here has no end in the log; it is left out");
+    const runfile::RunLog ccdciel = runfile::readRuns(VFOCUS_FIXTURES_DIR "/ccdciel-session.log");
+    // The position a backlash move goes to, not the detour.
+    expectReadings(ccdciel.runs[0], {{30900, 6.9, {}, 5}, {31200, 5.1, {}, 7}}, 6);
+    EXPECT_EQ(ccdciel.runs[0].result->width, 2.4);
+}
+
+TEST(RunFile, ALogOfOneRunIsFittedAsAnyRun)
+{
+    const runfile::RunFile file = runfile::parseRun(
+        "AnalyzeStartTime,2026-12-18 21:30:00.000,CET\n"
+        "AutofocusStarting,60.000,L,4.2,1,,Focuser\n"
+        "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0,1,,,Focuser\n");
+    EXPECT_EQ(file.format, Format::ekosAnalyze);
+    expectReadings(file, {{100, 3.5, 0.5, 3}, {200, 2.5, 0.5, 3}, {300, 3.1, 0.5, 3}});
+    EXPECT_EQ(file.report->position, 300);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-// The run window with a fake measurer: each kind of source opened, its errors, leaving readings
-// out (against vfocus-fit on the same readings), the model chooser, a folder watched while frames
-// are copied in, the exports read back, the plot's pointer and keys, names for assistive
-// technology, and drops.
+// The run window with a fake measurer: each kind of source opened, its errors, a night's log of
+// runs, leaving readings out (against vfocus-fit on the same readings), the model chooser, a
+// folder watched while frames are copied in, the exports read back, the plot's pointer and keys,
+// names for assistive technology, and drops.
 
 #include "fake_frames.h"
 
@@ -54,7 +54,7 @@ QByteArray readAll(const QString &path)
 
 std::vector<fit::Reading> fixtureReadings()
 {
-    return runfile::parseRun(runfile::readInput(runFile.toStdString())).readings;
+    return runfile::readRun(runFile.toStdString()).readings;
 }
 
 /// What vfocus-fit prints for the run file at `path`, on stdout, with `arguments` before it.
@@ -87,6 +87,7 @@ private slots:
     void opensEachKindOfSource();
     void whatCannotBeOpenedIsNamedInOneBox_data();
     void whatCannotBeOpenedIsNamedInOneBox();
+    void aNightOfRunsOffersARunChooser();
     void framesThatFailAreShownInTheTable();
     void leavingAReadingOutFitsAsVfocusFitDoes();
     void modelChooser_data();
@@ -246,7 +247,7 @@ void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox()
     else
         try {
             // The reader's own message, located as vfocus-fit locates it.
-            runfile::parseRun(runfile::readInput(path.toStdString()));
+            runfile::readRun(path.toStdString());
             QFAIL("the file reads");
         } catch (const runfile::Error &error) {
             message = QString::fromStdString(
@@ -262,6 +263,43 @@ void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox()
     // What was on show stays.
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
     QCOMPARE(readings_->size(), 11);
+}
+
+void TestRunWindow::aNightOfRunsOffersARunChooser()
+{
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    QVERIFY(runs);
+    window_->open({fixtures + "/night.analyze"});
+    // The night's last run is on show, and any other can be chosen.
+    QTRY_COMPARE(readings_->size(), 7);
+    QVERIFY(runs->isVisible());
+    QCOMPARE(runs->count(), 4);
+    QCOMPARE(runs->currentIndex(), 3);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 4"));
+    QCOMPARE(runs->itemText(1),
+             QStringLiteral("Run 2 · 2026-12-18 22:00 · Ha · 3.6 °C · 2 readings · aborted"));
+    const auto labels = QAccessible::queryAccessibleInterface(runs)->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->text(QAccessible::Name), QStringLiteral("Run:"));
+
+    runs->setFocus();
+    for (int up = 0; up < 3; ++up)
+        QTest::keyClick(runs, Qt::Key_Up);
+    QCOMPARE(runs->currentIndex(), 0);
+    QTRY_COMPARE(readings_->size(), 8);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 1"));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 8 readings")));
+    // As vfocus-fit fits the same readings, and with what Ekos itself found.
+    QTemporaryDir folder;
+    QVERIFY(window_->exportRun(folder.filePath("run1.csv")));
+    QVERIFY2(resultText().startsWith(vfocusFit({}, folder.filePath("run1.csv"))),
+             qPrintable(resultText()));
+    QVERIFY(resultText().contains(QStringLiteral("Report: 36850")));
+
+    window_->open({runFile});
+    QTRY_COMPARE(readings_->size(), 11);
+    QVERIFY(!runs->isVisible());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
 }
 
 void TestRunWindow::framesThatFailAreShownInTheTable()
@@ -306,8 +344,7 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     QTemporaryDir folder;
     const QString exported = folder.filePath("reduced.csv");
     QVERIFY(window_->exportRun(exported));
-    const std::vector<fit::Reading> readBack =
-        runfile::parseRun(runfile::readInput(exported.toStdString())).readings;
+    const std::vector<fit::Reading> readBack = runfile::readRun(exported.toStdString()).readings;
     QCOMPARE(readBack.size(), reduced.size());
     for (std::size_t i = 0; i < reduced.size(); ++i) {
         QCOMPARE(readBack[i].position, reduced[i].position);

@@ -3,6 +3,7 @@
 #include "focus/calculate_focus.h"
 #include "ui/untMain.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QInputMethodEvent>
@@ -404,6 +405,7 @@ void TestFrmMain::resultsAreWritten_data()
     QTest::newRow("worked example") << QStringList{"1000", "5", "1100", "4", "1400", "3"} << "1300" << "400";
     QTest::newRow("negative best focus") << QStringList{"-1000", "5", "-900", "4", "-600", "3"} << "-700" << "400";
     QTest::newRow("spaces the readers allow") << QStringList{" 1000", " 5 ", "1100", "4", "1400", "3 "} << "1300" << "400";
+    QTest::newRow("eleven characters, wider than the field") << QStringList{"-1999999000", "5", "-1999998900", "4", "-1999998600", "3"} << "-1999998700" << "400";
     // clang-format on
 }
 
@@ -422,6 +424,16 @@ void TestFrmMain::resultsAreWritten()
     QCOMPARE(window->edUncertainty->text(), uncertainty);
     QCOMPARE(QApplication::focusWidget(), window->btnCalculate);
     QCOMPARE(boxes.shown.size(), 0);
+
+    // Each result is shown from its first character, and whole in its tooltip and to assistive
+    // technology, however little of it the field has room for.
+    for (QLineEdit *field : {window->edBestFocus, window->edUncertainty}) {
+        field->grab(); // scrolls the text as painting does
+        QCOMPARE(field->cursorPositionAt(QPoint(0, field->height() / 2)), 0);
+        QCOMPARE(field->toolTip(), field->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Value),
+                 field->text());
+    }
 }
 
 void TestFrmMain::errorIsShownAndResultsStay_data()

@@ -52,6 +52,14 @@ expect german-negative-comma-width 0 "Best focus: 1000${nl}Uncertainty: 0" "" --
 expect too-few 2 "" '*' -- -- 1000 5 1100 4 1400
 expect too-many 2 "" '*' -- -- 1000 5 1100 4 1400 3 7
 expect unknown-option 2 "" '*' -- -- --frobnicate 1000 5 1100 4 1400 3
+expect json-given-twice 2 "" "vfocus-calc: option '--json' given twice${nl}$usage" -- -- \
+  --json 1000 5 1100 4 1400 3 --json
+expect check-given-twice 2 "" "vfocus-calc: option '--check' given twice${nl}$usage" -- -- \
+  --check --check 1000 5 1100 4 1400 3
+expect flag-with-value 2 "" "vfocus-calc: option '--check' doesn't allow an argument${nl}$usage" -- -- \
+  --check=yes 1000 5 1100 4 1400 3
+expect unknown-option-with-value 2 "" "vfocus-calc: unknown option '--frob=1'${nl}$usage" -- -- \
+  --frob=1 1000 5 1100 4 1400 3
 expect double-dash-ends-options 1 "" "'-x' is not a valid integer value." -- -- -- -x 5 1100 4 1400 3
 expect options-after-double-dash-are-readings 1 "" "'--json' is not a valid floating point value." -- -- \
   -- 1000 5 1100 4 1400 --json
@@ -74,7 +82,7 @@ There is NO WARRANTY, to the extent permitted by law."
 expect version 0 "$version_text" "" -- -- --version
 
 for option in --help -h; do
-  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *'vfocus home page: <'*'>'* ]] &&
+  help=$("$calc" $option 1000) && [[ $help == Usage:* && $help == *$'\nFull documentation: man vfocus-calc' ]] &&
     passes=$((passes + 1)) || { echo "FAIL help $option: $help"; failures=$((failures + 1)); }
 done
 
@@ -185,7 +193,7 @@ expect plot-svg-sized 0 "Best focus: 1327${nl}Uncertainty: 452" "" -- -- \
   1003 5.5 1103 4.5 --size 1000x600 1401 3 --plot "$plots/v.SVG"
 check plot-svg-view-box svg_count "$plots/v.SVG" 'viewBox="0 0 1000 600"' 1
 check plot-svg-three-markers svg_count "$plots/v.SVG" '<circle' 3
-for label in Position Width 'Best focus 1327, uncertainty 452' 'best focus 1327' \
+for label in 'Best focus 1327, uncertainty 452' 'best focus 1327' \
   'uncertainty 452' 1553 1101; do
   check "plot-svg-label-$label" svg_count "$plots/v.SVG" ">$label</text>" 1
 done
@@ -229,6 +237,30 @@ expect plot-size-without-plot 2 "" "vfocus-calc: --size needs --plot${nl}$usage"
   --size 800x500 1000 5 1100 4 1400 3
 expect plot-without-file 2 "" "vfocus-calc: option '--plot' requires an argument${nl}$usage" -- -- \
   1000 5 1100 4 1400 3 --plot
+expect plot-given-twice 2 "" "vfocus-calc: option '--plot' given twice${nl}$usage" -- -- \
+  --plot "$plots/a.png" 1000 5 1100 4 1400 3 --plot="$plots/b.png"
+expect size-given-twice 2 "" "vfocus-calc: option '--size' given twice${nl}$usage" -- -- \
+  --plot "$plots/a.png" --size 640x400 --size=640x400 1000 5 1100 4 1400 3
+expect plot-empty-after-equals 2 "" "vfocus-calc: the plot file '' must end in .svg or .png${nl}$usage" -- -- \
+  --plot= 1000 5 1100 4 1400 3
 check plot-no-file-after-refusals only_files "check.png json.png keep.png negative.svg v.SVG v.png "
+expect plot-with-equals 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- -- \
+  --plot="$plots/equals.svg" --size=640x400 1000 5 1100 4 1400 3
+check plot-with-equals-size svg_count "$plots/equals.svg" 'viewBox="0 0 640 400"' 1
+
+# Qt's locale data is loaded only for a locale that the system lacks: a run in an installed one
+# maps no Qt at all.
+qt_core_opened() { # ENV=VALUE...: how often the dynamic linker opens Qt Core in one run
+  env "$@" LD_DEBUG=files "$calc" 1000 5 1100 4 1400 3 2>&1 >/dev/null | grep -c 'file=libQt6Core'
+}
+check no-qt-for-an-installed-locale [ "$(qt_core_opened LC_ALL=C)" = 0 ]
+check qt-for-a-missing-locale [ "$(qt_core_opened LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8)" != 0 ]
+# Away from its module, the program says so for a locale that needs it, and only then.
+mkdir "$plots/alone" && cp "$calc" "$plots/alone/vfocus-calc"
+calc=$plots/alone/vfocus-calc expect no-module-needed 0 "Best focus: 1300${nl}Uncertainty: 400" "" -- LC_ALL=C -- 1000 5 1100 4 1400 3
+err=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 "$plots/alone/vfocus-calc" 1000 5 1100 4 1400 3 2>&1 >/dev/null)
+status=$?
+check module-missing-exits-1 [ "$status" = 1 ]
+check module-missing-message [ "${err%%: /*}" = "vfocus-calc: the locale data module cannot be loaded" ]
 
 finish vfocus-calc

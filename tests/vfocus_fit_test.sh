@@ -41,6 +41,15 @@ expect nan-warnings 0 "Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 
   "warning: nina-nan.json:38: MeasurePoints[2].Value is NaN; the reading is skipped${nl}warning: nina-nan.json:74: MeasurePoints[9].Error is NaN; the reading is kept without a width error${nl}warning: nina-nan.json: only 11 of 12 readings have a positive width error; the fit is unweighted" -- \
   --model hyperbola nina-nan.json
 
+# A measuring program's lines: position, width and error first, then its own columns.
+{
+  echo position,width,error,stars,temperature,file
+  tail -n +3 run-comma.csv | awk -F, '{ printf "%s,%s,%s,%d,3.4,frames/L_%04d.fits\n", $1, $2, $3, 30 + NR, NR }'
+} >measured.csv
+expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- measured.csv
+# Bytes that are no text end the reading at the first NUL, however many follow.
+expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file is text" -- /dev/zero
+
 printf '1000,5\n1100,4\n1400,3\n' >three.csv
 expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
   "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}three.csv: the trend model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
@@ -93,8 +102,12 @@ usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]
 expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv
 expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
   --model cubic run-comma.csv
-expect model-without-name 2 "" "vfocus-fit: option '--model' needs a model: v, trend, hyperbola, parabola or all${nl}$usage" -- \
-  --model
+expect model-without-name 2 "" "vfocus-fit: option '--model' requires an argument${nl}$usage" -- --model
+expect model-given-twice 2 "" "vfocus-fit: option '--model' given twice${nl}$usage" -- \
+  --model v --model=hyperbola run-comma.csv
+expect json-given-twice 2 "" "vfocus-fit: option '--json' given twice${nl}$usage" -- --json run-comma.csv --json
+expect flag-with-value 2 "" "vfocus-fit: option '--json' doesn't allow an argument${nl}$usage" -- --json=yes
+expect unknown-short-option 2 "" "vfocus-fit: unknown option '-x'${nl}$usage" -- -x run-comma.csv
 expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2${nl}$usage" -- run-comma.csv run-tab.tsv
 expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json
 version=$("$program" --version)
@@ -144,16 +157,62 @@ check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 1.1, R² 
 expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
   --model hyperbola --plot h.png --size 640x400 run-semicolon.csv
 check plot-png-size sh -c 'file h.png | grep -q "PNG image data, 640 x 400,"'
+expect plot-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
+  --model=hyperbola --plot=e.svg --size=640x400 run-semicolon.csv
+check plot-with-equals-size count e.svg 'viewBox="0 0 640 400"' 1
+expect plot-given-twice 2 "" "vfocus-fit: option '--plot' given twice${nl}$usage" -- \
+  --plot a.svg --plot=b.svg run-comma.csv
+check plot-given-twice-draws-nothing test ! -e a.svg -a ! -e b.svg
 expect plot-bad-ending 2 "" "vfocus-fit: the plot file 'h.jpg' must end in .svg or .png${nl}$usage" -- \
   --plot h.jpg run-comma.csv
 expect plot-size-alone 2 "" "vfocus-fit: --size needs --plot${nl}$usage" -- --size 640x400 run-comma.csv
 expect plot-without-file 2 "" "vfocus-fit: option '--plot' requires an argument${nl}$usage" -- --plot
 # A run that cannot be fitted draws nothing; a picture that cannot be written leaves no file.
 printf '1000,5\n1100,4\n' >two.csv
-expect plot-not-for-unusable-run 1 "" '*' -- --plot none.png two.csv
+expect plot-not-for-unusable-run 1 "" \
+  "two.csv: only 2 usable readings; a fit needs at least 3, taken across focus${nl}vfocus-fit: no plot written" -- \
+  --plot none.png two.csv
+expect plot-not-for-unfitted-model 1 "" \
+  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}vfocus-fit: no plot written" -- \
+  --plot none.png three.csv
 check plot-no-file-for-unusable-run test ! -e none.png
-expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" '*' -- \
-  --plot no-such-folder/v.png run-comma.csv
+# A model that cannot be fitted is named beside those that can; with none fitted, no picture.
+expect plot-some-models-fitted 1 "$("$program" --model all three.csv 2>/dev/null)" '*' -- \
+  --model all --plot three.svg three.csv
+check plot-names-the-unfitted count three.svg '>v: could not be fitted</text>' 1
+check plot-draws-the-fitted count three.svg 'points="[^"]\{5000,\}"' 2
+expect plot-no-model-fitted 1 "" '*' -- --model v --plot none-v.svg three.csv
+check plot-no-file-without-a-fit test ! -e none-v.svg
+# The hyperbola's colour alone is its colour among all four.
+"$program" --model hyperbola --plot h.svg run-comma.csv >/dev/null 2>&1
+curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
+  awk '/<g / && match($0, /stroke="#[0-9a-f]+"/) { stroke = substr($0, RSTART, RLENGTH) }
+       /<polyline/ && length($0) > 5000 { print stroke }' "$1" | sed -n "${2}p"
+}
+check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
+unwritable="cannot write the plot 'no-such-folder/v.png': No such file or directory"
+expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" \
+  "vfocus-fit: $unwritable" -- --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
+
+# With --json, the object says what became of the picture, in line with the exit status.
+plot_json() { /usr/bin/python3 -c 'import json, sys; d = json.load(sys.stdin); print(sorted(d), d["plot"])'; }
+expect_plot_json() { # NAME STATUS WANT ARGUMENTS...
+  local name=$1 status=$2 want=$3 got got_status
+  shift 3
+  got=$("$program" --json "$@" 2>"$work/stderr")
+  got_status=$?
+  got=$(plot_json <<<"$got")
+  compare_run "$name" "$status" "$want" "" "$got_status" "$got" "$(cat "$work/stderr")"
+}
+expect_plot_json json-plot-written 0 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
+  --plot j.svg run-comma.csv
+check json-plot-written-file test -s j.svg
+expect_plot_json json-plot-unwritable 1 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+  --plot no-such-folder/v.png run-comma.csv
+expect_plot_json json-plot-all-models-unwritable 1 "['fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+  --model all --plot no-such-folder/v.png run-comma.csv
+expect_plot_json json-plot-unusable-run 1 "['error', 'plot'] {'file': 'none.png', 'error': {'message': 'no plot written'}}" \
+  --plot none.png two.csv
 
 finish vfocus-fit

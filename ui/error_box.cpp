@@ -73,24 +73,41 @@ QString shortenedInTheMiddle(std::string_view text)
            QString::fromUtf8(tail.data(), static_cast<qsizetype>(tail.size()));
 }
 
+// The characters that open or close an embedding, an override or an isolate: LRE, RLE, PDF, LRO,
+// RLO, and LRI, RLI, FSI, PDI
+// (https://www.unicode.org/reports/tr9/#Directional_Formatting_Characters).
+bool opensOrClosesDirection(char16_t code)
+{
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 // Control characters as the symbols that picture them, so that a pasted column, a tab or a
 // carriage return is seen and never breaks or moves the box's lines: C0 codes as their control
 // pictures (U+2400 + code, "\n" as U+240A), DEL as U+2421, the other line breaks (NEL, U+2028,
-// U+2029) as U+2424, and the remaining C1 codes as the replacement character U+FFFD.
-QString withVisibleControls(QString text)
+// U+2029) as U+2424, and the remaining C1 codes as the replacement character U+FFFD. An
+// embedding, override or isolate, which would be invisible and could turn the text around it,
+// is shown by its code point, as "⟨U+202E⟩".
+QString withVisibleControls(const QString &text)
 {
-    for (QChar &character : text) {
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar character : text) {
         const char16_t code = character.unicode();
         if (code < 0x20)
-            character = QChar(char16_t(0x2400 + code));
+            shown += QChar(char16_t(0x2400 + code));
         else if (code == 0x7F)
-            character = QChar(u'\u2421');
+            shown += u'\u2421';
         else if (code == 0x85 || code == 0x2028 || code == 0x2029)
-            character = QChar(u'\u2424');
+            shown += u'\u2424';
         else if (code >= 0x80 && code <= 0x9F)
-            character = QChar(u'\uFFFD');
+            shown += u'\uFFFD';
+        else if (opensOrClosesDirection(code))
+            shown +=
+                QStringLiteral("\u27E8U+%1\u27E9").arg(uint(code), 4, 16, QChar(u'0')).toUpper();
+        else
+            shown += character;
     }
-    return text;
+    return shown;
 }
 
 QString visible(std::string_view text)
@@ -98,51 +115,36 @@ QString visible(std::string_view text)
     return withVisibleControls(shortenedInTheMiddle(text));
 }
 
-// Whether text holds a character that can reorder the sentence around it: right-to-left
-// letters, Arabic digits, or an explicit embedding, override or isolate. Left-to-right letters,
-// European digits and neutrals lay out the same inside an isolate as outside one.
-bool canReorderItsSurroundings(const QString &text)
+// Whether shown text holds a character that can reorder the sentence around it: right-to-left
+// letters or Arabic digits. Left-to-right letters, European digits and neutrals lay out the same
+// inside an isolate as outside one, and the embeddings, overrides and isolates are shown as text.
+bool holdsRightToLeft(const QString &text)
 {
     for (const QChar character : text) {
         switch (character.direction()) {
         case QChar::DirR:
         case QChar::DirAL:
-        case QChar::DirAN:
-        case QChar::DirLRE:
-        case QChar::DirRLE:
-        case QChar::DirLRO:
-        case QChar::DirRLO:
-        case QChar::DirPDF:
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI:
-        case QChar::DirPDI: return true;
+        case QChar::DirAN: return true;
         default: break;
         }
     }
     return false;
 }
 
-// The field's text in a first-strong isolate (U+2068 ... U+2069): the isolate's close ends
-// whatever embeddings and overrides the text holds, and the text takes no part in the
-// sentence's own direction. A close (U+2069) in the text that matches no isolate of its own
-// would end ours early, so each such close gets one more isolate to end, and each isolate the
-// text leaves open one more close (pairs are matched by counting, Unicode's UAX #9, BD9).
+// The field's text in a first-strong isolate (U+2068 ... U+2069), so that it takes no part in the
+// sentence's own direction and reads as it does in the field.
 QString isolated(const QString &quoted)
 {
-    if (!canReorderItsSurroundings(quoted))
-        return quoted;
-    qsizetype leftOpen = 0, strayCloses = 0;
-    for (const QChar character : quoted) {
-        switch (character.direction()) {
-        case QChar::DirLRI:
-        case QChar::DirRLI:
-        case QChar::DirFSI: ++leftOpen; break;
-        case QChar::DirPDI: leftOpen > 0 ? --leftOpen : ++strayCloses; break;
-        default: break;
-        }
-    }
-    return QString(strayCloses + 1, u'\u2068') + quoted + QString(leftOpen + 1, u'\u2069');
+    return holdsRightToLeft(quoted) ? u'\u2068' + quoted + u'\u2069' : quoted;
+}
+
+// The sentence is English and reads left to right. A label takes its paragraph's direction from
+// the first strong character, and Qt's text documents do not skip isolates in finding it
+// (QTextBlock::textDirection), so a quote of right-to-left text at the start would turn the
+// whole sentence around: a left-to-right mark before everything decides the direction first.
+QString leftToRight(const QString &text)
+{
+    return holdsRightToLeft(text) ? u'\u200E' + text : text;
 }
 
 // QMessageBox sizes itself as it is shown, and on a screen up to 1024 pixels wide lets a text
@@ -187,12 +189,13 @@ QString errorBoxText(const std::exception &error)
     const std::optional<std::string_view> quoted =
         conversion ? conversion->quotedText() : std::nullopt;
     if (!quoted)
-        return visible(message);
+        return leftToRight(visible(message));
     // The closing full stop only ever follows, so the quote's place is the same in `message`.
     const std::string_view all = message;
     const auto start = static_cast<std::size_t>(quoted->data() - conversion->message().data());
-    return visible(all.substr(0, start)) + isolated(visible(all.substr(start, quoted->size()))) +
-           visible(all.substr(start + quoted->size()));
+    return leftToRight(visible(all.substr(0, start)) +
+                       isolated(visible(all.substr(start, quoted->size()))) +
+                       visible(all.substr(start + quoted->size())));
 }
 
 void ShowError(const std::exception &error)

@@ -25,6 +25,16 @@ QFont designFont(const QString &family, QFont::StyleHint fallback)
     return font;
 }
 
+// A result field shows its text from the first character: a line edit keeps its cursor in view,
+// and with the cursor at the end an 11-character result such as -1234567289 would lose its sign
+// off the left edge of a field that cannot be scrolled. The tooltip shows the whole text.
+void showResult(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+    field->setToolTip(text);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
@@ -85,8 +95,8 @@ void TfrmMain::btnCalculateClick([[maybe_unused]] QObject *Sender)
         editFor(outcome.Field)->setFocus();
         return;
     }
-    edBestFocus->setText(QString::fromStdString(outcome.BestFocusText));
-    edUncertainty->setText(QString::fromStdString(outcome.UncertaintyText));
+    showResult(edBestFocus, QString::fromStdString(outcome.BestFocusText));
+    showResult(edUncertainty, QString::fromStdString(outcome.UncertaintyText));
 }
 
 QLineEdit *TfrmMain::editFor(focus::TFocusField field) const

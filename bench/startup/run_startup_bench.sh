@@ -12,11 +12,12 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 driver=$dir/vfocus-startup-driver
-programs=("vfocus=$dir/vfocus-startup-first-paint" "same controls in code=$dir/vfocus-startup-code-window"
-  "bare Qt window=$dir/vfocus-startup-bare-window")
+run_file=$(dirname "$0")/../../tests/fixtures/run-comma.csv
+programs=("vfocus=$dir/vfocus-startup-first-paint" -- "same controls in code=$dir/vfocus-startup-code-window"
+  -- "bare Qt window=$dir/vfocus-startup-bare-window")
 run_programs=("vfocus-run=$dir/vfocus-startup-run-window"
-  "vfocus-run, a run fitted=$dir/vfocus-startup-run-window-fitted"
-  "vfocus=$dir/vfocus-startup-first-paint" "bare Qt window=$dir/vfocus-startup-bare-window")
+  -- "vfocus-run, a run fitted=$dir/vfocus-startup-run-window" "$run_file"
+  -- "vfocus=$dir/vfocus-startup-first-paint" -- "bare Qt window=$dir/vfocus-startup-bare-window")
 
 echo "== offscreen platform"
 QT_QPA_PLATFORM=offscreen "$driver" "$runs" "${programs[@]}"

@@ -1,10 +1,6 @@
 #include "calc_options.h"
 
-#include "plot/error.h"
-
-#ifndef VFOCUS_HOMEPAGE
-#define VFOCUS_HOMEPAGE "unknown"
-#endif
+#include "cli/usage_error.h"
 
 namespace cli {
 
@@ -33,70 +29,46 @@ const char *const helpText =
     "  --           end the options; every later argument is a reading\n"
     "\n"
     "Every other argument is a reading, also one that starts with '-' (-5, -.5, -x); one\n"
-    "that starts with '--' and is not an option is a usage error.\n"
+    "that starts with '--' and is not an option is a usage error. A value may also follow\n"
+    "its option after '=' (--plot=FILE); each option may be given once.\n"
     "\n"
     "Exit status: 0 on success, 1 when a reading is empty or cannot be used or the output\n"
     "cannot be written, 2 on a usage error.\n"
     "\n"
     "Example: vfocus-calc 1000 5 1100 4 1400 3\n"
     "\n"
-    "vfocus home page: <" VFOCUS_HOMEPAGE ">\n"
     "Full documentation: man vfocus-calc\n";
 
 namespace {
 
-CalcOptions usageError(std::string problem)
+// Every argument that is no option is a reading, also one that starts with a single "-" ("-5",
+// "-,5", "-x"), so that the calculation names it as it would any reading that cannot be used.
+// No reading starts with two, so such an argument can only be an option.
+bool isReading(std::string_view argument)
 {
-    CalcOptions options;
-    options.action = CalcOptions::UsageError;
-    options.problem = std::move(problem);
-    return options;
+    return !argument.starts_with("--") && argument != "-h";
 }
+
+constexpr OptionSpec calcOptions[] = {{"--check"}};
 
 } // namespace
 
 CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
-    std::vector<std::string> readings;
-    PlotOptionValues plotValues;
-    bool optionsEnded = false;
-    try {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const std::string &argument = arguments[i];
-            if (optionsEnded) {
-                readings.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help" || argument == "-h") {
-                options.action = CalcOptions::Help;
-                return options;
-            } else if (argument == "--version") {
-                options.action = CalcOptions::Version;
-                return options;
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (argument == "--check") {
-                options.check = true;
-            } else if (plotValues.take(arguments, i)) {
-                // --plot or --size, with its value
-            } else if (argument.starts_with("--")) {
-                // No reading starts with two signs, so this can only be a mistyped option.
-                return usageError("unknown option '" + argument + "'");
-            } else {
-                readings.push_back(argument);
-            }
-        }
-        options.plot = readPlotRequest(plotValues);
-    } catch (const plot::Error &error) {
-        return usageError(error.message());
-    }
-    if (readings.size() != focus::focusFieldsByRow.size())
-        return usageError("expected 6 readings, got " + std::to_string(readings.size()));
-
-    for (std::size_t i = 0; i < readings.size(); ++i)
-        options.texts[focus::focusFieldsByRow[i]] = readings[i];
-    options.action = CalcOptions::Calculate;
+    const CommandLine line = readCommandLine(arguments, calcOptions, isReading,
+                                             [&](std::string_view, const std::string &) {
+                                                 options.check = true; // the only own option
+                                             });
+    options.action = line.action;
+    if (line.action != CommandLine::Action::Run)
+        return options;
+    options.json = line.json;
+    options.plot = line.plot;
+    if (line.operands.size() != focus::focusFieldsByRow.size())
+        throw UsageError("expected 6 readings, got " + std::to_string(line.operands.size()));
+    for (std::size_t i = 0; i < line.operands.size(); ++i)
+        options.texts[focus::focusFieldsByRow[i]] = line.operands[i];
     return options;
 }
 

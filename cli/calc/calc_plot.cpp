@@ -1,5 +1,6 @@
 #include "calc_plot.h"
 
+#include "focus/focus_fields.h"
 #include "plot/plot_module.h"
 
 #include <algorithm>
@@ -28,6 +29,9 @@ plot::Figure calculationFigure(const focus::TFocusReadings &r, const focus::TFoc
     const std::string bestFocus = std::to_string(e.BestFocusShown);
     const std::string uncertainty = std::to_string(e.UncertaintyShown);
     figure.title = "Best focus " + bestFocus + ", uncertainty " + uncertainty;
+    // The axes in the words of the window's columns.
+    figure.xLabel = focus::positionColumnCaption;
+    figure.yLabel = focus::widthColumnCaption;
     figure.readings = {{static_cast<double>(r.P1), r.F1, std::nullopt, "1"},
                        {static_cast<double>(r.P2), r.F2, std::nullopt, "2"},
                        {static_cast<double>(r.P3), r.F3, std::nullopt, "3"}};

@@ -1,11 +1,13 @@
 #include "calc_options.h"
+#include "cli/json_output.h"
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
-#include "reading_checks.h"
+#include "cli/usage_error.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
 #include "focus/errors.h"
+#include "focus/reading_checks.h"
 #include "separator/decimal_separator.h"
 
 #include <nlohmann/json.hpp>
@@ -18,13 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Arguments are bytes as the user gave them; invalid UTF-8 cannot go into JSON unchanged, so it
-// is shown with replacement characters there rather than failing the report.
-void printJson(const Json &object)
-{
-    std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-}
-
 int calculate(const cli::CalcOptions &options, const std::string &decimalSeparator)
 {
     try {
@@ -33,7 +28,7 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
         if (evaluation.EmptyField) {
             const std::string field(focus::focusFieldCaption(*evaluation.EmptyField));
             if (options.json)
-                printJson(Json{{"empty", field}});
+                cli::printJson(Json{{"empty", field}});
             else
                 std::cerr << field << " is empty.\n";
             return 1;
@@ -42,13 +37,13 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
         const focus::TFocusEstimate &estimate = evaluation.Estimate;
         std::vector<std::string> warnings;
         if (options.check)
-            warnings = cli::readingWarnings(evaluation.Readings, estimate);
+            warnings = focus::readingWarnings(evaluation.Readings, estimate);
         if (options.json) {
             Json result{{"best_focus", estimate.BestFocusShown},
                         {"uncertainty", estimate.UncertaintyShown}};
             if (options.check)
                 result["warnings"] = warnings;
-            printJson(result);
+            cli::printJson(result);
         } else {
             std::cout << "Best focus: " << estimate.BestFocusShown << '\n'
                       << "Uncertainty: " << estimate.UncertaintyShown << '\n';
@@ -62,7 +57,7 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
         return 0;
     } catch (const focus::Exception &error) {
         if (options.json)
-            printJson(Json{{"error", {{"kind", error.kind()}, {"message", error.message()}}}});
+            cli::printJson(Json{{"error", {{"kind", error.kind()}, {"message", error.message()}}}});
         else
             std::cerr << cli::escapeControls(focus::withClosingFullStop(error.message())) << '\n';
         return 1;
@@ -71,15 +66,16 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
 
 int run(const std::vector<std::string> &arguments)
 {
-    const cli::CalcOptions options = cli::parseCalcOptions(arguments);
+    cli::CalcOptions options;
+    try {
+        options = cli::parseCalcOptions(arguments);
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-calc", error, cli::usageText);
+    }
     switch (options.action) {
-    case cli::CalcOptions::Help: std::cout << cli::helpText; return 0;
-    case cli::CalcOptions::Version: std::cout << cli::versionText("vfocus-calc"); return 0;
-    case cli::CalcOptions::UsageError:
-        std::cerr << "vfocus-calc: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::usageText;
-        return 2;
-    case cli::CalcOptions::Calculate: break;
+    case cli::CommandLine::Action::Help: std::cout << cli::helpText; return 0;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-calc"); return 0;
+    case cli::CommandLine::Action::Run: break;
     }
     try {
         return calculate(options, separator::readDecimalSeparator());

@@ -1,30 +1,27 @@
 #include "cli/plot_request.h"
 
+#include "cli/usage_error.h"
+
 #include "plot/error.h"
 #include "plot/plot_format.h"
 
 namespace cli {
 
-bool PlotOptionValues::take(const std::vector<std::string> &arguments, std::size_t &i)
-{
-    const std::string &option = arguments[i];
-    if (option != "--plot" && option != "--size")
-        return false;
-    if (i + 1 == arguments.size())
-        throw plot::Error("option '" + option + "' requires an argument");
-    (option == "--plot" ? file : size) = arguments[++i];
-    return true;
-}
-
 std::optional<PlotRequest> readPlotRequest(const PlotOptionValues &values)
 {
     if (!values.file) {
         if (values.size)
-            throw plot::Error("--size needs --plot");
+            throw UsageError("--size needs --plot");
         return std::nullopt;
     }
-    plot::plotFormat(*values.file);
-    return PlotRequest{*values.file, values.size ? plot::parseSize(*values.size) : plot::Size{}};
+    try {
+        plot::plotFormat(*values.file);
+        return PlotRequest{*values.file,
+                           values.size ? plot::parseSize(*values.size) : plot::Size{}};
+    } catch (const plot::Error &error) {
+        // The plotting library words what it refuses; on a command line that is a usage error.
+        throw UsageError(error.message());
+    }
 }
 
 } // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/program_output.h"
 
+#include "cli/terminal_text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,12 @@ int checkedOutput(std::string_view program, int status)
         return status;
     std::cerr << program << ": write error: " << std::strerror(errno != 0 ? errno : EIO) << '\n';
     return 1;
+}
+
+int reportUsageError(std::string_view program, const UsageError &error, std::string_view usage)
+{
+    std::cerr << program << ": " << escapeControls(error.message()) << '\n' << usage;
+    return 2;
 }
 
 } // namespace cli

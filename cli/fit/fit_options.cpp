@@ -1,6 +1,6 @@
 #include "fit_options.h"
 
-#include "plot/error.h"
+#include "cli/usage_error.h"
 
 #include <algorithm>
 #include <optional>
@@ -105,6 +105,10 @@ std::string fitHelpText()
            "  --size WxH   the picture's size in pixels (default 800x500)\n"
            "  -h, --help   display this help and exit\n"
            "  --version    output version information and exit\n"
+           "  --           end the options; a later argument is the file\n"
+           "\n"
+           "A value may also follow its option after '=' (--model=hyperbola); each option may be\n"
+           "given once.\n"
            "\n"
            "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying "
            "readings)\n"
@@ -124,14 +128,6 @@ std::string modelListText()
 
 namespace {
 
-FitOptions usageError(std::string problem)
-{
-    FitOptions options;
-    options.action = FitOptions::UsageError;
-    options.problem = std::move(problem);
-    return options;
-}
-
 std::optional<std::vector<fit::Model>> modelsNamed(const std::string &name)
 {
     if (name == "all")
@@ -141,63 +137,39 @@ std::optional<std::vector<fit::Model>> modelsNamed(const std::string &name)
     return std::nullopt;
 }
 
+// "-" alone is standard input; every other argument that starts with "-" is an option.
+bool isRunFile(std::string_view argument)
+{
+    return argument == "-" || !argument.starts_with('-');
+}
+
+constexpr OptionSpec fitOptions[] = {{"--model", true}, {"--list-models", false}};
+
 } // namespace
 
 FitOptions parseFitOptions(const std::vector<std::string> &arguments)
 {
     FitOptions options;
     options.models = {fit::Model::v};
-    std::vector<std::string> files;
-    PlotOptionValues plotValues;
-    bool optionsEnded = false;
-    try {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const std::string &argument = arguments[i];
-            if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-                files.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help" || argument == "-h") {
-                options.action = FitOptions::Help;
-                return options;
-            } else if (argument == "--version") {
-                options.action = FitOptions::Version;
-                return options;
-            } else if (argument == "--list-models") {
-                options.action = FitOptions::ListModels;
-                return options;
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (argument == "--model" || argument.rfind("--model=", 0) == 0) {
-                std::string name;
-                if (argument == "--model") {
-                    if (i + 1 == arguments.size())
-                        return usageError("option '--model' needs a model: " +
-                                          joined(modelChoices(), ", ", " or "));
-                    name = arguments[++i];
-                } else {
-                    name = argument.substr(8);
-                }
-                const auto models = modelsNamed(name);
-                if (!models)
-                    return usageError("unknown model '" + name + "': choose " +
-                                      joined(modelChoices(), ", ", " or "));
-                options.models = *models;
-            } else if (plotValues.take(arguments, i)) {
-                // --plot or --size, with its value
-            } else {
-                return usageError("unknown option '" + argument + "'");
+    const CommandLine line = readCommandLine(
+        arguments, fitOptions, isRunFile, [&](std::string_view option, const std::string &name) {
+            if (option == "--list-models") {
+                options.listModels = true;
+                return;
             }
-        }
-        options.plot = readPlotRequest(plotValues);
-    } catch (const plot::Error &error) {
-        return usageError(error.message());
-    }
-    if (files.size() > 1)
-        return usageError("expected at most one FILE, got " + std::to_string(files.size()));
-    if (!files.empty())
-        options.file = files.front();
-    options.action = FitOptions::Fit;
+            const auto models = modelsNamed(name);
+            if (!models)
+                throw UsageError("unknown model '" + name + "': choose " +
+                                 joined(modelChoices(), ", ", " or "));
+            options.models = *models;
+        });
+    options.action = line.action;
+    options.json = line.json;
+    options.plot = line.plot;
+    if (line.operands.size() > 1)
+        throw UsageError("expected at most one FILE, got " + std::to_string(line.operands.size()));
+    if (!line.operands.empty())
+        options.file = line.operands.front();
     return options;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/plot_request.h"
+#include "cli/command_line.h"
 
 #include "fit/model.h"
 
@@ -13,19 +13,18 @@ namespace cli {
 
 /// What the command line of vfocus-fit asks for.
 struct FitOptions {
-    enum Action { Fit, Help, Version, ListModels, UsageError };
-    Action action = UsageError;
+    CommandLine::Action action = CommandLine::Action::Run;
     /// The models to fit, in the order they are reported.
     std::vector<fit::Model> models;
     bool json = false;               ///< report as one JSON object on stdout
+    bool listModels = false;         ///< --list-models: print the names --model takes
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";
-    std::string problem; ///< for UsageError: what is wrong
 };
 
-/// Reads the arguments (without the program name). "--" ends the options; "-" alone is
-/// standard input.
+/// Reads the arguments (without the program name) as every companion does (readCommandLine), with
+/// --model and --list-models besides; "-" alone is standard input. Throws UsageError.
 FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

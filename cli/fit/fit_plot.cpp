@@ -3,12 +3,17 @@
 #include "plot/plot_module.h"
 #include "report/fit_figure.h"
 
+#include <algorithm>
+
 namespace cli {
 
 void writeFitPlot(const PlotRequest &request, const fit::Run &run,
-                  const std::vector<fit::Fit> &fits)
+                  const std::vector<report::ModelOutcome> &outcomes)
 {
-    plot::writePlotWithModule(report::fitFigure(run, fits), request.file, request.size);
+    if (std::none_of(outcomes.begin(), outcomes.end(),
+                     [](const report::ModelOutcome &outcome) { return outcome.fit.has_value(); }))
+        return;
+    plot::writePlotWithModule(report::fitFigure(run, outcomes), request.file, request.size);
 }
 
 } // namespace cli

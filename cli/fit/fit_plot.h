@@ -2,16 +2,16 @@
 
 #include "cli/plot_request.h"
 
-#include "fit/model.h"
 #include "fit/run.h"
+#include "report/fit_report.h"
 
 #include <vector>
 
 namespace cli {
 
-/// Draws the picture of the run's fits (report::fitFigure) into the requested file. Throws
-/// plot::Error naming the file.
+/// Draws the picture of the run's fits (report::fitFigure) into the requested file; nothing when
+/// no model could be fitted. Throws plot::Error naming the file.
 void writeFitPlot(const PlotRequest &request, const fit::Run &run,
-                  const std::vector<fit::Fit> &fits);
+                  const std::vector<report::ModelOutcome> &outcomes);
 
 } // namespace cli

@@ -1,32 +1,30 @@
+#include "cli/json_output.h"
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
+#include "cli/usage_error.h"
 #include "fit_options.h"
 #include "fit_plot.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
+#include "plot/error.h"
 #include "report/fit_report.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <malloc.h>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// File names and cells are bytes as the user gave them; invalid UTF-8 cannot go into JSON
-// unchanged, so it is shown with replacement characters there rather than failing the report.
-void printJson(const Json &object)
-{
-    std::cout << object.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-}
 
 std::vector<std::string> locatedAll(const std::string &source, const std::vector<fit::Note> &notes)
 {
@@ -43,7 +41,7 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 int fitRun(const cli::FitOptions &options, const std::string &source, report::FitReport &report,
            std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::parseRun(runfile::readInput(options.file));
+    runfile::RunFile file = runfile::readRun(options.file);
     report.fileWarnings = locatedAll(source, file.warnings);
     report.report = file.report;
     run.emplace(std::move(file.readings));
@@ -67,6 +65,41 @@ int fitRun(const cli::FitOptions &options, const std::string &source, report::Fi
     return status;
 }
 
+// What a plot request comes to when no fit could be made to draw.
+constexpr const char *noPlotWritten = "no plot written";
+
+/// Draws the fits that could be made into the requested picture. Returns why no picture was
+/// written, or nothing when it was.
+std::optional<std::string> drawFits(const cli::PlotRequest &request, const fit::Run &run,
+                                    const report::FitReport &report)
+{
+    if (std::none_of(report.outcomes.begin(), report.outcomes.end(),
+                     [](const report::ModelOutcome &outcome) { return outcome.fit.has_value(); }))
+        return noPlotWritten;
+    try {
+        cli::writeFitPlot(request, run, report.outcomes);
+    } catch (const plot::Error &error) {
+        // The file's error, or the drawing module's.
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+/// With --json, what became of the picture: {"file": ...}, and "error" when none was written.
+void addPlotJson(Json &object, const cli::PlotRequest &request,
+                 const std::optional<std::string> &error)
+{
+    Json plotted{{"file", request.file}};
+    if (error)
+        plotted["error"] = Json{{"message", *error}};
+    object["plot"] = plotted;
+}
+
+void reportPlotError(const std::string &error)
+{
+    std::cerr << "vfocus-fit: " << cli::escapeControls(error) << '\n';
+}
+
 int run(const cli::FitOptions &options)
 {
     const std::string source =
@@ -79,15 +112,19 @@ int run(const cli::FitOptions &options)
     } catch (const fit::Error &error) {
         // A file that cannot be read (runfile::Error) or a run no model can use.
         const std::string message = runfile::located(source, error.line(), error.message());
-        if (options.json)
-            printJson(report::errorJson(message, error.line()));
-        else
+        if (options.json) {
+            Json object = report::errorJson(message, error.line());
+            if (options.plot)
+                addPlotJson(object, *options.plot, noPlotWritten);
+            cli::printJson(object);
+        } else {
             std::cerr << cli::escapeControls(message) << '\n';
+            if (options.plot)
+                reportPlotError(noPlotWritten);
+        }
         return 1;
     }
-    if (options.json) {
-        printJson(report::reportJson(report));
-    } else {
+    if (!options.json) {
         std::cout << report::reportText(report);
         for (const report::ModelOutcome &outcome : report.outcomes)
             if (!outcome.fit)
@@ -95,15 +132,21 @@ int run(const cli::FitOptions &options)
         for (const std::string &warning : report::distinctWarnings(report))
             std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
     }
-    // After the results, which stand even when the picture cannot be written; its error
-    // reaches main's handler.
+    // After the results, which stand even when the picture cannot be written; the JSON object
+    // waits for it, to say what became of it.
+    std::optional<std::string> plotError;
     if (options.plot) {
-        std::vector<fit::Fit> fits;
-        for (const report::ModelOutcome &outcome : report.outcomes)
-            if (outcome.fit)
-                fits.push_back(*outcome.fit);
-        if (!fits.empty())
-            cli::writeFitPlot(*options.plot, *fittedRun, fits);
+        plotError = drawFits(*options.plot, *fittedRun, report);
+        if (plotError)
+            status = 1;
+    }
+    if (options.json) {
+        Json object = report::reportJson(report);
+        if (options.plot)
+            addPlotJson(object, *options.plot, plotError);
+        cli::printJson(object);
+    } else if (plotError) {
+        reportPlotError(*plotError);
     }
     return status;
 }
@@ -118,18 +161,23 @@ int main(int argc, char **argv)
     // third fewer page faults on 10^5 readings). See mallopt(3).
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const cli::FitOptions options =
-        cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    cli::FitOptions options;
+    try {
+        options = cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-fit", error, cli::fitUsageText());
+    }
     int status = 0;
     switch (options.action) {
-    case cli::FitOptions::Help: std::cout << cli::fitHelpText(); break;
-    case cli::FitOptions::ListModels: std::cout << cli::modelListText(); break;
-    case cli::FitOptions::Version: std::cout << cli::versionText("vfocus-fit"); break;
-    case cli::FitOptions::UsageError:
-        std::cerr << "vfocus-fit: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::fitUsageText();
-        return 2;
-    case cli::FitOptions::Fit: try { status = run(options);
+    case cli::CommandLine::Action::Help: std::cout << cli::fitHelpText(); break;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-fit"); break;
+    case cli::CommandLine::Action::Run:
+        if (options.listModels) {
+            std::cout << cli::modelListText();
+            break;
+        }
+        try {
+            status = run(options);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
             status = 1;

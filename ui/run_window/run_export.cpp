@@ -10,14 +10,19 @@ namespace runwindow {
 
 std::string exportedRun(const ReadingsModel &readings)
 {
-    std::string text(runfile::delimitedHeader);
-    text += '\n';
+    bool withErrors = false;
+    for (int row = 0; row < readings.size(); ++row) {
+        const RunEntry &entry = readings.entry(row);
+        withErrors =
+            withErrors || (entry.state == RunEntry::State::measured && entry.reading.error);
+    }
+    std::string text = runfile::delimitedHeader(withErrors) + '\n';
     std::string leftOut;
     for (int row = 0; row < readings.size(); ++row) {
         const RunEntry &entry = readings.entry(row);
         if (entry.state != RunEntry::State::measured)
             continue;
-        const std::string line = runfile::delimitedLine(entry.reading);
+        const std::string line = runfile::delimitedLine(entry.reading, withErrors);
         if (entry.included)
             text += line + '\n';
         else

@@ -66,16 +66,33 @@ QString pointDescription(const RunEntry &entry)
     return text;
 }
 
-struct LoadedRun {
-    std::optional<runfile::RunFile> file;
+/// How the run chooser names a run of a night: "Run 2 · 2026-12-18 22:00 · Ha · 3.6 °C ·
+/// 2 readings · aborted", with what the file tells of it.
+QString runDescription(const runfile::FocusRun &run)
+{
+    QStringList parts{QObject::tr("Run %1").arg(run.number)};
+    if (!run.time.empty())
+        parts << QString::fromStdString(run.time.substr(0, 16)).replace(u'T', u' ');
+    if (!run.filter.empty())
+        parts << QString::fromStdString(run.filter);
+    if (run.temperature)
+        parts << QString::fromStdString(numberText(*run.temperature)) + QStringLiteral(" °C");
+    parts << QObject::tr("%n readings", nullptr, int(run.readings.size()));
+    if (!run.completed)
+        parts << QObject::tr("aborted");
+    return parts.join(QStringLiteral(" · "));
+}
+
+struct LoadedRuns {
+    std::optional<runfile::RunLog> log;
     std::optional<fit::Error> error;
 };
 
-LoadedRun readRunFile(const std::string &path)
+LoadedRuns readRunFile(const std::string &path)
 {
     // No exception may leave the work: it would unwind through Qt.
     try {
-        return {runfile::parseRun(runfile::readInput(path)), std::nullopt};
+        return {runfile::readRuns(path), std::nullopt};
     } catch (const fit::Error &error) {
         // runfile::Error among them: the file's own faults, located.
         return {std::nullopt, error};
@@ -134,6 +151,7 @@ void RunWindow::setUpViews()
     connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::scheduleFit);
     runLabel->hide();
     runChooser->hide();
+    connect(runChooser, &QComboBox::currentIndexChanged, this, &RunWindow::showRun);
 
     readingsView->setModel(&readings_);
     readingsView->verticalHeader()->hide();
@@ -240,6 +258,9 @@ void RunWindow::startSource(const RunSource &source)
     hasSource_ = true;
     fileWarnings_.clear();
     reportFocus_.reset();
+    log_ = {};
+    runLabel->hide();
+    runChooser->hide();
     readings_.reset();
     setWindowTitle(tr("Focus run") + QStringLiteral(" — ") + source.name);
 }
@@ -254,12 +275,12 @@ void RunWindow::loadRunFile(const RunSource &source)
         [path = QFile::encodeName(source.paths.front()).toStdString()] {
             return readRunFile(path);
         },
-        [this, request, source](LoadedRun loaded) {
+        [this, request, source](LoadedRuns loaded) {
             if (request != loadRequest_)
                 return;
             loading_ = false;
-            if (loaded.file) {
-                showRunFile(source, std::move(*loaded.file));
+            if (loaded.log) {
+                showRunFile(source, std::move(*loaded.log));
                 return;
             }
             // Named as the reader's messages are, with the line where there is one.
@@ -270,23 +291,49 @@ void RunWindow::loadRunFile(const RunSource &source)
         });
 }
 
-void RunWindow::showRunFile(const RunSource &source, runfile::RunFile file)
+void RunWindow::showRunFile(const RunSource &source, runfile::RunLog log)
 {
     startSource(source);
-    fileWarnings_ = std::move(file.warnings);
-    reportFocus_ = std::move(file.report);
+    log_ = std::move(log);
+    const QSignalBlocker quiet(runChooser);
+    runChooser->clear();
+    for (const runfile::FocusRun &run : log_.runs)
+        runChooser->addItem(runDescription(run));
+    const bool several = log_.runs.size() > 1;
+    runLabel->setVisible(several);
+    runChooser->setVisible(several);
+    // The night's last run with readings: the focus the night ended with.
+    int shown = static_cast<int>(log_.runs.size()) - 1;
+    while (shown > 0 && log_.runs[static_cast<std::size_t>(shown)].readings.empty())
+        --shown;
+    runChooser->setCurrentIndex(shown);
+    showRun(shown);
+    emit opened();
+}
+
+void RunWindow::showRun(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= log_.runs.size())
+        return;
+    const runfile::FocusRun &run = log_.runs[static_cast<std::size_t>(index)];
+    fileWarnings_ = log_.warnings;
+    fileWarnings_.insert(fileWarnings_.end(), run.notes.begin(), run.notes.end());
+    reportFocus_ = run.result;
     std::vector<RunEntry> entries;
-    entries.reserve(file.readings.size());
-    for (const fit::Reading &reading : file.readings) {
+    entries.reserve(run.readings.size());
+    for (const fit::Reading &reading : run.readings) {
         RunEntry entry;
-        entry.source = source.name;
+        entry.source = source_.name;
         entry.line = reading.line;
         entry.reading = reading;
         entries.push_back(std::move(entry));
     }
     readings_.reset(std::move(entries));
+    QString title = tr("Focus run") + QStringLiteral(" — ") + source_.name;
+    if (log_.runs.size() > 1)
+        title += QStringLiteral(", ") + tr("run %1").arg(run.number);
+    setWindowTitle(title);
     updateStatus();
-    emit opened();
 }
 
 void RunWindow::addFrame(const QString &path)
@@ -320,14 +367,14 @@ void RunWindow::showFits(const RunFits &fits)
             runfile::located(QFile::encodeName(source_.name).toStdString(), note.line, note.text));
     report.report = reportFocus_;
     std::vector<std::pair<int, QString>> notes;
-    std::vector<fit::Fit> fitted;
+    bool anyFitted = false;
     for (const ModelResult &result : fits.models) {
         report::ModelOutcome outcome;
         outcome.model = result.model;
         std::vector<std::string> warnings;
         if (result.fit) {
             outcome.fit = result.fit;
-            fitted.push_back(*result.fit);
+            anyFitted = true;
             for (const fit::Note &note : result.fit->warnings) {
                 warnings.push_back(located(note.line, note.text));
                 if (note.line != 0)
@@ -361,8 +408,8 @@ void RunWindow::showFits(const RunFits &fits)
             points.push_back({entry.reading.position, entry.reading.width, row, entry.included,
                               pointDescription(entry)});
     }
-    plotView->setFigure(fits.run && !fitted.empty() ? report::fitFigure(*fits.run, fitted)
-                                                    : readingsFigure(readings_.fittedReadings()),
+    plotView->setFigure(fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
+                                              : readingsFigure(readings_.fittedReadings()),
                         std::move(points));
     updateActions();
     updateStatus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fit/reading.h"
+#include "fit/scaled_curve.h"
 
 #include <cstddef>
 #include <optional>
@@ -33,6 +34,8 @@ struct Fit {
     double rSquared = 0;
     /// The model's parameters, named and ordered as fit/model.h lists them.
     std::vector<Parameter> parameters;
+    /// The same curve in the run's scaled positions, as fitted: what scaledWidthAt evaluates.
+    ScaledCurve scaled;
     /// v only: the distance between the two lines' zero-width crossings.
     std::optional<double> uncertainty;
     /// v and trend: how many readings (in position order) the falling line was fitted to.

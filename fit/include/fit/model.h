@@ -2,6 +2,7 @@
 
 #include "fit/fit.h"
 #include "fit/run.h"
+#include "fit/scaled_curve.h"
 
 #include <optional>
 #include <span>

@@ -20,7 +20,13 @@ inline constexpr std::array<TFocusField, 6> focusFieldsByRow{
     TFocusField::edPos1,  TFocusField::edFWHM1, TFocusField::edPos2,
     TFocusField::edFWHM2, TFocusField::edPos3,  TFocusField::edFWHM3};
 
-/// The field's name as the user sees it in the window's layout: "Distance 1" ... "FWHM 3".
+/// The captions of the window's two columns: the positions under "Distance", the widths under
+/// "FWHM".
+inline constexpr std::string_view positionColumnCaption = "Distance";
+inline constexpr std::string_view widthColumnCaption = "FWHM";
+
+/// The field's name as the user sees it in the window's layout: its column's caption and its
+/// row, "Distance 1" ... "FWHM 3".
 std::string_view focusFieldCaption(TFocusField field);
 
 /// One text per field, indexed by TFocusField, exactly as the field holds it.

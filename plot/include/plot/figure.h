@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 ///     figure.title = "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987";
 ///     for (const auto &[position, width, error] : run)
 ///         figure.readings.push_back({position, width, error, ""});
-///     plot::Curve curve{"hyperbola", {}, plot::FocusLine{37750.1, 6.5, ""}};
+///     plot::Curve curve{"hyperbola", {}, plot::FocusLine{37750.1, 6.5, ""}, 2};
 ///     for (int i = 0; i <= 200; ++i) {
 ///         const double x = first + (last - first) * i / 200;
 ///         curve.points.push_back({x, model(x)});
@@ -26,28 +27,38 @@ struct Point {
     double width = 0;
 };
 
-/// One measured reading, drawn as a filled marker.
+/// One measured reading, drawn as a filled marker; in a run of thousands, a smaller and
+/// translucent one, so that the curves stay in sight.
 struct Reading {
     double position = 0;
     double width = 0;
     std::optional<double> error; ///< half the length of the error bar, in width units
     std::string label;           ///< written beside the marker ("1", "2", ...); may be empty
+    /// A reading the fit left out or flagged as an outlier, drawn as a hollow marker.
+    bool rejected = false;
 };
 
 /// A vertical line at a best focus, with the band from position − sigma to position + sigma
-/// shaded behind it.
+/// shaded behind it. A line more than a quarter of the other values' span beyond them does not
+/// stretch the axis: it is marked at the edge of the plot area with an arrow and its label, or
+/// its position when it has none.
 struct FocusLine {
     double position = 0;
     double sigma = 0;  ///< 0 shades no band
     std::string label; ///< written beside the top of the line; may be empty
 };
 
-/// A fitted model: a polyline through its points in the order given, in a colour of its own
-/// (curveRgb(index)), named in the legend when the figure has several curves.
+/// A fitted model: a polyline through its points in the order given, in a colour of its own,
+/// named in the legend when the figure has several curves. A curve without points is only
+/// named there, without a line, such as a model that could not be fitted.
 struct Curve {
     std::string name;
     std::vector<Point> points;
     std::optional<FocusLine> bestFocus; ///< drawn in the curve's colour
+    /// Its colour, curveRgb(colour) (plot/palette.h): a client gives each of its models its own,
+    /// so that a model has the same colour in every picture. Without one, the curve's place in
+    /// Figure::curves.
+    std::optional<std::size_t> colour = std::nullopt;
 };
 
 /// A straight line between two points, such as a side of the V.
@@ -78,10 +89,14 @@ struct Construction {
     std::optional<FocusLine> bestFocus;
 };
 
-/// Everything one picture shows. The axes cover every value given here, with a small margin;
-/// every value must be finite.
+/// Everything one picture shows. The axes cover every value given here, with a small margin,
+/// but for a best focus far beyond the rest (FocusLine); every value must be finite. Each label
+/// goes beside its element where it covers no other label and no marker, if such a place is
+/// near, and the legend where it covers no reading, if there is room for it.
 struct Figure {
-    std::string title; ///< UTF-8, like every text here
+    std::string title;               ///< UTF-8, like every text here
+    std::string xLabel = "Position"; ///< the horizontal axis's title
+    std::string yLabel = "Width";    ///< the vertical axis's title
     std::vector<Reading> readings;
     std::vector<Curve> curves;
     Construction construction;

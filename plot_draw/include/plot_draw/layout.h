@@ -17,6 +17,7 @@ struct Layout {
     Range positions, widths;
     double left = 0, top = 0, right = 0, bottom = 0; ///< edges of the plot area, in pixels
     Ticks positionTicks, widthTicks;
+    AxisLabels positionLabels, widthLabels;
 
     /// The horizontal pixel coordinate of a position.
     double x(double position) const
@@ -33,8 +34,13 @@ struct Layout {
 
 /// The layout with which writePlot draws `figure` at `size`: each axis covers every value of the
 /// figure with a margin of 5 % of its span on each side (a single value gets ±10 % of itself, or
-/// ±1 when it is 0; an axis with no values shows 0 to 1). Throws Error when a value is not finite
-/// or the values span more than a double can hold.
+/// ±1 when it is 0; an axis with no values shows 0 to 1). A best-focus line and its band count
+/// only as far as a quarter of the span of the other positions beyond them: a line further out
+/// is marked at the edge instead (isShown). Throws Error when a value is not finite or the values
+/// span more than a double can hold.
 Layout figureLayout(const Figure &figure, Size size);
+
+/// Whether the line lies on the position axis of `layout`, and not beyond an end of it.
+bool isShown(const FocusLine &line, const Layout &layout);
 
 } // namespace plot

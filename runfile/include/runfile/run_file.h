@@ -2,6 +2,8 @@
 
 #include "fit/reading.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,21 +11,30 @@
 
 namespace runfile {
 
-/// The formats a focus run is read from, told apart by content.
+/// The formats focus runs are read from, told apart by content.
 enum class Format {
     /// Lines of position, width and optionally the width's error, separated by commas,
     /// semicolons, tabs or spaces.
     delimited,
     /// A N.I.N.A. autofocus report (JSON), or its {"Response": …} envelope.
     ninaReport,
+    /// The Analyze log of KStars' Ekos (*.analyze): every autofocus run of a session.
+    ekosAnalyze,
+    /// The focus log of KStars' Ekos: the position each autofocus run found, without readings.
+    kstarsFocusLog,
+    /// A CCDciel session log (Log_*.log): its autofocus runs among everything else it did.
+    ccdcielLog,
 };
 
-/// What a N.I.N.A. report says of its own fit.
+/// What the program that wrote a run says of its own result.
 struct ReportFocus {
-    /// CalculatedFocusPoint.Position; nothing when absent or "NaN".
+    /// Its best focus: N.I.N.A.'s CalculatedFocusPoint.Position (nothing when "NaN"), the last
+    /// position of an Ekos run, CCDciel's POS; nothing when absent.
     std::optional<double> position;
     /// Fitting, such as "TRENDHYPERBOLIC"; nothing when absent.
     std::optional<std::string> fitting;
+    /// The width it measured there (Ekos' last value, CCDciel's HFD); nothing when absent.
+    std::optional<double> width;
 };
 
 /// A focus run as read from a file.
@@ -33,16 +44,67 @@ struct RunFile {
     std::vector<fit::Reading> readings;
     /// Warnings about the file, such as values skipped because they were "NaN".
     std::vector<fit::Note> warnings;
-    /// The report's own result, for a N.I.N.A. report.
+    /// The report's own result, for a N.I.N.A. report or a log's run.
     std::optional<ReportFocus> report;
 };
 
-/// Reads a run from the text of a file, in the format its content shows. Throws runfile::Error
-/// naming the line and the text at fault.
-RunFile parseRun(std::string_view text);
+/// One autofocus run of a file that may hold a night of them.
+struct FocusRun {
+    /// 1, 2, … in the order the runs start in the file.
+    std::size_t number = 0;
+    /// The line it starts on.
+    std::size_t line = 0;
+    /// When it started, as local time in ISO 8601 ("2026-12-18T22:41:07.123", the zone in
+    /// timeZone when the file names it); empty when the file does not say.
+    std::string time;
+    std::string timeZone;
+    /// Empty when the file does not say.
+    std::string filter;
+    std::optional<double> temperature;
+    /// In file order, each with its line; none for a log of results only.
+    std::vector<fit::Reading> readings;
+    /// False for a run its program aborted.
+    bool completed = true;
+    /// The program's own result, when it gives one.
+    std::optional<ReportFocus> result;
+    /// About this run: readings left out, values skipped.
+    std::vector<fit::Note> notes;
+};
 
-/// The whole content of the file at `path`, or of standard input for "-". Throws runfile::Error
-/// when it cannot be read (missing, a directory, a read error).
-std::string readInput(const std::string &path);
+/// Every run of a file; a file of one run (delimited text, a N.I.N.A. report) gives one.
+struct RunLog {
+    Format format = Format::delimited;
+    std::vector<FocusRun> runs;
+    /// About the file as a whole, such as a run that never ended.
+    std::vector<fit::Note> warnings;
+};
+
+/// How much a run file may hold. Reading stops with a runfile::Error at the first byte, line or
+/// reading beyond these.
+struct Limits {
+    /// 4 GiB.
+    std::uint64_t bytes = std::uint64_t{4} << 30;
+    /// 10^8 readings, about 4 GB in memory.
+    std::size_t readings = 100'000'000;
+    /// 1 MiB, for the formats read a line at a time: far beyond any line of readings, and it
+    /// keeps a file without line feeds from being held whole.
+    std::size_t lineBytes = std::size_t{1} << 20;
+};
+
+/// Reads a run from the text of a file, in the format its content shows. Throws runfile::Error
+/// naming the line and the text at fault, and for a file that holds no run or several.
+RunFile parseRun(std::string_view text, const Limits &limits = {});
+
+/// Reads the run in the file at `path`, or on standard input for "-", a piece at a time: memory
+/// grows with the readings, not with the file. Throws runfile::Error when the file cannot be
+/// read (missing, a directory, a read error) or holds no usable run, as parseRun does.
+RunFile readRun(const std::string &path, const Limits &limits = {});
+
+/// Every run in the text of a file, in the format its content shows. Throws runfile::Error as
+/// parseRun does, but for the number of runs.
+RunLog parseRuns(std::string_view text, const Limits &limits = {});
+
+/// Every run in the file at `path`, or on standard input for "-", read as readRun reads.
+RunLog readRuns(const std::string &path, const Limits &limits = {});
 
 } // namespace runfile

@@ -10,6 +10,10 @@ namespace separator {
 /// other program of the session reads; Qt's locale data when it is not, so that a locale the
 /// system has not generated still gives its separator. One character in UTF-8; "." when the
 /// locale gives none or several.
+///
+/// Two libraries provide it: vfocus_separator links Qt, for programs that link it anyway;
+/// vfocus_separator_on_demand loads Qt's locale data as a module only when the system lacks the
+/// locale, and throws modules::Error when that module cannot be loaded.
 std::string readDecimalSeparator();
 
 } // namespace separator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/usage_error.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,9 @@ std::string versionText(std::string_view program);
 /// closed pipe or descriptor), "PROGRAM: write error: REASON" on stderr and 1 instead, so that
 /// `PROGRAM ... > out.json || fail` sees lost output.
 int checkedOutput(std::string_view program, int status);
+
+/// Reports a usage error on stderr, "PROGRAM: MESSAGE" with control characters shown as escapes,
+/// then the synopsis `usage`; returns the exit status for it, 2.
+int reportUsageError(std::string_view program, const UsageError &error, std::string_view usage);
 
 } // namespace cli

@@ -69,7 +69,9 @@ private:
     /// Shows a new, empty source, forgetting all that was on show.
     void startSource(const RunSource &source);
     void loadRunFile(const RunSource &source);
-    void showRunFile(const RunSource &source, runfile::RunFile file);
+    void showRunFile(const RunSource &source, runfile::RunLog log);
+    /// Shows the run of the file's log at `index` in the run chooser.
+    void showRun(int index);
     void addFrame(const QString &path);
 
     void scheduleFit();
@@ -106,6 +108,9 @@ private:
     /// Counts the run files asked for, so that only the last one asked for is shown.
     quint64 loadRequest_ = 0;
     bool loading_ = false;
+    /// Every run of the run file on show, for the run chooser.
+    runfile::RunLog log_;
+    /// About the run on show: the file's warnings, then the run's own.
     std::vector<fit::Note> fileWarnings_;
     std::optional<runfile::ReportFocus> reportFocus_;
     QString lastFolder_;

@@ -1,11 +1,10 @@
-#include "reading_checks.h"
+#include "focus/reading_checks.h"
 
 #include <algorithm>
 
-namespace cli {
+namespace focus {
 
-std::vector<std::string> readingWarnings(const focus::TFocusReadings &r,
-                                         const focus::TFocusEstimate &estimate)
+std::vector<std::string> readingWarnings(const TFocusReadings &r, const TFocusEstimate &estimate)
 {
     std::vector<std::string> warnings;
     if (!(r.P1 < r.P2 && r.P2 < r.P3))
@@ -23,4 +22,4 @@ std::vector<std::string> readingWarnings(const focus::TFocusReadings &r,
     return warnings;
 }
 
-} // namespace cli
+} // namespace focus

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+// A program that needs a large library (Qt above all) only now and then loads the part that uses
+// it as a module when it needs it, so that a run without it maps none of that library.
+
+namespace modules {
+
+/// Why a module could not be loaded, or what went wrong inside it; the message names the module.
+class Error : public std::exception {
+public:
+    explicit Error(std::string message) : message_(std::move(message)) {}
+
+    const std::string &message() const noexcept { return message_; }
+    const char *what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+/// The address of `entry` in the module file `fileName` ("vfocus-qt-locale.so"), loaded from the
+/// programs' module folder, which is found from the program's own path: the same relative place
+/// in the build tree as where installed. The module stays loaded for the rest of the process.
+/// `what` names the module in messages ("the locale data module"). Throws Error when the module
+/// cannot be found or loaded, or has no such entry.
+void *moduleEntry(std::string_view fileName, const char *entry, std::string_view what);
+
+/// moduleEntry as a reference to the entry's function type.
+template <typename Entry>
+Entry &loadEntry(std::string_view fileName, const char *entry, std::string_view what)
+{
+    return *reinterpret_cast<Entry *>(moduleEntry(fileName, entry, what));
+}
+
+} // namespace modules

@@ -1,0 +1,247 @@
+// Ekos Analyze logs (*.analyze), which KStars writes for every session: comma-separated lines
+// "Type,seconds,…", where seconds count from the local time of the AnalyzeStartTime line, and
+// "#" starts a comment. An autofocus run is an AutofocusStarting line
+//   AutofocusStarting,t,filter,temperature[,reason,reasonInfo[,device]]
+// ended by its AutofocusComplete or AutofocusAborted line, of the same focuser (device):
+//   AutofocusComplete,t,temperature,reason,reasonInfo,filter,points,useWeights[,curve,title,device]
+//   AutofocusAborted,t,temperature,reason,reasonInfo,filter,points,useWeights,failCode[,…,device]
+// whose points are "|"-separated quadruples position|value|weight|outlier. Older logs end a run
+// with AutofocusComplete,t,filter,points[,curve,title] or AutofocusAborted,t,filter,points and
+// pairs position|value. A completed run's last point is the position it settled on. Every other
+// kind of line (guiding, captures, the mount) is not read.
+
+#include "fields.h"
+#include "log_time.h"
+#include "readers.h"
+#include "runfile/error.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runfile {
+
+namespace {
+
+/// Ekos itself leaves out any line timed beyond ten days into its log.
+constexpr double longestLogSeconds = 10 * 24 * 3600;
+
+/// An AutofocusStarting line still waiting for its end.
+struct Start {
+    std::size_t line = 0;
+    double seconds = 0;
+    std::string filter;
+    double temperature = 0;
+};
+
+class AnalyzeReader {
+public:
+    explicit AnalyzeReader(Input &input) : input_(input) {}
+
+    RunLog read()
+    {
+        log_.format = Format::ekosAnalyze;
+        Input::Line line;
+        while (input_.nextLine(line)) {
+            line_ = line.number;
+            if (line.text.empty() || line.text.front() == '#')
+                continue;
+            const std::string_view type = line.text.substr(0, line.text.find(','));
+            if (type != "AnalyzeStartTime" && type != "AutofocusStarting" &&
+                type != "AutofocusComplete" && type != "AutofocusAborted")
+                continue;
+            fields_ = splitFields(line.text, ',');
+            if (type == "AnalyzeStartTime")
+                startTime();
+            else if (type == "AutofocusStarting")
+                starting();
+            else
+                ended(type == "AutofocusComplete");
+        }
+        for (const auto &[device, start] : started_)
+            log_.warnings.push_back(runWithoutEnd(start.line));
+        numberInOrder(log_.runs);
+        return std::move(log_);
+    }
+
+private:
+    void startTime()
+    {
+        needFields(2);
+        if (!localTimeAfter(fields_[1]))
+            throw Error(inQuotes(fields_[1]) +
+                            " is not a start time: Ekos writes yyyy-MM-dd hh:mm:ss.zzz",
+                        line_);
+        startTime_ = fields_[1];
+        timeZone_ = fields_.size() > 2 ? std::string(fields_[2]) : std::string();
+    }
+
+    void starting()
+    {
+        needFields(4);
+        Start start{line_, seconds(), std::string(fields_[2]),
+                    numberIn(fields_[3], "temperature", line_)};
+        const std::string device = fields_.size() > 6 ? std::string(fields_[6]) : std::string();
+        const auto [at, added] = started_.try_emplace(device, start);
+        if (!added) {
+            log_.warnings.push_back(runWithoutEnd(at->second.line));
+            at->second = start;
+        }
+    }
+
+    void ended(bool completed)
+    {
+        needFields(4);
+        const std::string_view type = fields_[0];
+        // The field counts at which Ekos itself reads the second form.
+        const bool second = fields_.size() >= (completed ? 8u : 9u);
+        const double endSeconds = seconds();
+        FocusRun run;
+        run.completed = completed;
+        std::string_view points;
+        bool weighted = false;
+        std::string device;
+        if (second) {
+            run.temperature = numberIn(fields_[2], "temperature", line_);
+            run.filter = fields_[5];
+            points = fields_[6];
+            weighted = numberIn(fields_[7], "useWeights field", line_) != 0;
+            if (fields_.size() > 10)
+                device = fields_[10];
+        } else {
+            run.filter = fields_[2];
+            points = fields_[3];
+        }
+        run.line = line_;
+        double startSeconds = endSeconds;
+        if (const auto start = started_.find(device); start != started_.end()) {
+            run.line = start->second.line;
+            startSeconds = start->second.seconds;
+            if (run.filter.empty())
+                run.filter = start->second.filter;
+            if (!run.temperature)
+                run.temperature = start->second.temperature;
+            started_.erase(start);
+        }
+        if (!startTime_.empty()) {
+            run.time = localTimeAfter(startTime_, startSeconds).value_or("");
+            run.timeZone = timeZone_;
+        }
+        if (completed && points.empty())
+            throw Error("the " + std::string(type) +
+                            " line has no points; a completed run has its readings there",
+                        line_);
+        readPoints(run, points, second, weighted);
+        log_.runs.push_back(std::move(run));
+    }
+
+    /// Reads `points` into the run's readings, and its last point as its result when the run
+    /// completed.
+    void readPoints(FocusRun &run, std::string_view points, bool quadruples, bool weighted)
+    {
+        if (points.empty())
+            return;
+        const std::vector<std::string_view> values = splitFields(points, '|');
+        const std::size_t size = quadruples ? 4 : 2;
+        for (std::size_t at = 0; at < values.size(); at += size) {
+            const std::size_t last = std::min(at + size, values.size()) - 1;
+            const std::string_view shown(values[at].data(),
+                                         static_cast<std::size_t>(values[last].data() +
+                                                                  values[last].size() -
+                                                                  values[at].data()));
+            double number[4] = {0, 0, 0, 0};
+            bool good = last - at + 1 == size;
+            for (std::size_t i = 0; good && i < size; ++i)
+                good = readNumber(values[at + i], false, number[i]) == NumberProblem::none &&
+                       std::isfinite(number[i]);
+            if (good && quadruples)
+                good = number[3] == 0 || number[3] == 1;
+            if (!good)
+                throw Error("point " + std::to_string(at / size + 1) + " " + inQuotes(shown) +
+                                " of the " + std::string(fields_[0]) + " line is not " +
+                                (quadruples ? "position|value|weight|outlier" : "position|value"),
+                            line_);
+            if (run.completed && last + 1 == values.size())
+                run.result = ReportFocus{number[0], std::nullopt, number[1]};
+            if (number[1] <= 0) {
+                run.notes.push_back(unmeasuredReading(values[at], values[at + 1], line_));
+                continue;
+            }
+            if (quadruples && number[3] == 1) {
+                run.notes.push_back({"the reading at position " + std::string(values[at]) +
+                                         " is one Ekos marked as an outlier; it is left out",
+                                     line_});
+                continue;
+            }
+            fit::Reading reading;
+            reading.position = number[0];
+            reading.width = number[1];
+            reading.line = line_;
+            // Ekos' weights are inverse variances of the values.
+            if (weighted && number[2] > 0)
+                reading.error = 1 / std::sqrt(number[2]);
+            input_.countReading(line_);
+            run.readings.push_back(reading);
+        }
+    }
+
+    void needFields(std::size_t least) const
+    {
+        if (fields_.size() < least)
+            throw Error("the " + std::string(fields_[0]) + " line is cut short: it has " +
+                            std::to_string(fields_.size()) + " fields, and needs at least " +
+                            std::to_string(least),
+                        line_);
+    }
+
+    /// The line's time, in seconds from the start of the log.
+    double seconds() const
+    {
+        const double value = numberIn(fields_[1], "time", line_);
+        if (!(value >= 0 && value <= longestLogSeconds))
+            throw Error("the time " + inQuotes(fields_[1]) + " is not between 0 and " +
+                            std::to_string(static_cast<long>(longestLogSeconds)) +
+                            " seconds from the start of the log",
+                        line_);
+        return value;
+    }
+
+    Input &input_;
+    RunLog log_;
+    std::size_t line_ = 0;
+    std::vector<std::string_view> fields_;
+    std::string startTime_, timeZone_;
+    /// The runs started and not yet ended, by focuser.
+    std::map<std::string, Start> started_;
+};
+
+} // namespace
+
+bool sniffEkosAnalyze(std::string_view content)
+{
+    // Ekos begins its log with "#KStars version …. Analyze log version …" and a blank line,
+    // then AnalyzeStartTime.
+    std::size_t at = 0;
+    while (at < content.size()) {
+        const std::string_view line = firstLine(content.substr(at));
+        if (line.starts_with("AnalyzeStartTime,") ||
+            (line.starts_with("#") && line.find("Analyze log version") != std::string_view::npos))
+            return true;
+        if (!line.empty() && !line.starts_with("#"))
+            return false;
+        const std::size_t next = content.find('\n', at);
+        if (next == std::string_view::npos)
+            return false;
+        at = next + 1;
+    }
+    return false;
+}
+
+RunLog readEkosAnalyze(Input &input)
+{
+    return AnalyzeReader(input).read();
+}
+
+} // namespace runfile

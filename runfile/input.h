@@ -1,0 +1,91 @@
+#pragma once
+
+#include "runfile/run_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace runfile {
+
+/// A run file's bytes as the readers take them, a piece at a time, from a file or a text: lines
+/// for the line-based formats, single bytes for the JSON parser. Only the piece being read is
+/// held, so memory follows what a reader keeps, not the size of the file. Every reader gets the
+/// same rules for what a text file is: not UTF-16, no NUL byte, at most the limits' bytes, and
+/// for line-based formats lines of at most the limits' line length.
+class Input {
+public:
+    Input(std::string_view text, const Limits &limits);
+    /// Reads `file`, which stays the caller's.
+    Input(std::FILE *file, const Limits &limits);
+
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+
+    /// Skips a UTF-8 byte-order mark and the blank lines at the start, and returns the content
+    /// from its first line that is not blank: as much as is at hand, and at least the first
+    /// 64 KiB of it unless the file ends sooner. Empty when the file holds nothing else. Throws
+    /// runfile::Error for a UTF-16 file. Called once, before anything else is read.
+    std::string_view start();
+
+    struct Line {
+        /// Without its line feed, and without the carriage return before it.
+        std::string_view text;
+        std::size_t number = 0;
+    };
+    /// The next line, or false at the end of the file. The text stays valid until the next
+    /// call. Throws runfile::Error for a NUL byte in it or a line beyond the limit.
+    bool nextLine(Line &line);
+
+    /// The next byte, or EOF at the end of the file. Throws runfile::Error for a NUL byte.
+    int peek()
+    {
+        if (at_ == window_.size() && !fill())
+            return EOF;
+        const char c = window_[at_];
+        if (c == '\0')
+            binaryData(line_);
+        return static_cast<unsigned char>(c);
+    }
+    /// Moves past the byte peek() gave.
+    void advance()
+    {
+        if (window_[at_++] == '\n')
+            ++line_;
+    }
+    /// The line of the byte peek() gives.
+    std::size_t byteLine() const noexcept { return line_; }
+
+    /// Counts one more reading, on `line`; throws runfile::Error beyond the limit.
+    void countReading(std::size_t line);
+
+    const Limits &limits() const noexcept { return limits_; }
+
+private:
+    /// Makes more bytes available after those at hand; false at the end of the file.
+    bool fill();
+    [[noreturn]] static void binaryData(std::size_t line);
+    [[noreturn]] void lineTooLong() const;
+
+    Limits limits_;
+    std::FILE *file_ = nullptr;
+    /// What a file's bytes are read into.
+    std::string buffer_;
+    /// The bytes at hand: all of a text, or the buffer.
+    std::string_view window_;
+    /// How far into window_ the reading has got.
+    std::size_t at_ = 0;
+    /// The bytes taken from the file so far, and whether it had more beyond the limit.
+    std::uint64_t taken_ = 0;
+    bool beyondLimit_ = false;
+    /// The line of the byte at at_.
+    std::size_t line_ = 1;
+    std::size_t readings_ = 0;
+};
+
+/// A number of bytes as messages give it: "4 GiB", "1 MiB", or "100 bytes".
+std::string sizeText(std::uint64_t bytes);
+
+} // namespace runfile
