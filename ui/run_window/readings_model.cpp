@@ -124,6 +124,12 @@ int ReadingsModel::leftOutCount() const
                       [](const RunEntry &entry) { return isMeasured(entry) && !entry.included; }));
 }
 
+bool ReadingsModel::hasStars() const
+{
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [](const RunEntry &entry) { return entry.stars.has_value(); });
+}
+
 std::string ReadingsModel::located(int row, const std::string &text) const
 {
     const RunEntry &item = entry(row);

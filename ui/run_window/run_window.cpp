@@ -118,6 +118,7 @@ RunWindow::RunWindow(FrameMeasurer measurer, QWidget *parent)
     connect(&fitter_, &RunFitter::fitted, this, &RunWindow::showFits);
     connect(&readings_, &ReadingsModel::readingsChanged, this, &RunWindow::scheduleFit);
     connect(&readings_, &ReadingsModel::dataChanged, this, &RunWindow::updateActions);
+    connect(&readings_, &ReadingsModel::modelReset, this, &RunWindow::updateActions);
     connect(&measureQueue_, &MeasureQueue::measured, this,
             [this](quint64 row, const FrameReading &reading) {
                 readings_.setMeasured(static_cast<int>(row), reading);
@@ -436,6 +437,8 @@ void RunWindow::toggleRow(int row)
 
 void RunWindow::updateActions()
 {
+    // A column of stars only where there are stars to count.
+    readingsView->setColumnHidden(ReadingsModel::starsColumn, !readings_.hasStars());
     const QModelIndex current = readingsView->currentIndex();
     const bool measured =
         current.isValid() && readings_.entry(current.row()).state == RunEntry::State::measured;

@@ -75,6 +75,8 @@ public:
     /// How many rows are measured and checked, and how many measured and left out.
     int includedCount() const;
     int leftOutCount() const;
+    /// Whether any row has a count of stars: frames do, run files' readings do not.
+    bool hasStars() const;
 
     /// "run.csv:4: text" or "frame_0003.fits: text": a message about the reading in `row` as
     /// a message about its file names it.
