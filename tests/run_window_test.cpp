@@ -85,6 +85,7 @@ private slots:
 
     void opensEachKindOfSource_data();
     void opensEachKindOfSource();
+    void onlyTheLastSourceOpenedIsShown();
     void whatCannotBeOpenedIsNamedInOneBox_data();
     void whatCannotBeOpenedIsNamedInOneBox();
     void aNightOfRunsOffersARunChooser();
@@ -212,6 +213,23 @@ void TestRunWindow::opensEachKindOfSource()
     QTRY_COMPARE(plot_->figure().readings.size(), std::size_t(rows));
     if (kind == "folder")
         QVERIFY(window_->statusBar()->findChild<QLabel *>()->text().contains("watching"));
+}
+
+void TestRunWindow::onlyTheLastSourceOpenedIsShown()
+{
+    // Each opened before the one before it is read, measured or fitted.
+    QTemporaryDir folder;
+    const QStringList frames = copyFrames(folder.path(), 11);
+    window_->open({runFile});
+    window_->open(frames);
+    window_->open({fixtures + "/nina-report.json"});
+    window_->open({runFile});
+    window_->open({fixtures + "/nina-report.json"});
+    QTRY_VERIFY(resultText().startsWith(vfocusFit({}, fixtures + "/nina-report.json")));
+    QTest::qWait(200);
+    QCOMPARE(readings_->size(), 13);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-report.json"));
+    QVERIFY(resultText().startsWith(QStringLiteral("Model: v, 13 readings")));
 }
 
 void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()

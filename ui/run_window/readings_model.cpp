@@ -1,5 +1,6 @@
 #include "run_window/readings_model.h"
 
+#include "number_text.h"
 #include "runfile/location.h"
 
 #include <QFile>
@@ -7,18 +8,9 @@
 #include <QPalette>
 
 #include <algorithm>
-#include <charconv>
 
 namespace runwindow {
 namespace {
-
-// As the run file writes it and as the result shows it: the shortest text that reads back as
-// the same double, with "." whatever the locale.
-QString numberText(double value)
-{
-    char text[32];
-    return QString::fromLatin1(text, std::to_chars(text, text + sizeof text, value).ptr - text);
-}
 
 bool isMeasured(const RunEntry &entry)
 {
@@ -26,6 +18,11 @@ bool isMeasured(const RunEntry &entry)
 }
 
 } // namespace
+
+QString RunEntry::place() const
+{
+    return line == 0 ? source : source + u':' + QString::number(line);
+}
 
 void ReadingsModel::reset(std::vector<RunEntry> entries)
 {
@@ -161,9 +158,7 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         case errorColumn:
             return measured && entry.reading.error ? numberText(*entry.reading.error) : QString();
         case starsColumn: return entry.stars ? QString::number(*entry.stars) : QString();
-        case fileColumn:
-            return entry.line == 0 ? entry.source
-                                   : entry.source + u':' + QString::number(entry.line);
+        case fileColumn: return entry.place();
         case noteColumn:
             return entry.state == RunEntry::State::measuring ? tr("measuring…") : entry.note;
         }

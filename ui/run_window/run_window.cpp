@@ -2,6 +2,7 @@
 
 #include "deliver_later.h"
 #include "fit/error.h"
+#include "number_text.h"
 #include "plot/error.h"
 #include "plot_draw/plot_file.h"
 #include "report/fit_figure.h"
@@ -22,8 +23,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 
-#include <charconv>
-
 #ifndef VFOCUS_VERSION
 #error "VFOCUS_VERSION: the version the About box shows"
 #endif
@@ -32,12 +31,6 @@ namespace runwindow {
 namespace {
 
 const QString modelAll = QStringLiteral("all");
-
-std::string numberText(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 /// The readings alone, for readings no model could be fitted to.
 plot::Figure readingsFigure(const std::vector<fit::Reading> &readings)
@@ -53,14 +46,12 @@ plot::Figure readingsFigure(const std::vector<fit::Reading> &readings)
 QString pointDescription(const RunEntry &entry)
 {
     QString text = QObject::tr("Position %1\nWidth %2")
-                       .arg(QString::fromStdString(numberText(entry.reading.position)),
-                            QString::fromStdString(numberText(entry.reading.width)));
+                       .arg(numberText(entry.reading.position), numberText(entry.reading.width));
     if (entry.reading.error)
-        text += QStringLiteral(" ± ") + QString::fromStdString(numberText(*entry.reading.error));
+        text += QStringLiteral(" ± ") + numberText(*entry.reading.error);
     if (entry.stars)
         text += u'\n' + QObject::tr("%n stars", nullptr, int(*entry.stars));
-    text += u'\n' +
-            (entry.line == 0 ? entry.source : entry.source + u':' + QString::number(entry.line));
+    text += u'\n' + entry.place();
     if (!entry.included)
         text += u'\n' + QObject::tr("Left out of the fit");
     return text;
@@ -76,7 +67,7 @@ QString runDescription(const runfile::FocusRun &run)
     if (!run.filter.empty())
         parts << QString::fromStdString(run.filter);
     if (run.temperature)
-        parts << QString::fromStdString(numberText(*run.temperature)) + QStringLiteral(" °C");
+        parts << numberText(*run.temperature) + QStringLiteral(" °C");
     parts << QObject::tr("%n readings", nullptr, int(run.readings.size()));
     if (!run.completed)
         parts << QObject::tr("aborted");
@@ -108,15 +99,11 @@ RunWindow::RunWindow(FrameMeasurer measurer, QWidget *parent)
 {
     setupUi(this);
     setAcceptDrops(true);
-    fitTimer_.setSingleShot(true);
-    fitTimer_.setInterval(0);
     setUpViews();
     setUpActions();
 
-    connect(&fitTimer_, &QTimer::timeout, this,
-            [this] { fitter_.fit(readings_.fittedReadings(), chosenModels()); });
     connect(&fitter_, &RunFitter::fitted, this, &RunWindow::showFits);
-    connect(&readings_, &ReadingsModel::readingsChanged, this, &RunWindow::scheduleFit);
+    connect(&readings_, &ReadingsModel::readingsChanged, this, &RunWindow::refit);
     connect(&readings_, &ReadingsModel::dataChanged, this, &RunWindow::updateActions);
     connect(&readings_, &ReadingsModel::modelReset, this, &RunWindow::updateActions);
     connect(&measureQueue_, &MeasureQueue::measured, this,
@@ -149,7 +136,7 @@ void RunWindow::setUpViews()
     for (const fit::Model model : fit::allModels())
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
     modelChooser->addItem(modelAll);
-    connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::scheduleFit);
+    connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::refit);
     runLabel->hide();
     runChooser->hide();
     connect(runChooser, &QComboBox::currentIndexChanged, this, &RunWindow::showRun);
@@ -186,7 +173,6 @@ void RunWindow::setUpActions()
     actionExportRun->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
     actionExportRun->setIcon(QIcon::fromTheme(QStringLiteral("document-save-as")));
     actionQuit->setShortcuts(QKeySequence::Quit);
-    actionAbout->setShortcuts(QKeySequence::HelpContents);
 
     connect(actionOpen, &QAction::triggered, this, &RunWindow::chooseFilesToOpen);
     connect(actionOpenFolder, &QAction::triggered, this, &RunWindow::chooseFolderToOpen);
@@ -348,9 +334,11 @@ void RunWindow::addFrame(const QString &path)
     updateStatus();
 }
 
-void RunWindow::scheduleFit()
+void RunWindow::refit()
 {
-    fitTimer_.start();
+    // Asked at once on every change, so that the fitter drops any fit of readings that have
+    // changed since: a result shown always matches the table, row for row.
+    fitter_.fit(readings_.fittedReadings(), chosenModels());
 }
 
 std::string RunWindow::located(std::size_t line, const std::string &text) const
@@ -510,7 +498,7 @@ void RunWindow::chooseFilesToOpen()
     auto *dialog = new QFileDialog(this, tr("Open a run file or frames"), dialogFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilters({tr("Run files (*.csv *.tsv *.txt *.json)"),
+    dialog->setNameFilters({tr("Run files and logs (*.csv *.tsv *.txt *.json *.analyze *.log)"),
                             tr("Frames (%1)").arg(frameNamePatterns().join(u' ')),
                             tr("All files (*)")});
     connect(dialog, &QFileDialog::filesSelected, this, &RunWindow::open);

@@ -32,6 +32,9 @@ struct RunEntry {
     bool included = true;
     /// Why a frame failed, or what the fit says of this reading.
     QString note;
+
+    /// Where the reading is: "run.csv:4", or the frame's name.
+    QString place() const;
 };
 
 /// The readings of the run on show, a row each in the order they came: the run file's order,

@@ -13,7 +13,6 @@
 
 #include <QMainWindow>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -74,7 +73,7 @@ private:
     void showRun(int index);
     void addFrame(const QString &path);
 
-    void scheduleFit();
+    void refit();
     void showFits(const RunFits &fits);
     /// A fit's message about the reading on `line` (0: the whole run), named as its file names it.
     std::string located(std::size_t line, const std::string &text) const;
@@ -100,7 +99,6 @@ private:
     MeasureQueue measureQueue_;
     RunFitter fitter_;
     FolderWatcher watcher_;
-    QTimer fitTimer_;
     QLabel *statusText_ = nullptr;
 
     RunSource source_;
