@@ -542,6 +542,7 @@ void TestRunWindow::thePlotShowsAndSelectsReadings()
 {
     window_->open({runFile});
     QTRY_COMPARE(plot_->figure().readings.size(), 11u);
+    QTRY_VERIFY(plot_->isPictureCurrent());
     const std::optional<QPointF> at = plot_->pixelOfRow(3);
     QVERIFY(at);
     QCOMPARE(plot_->rowAt(*at + QPointF(3, -3)), 3);

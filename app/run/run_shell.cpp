@@ -4,6 +4,7 @@
 #include "cli/terminal_text.h"
 #include "run_shell/run_arguments.h"
 #include "run_window/frame_measurer.h"
+#include "run_window/plot_view.h"
 #include "run_window/run_window.h"
 
 #include <QApplication>
@@ -71,13 +72,18 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
 
     runwindow::RunWindow window(runwindow::programMeasurer());
     QuitOnPaint quitOnPaint;
-    if (options.quitAfter != RunShellOptions::Never) {
-        quitOnPaint.armed = options.quitAfter == RunShellOptions::FirstPaint;
+    bool fitShown = false;
+    if (options.quitAfter == RunShellOptions::FirstPaint) {
         window.installEventFilter(&quitOnPaint);
-        QObject::connect(&window, &runwindow::RunWindow::resultShown, &window, [&] {
-            quitOnPaint.armed = true;
-            window.update();
-        });
+    } else if (options.quitAfter == RunShellOptions::FirstResult) {
+        // The fit is on show once the plot has painted its picture of it.
+        auto *plot = window.findChild<runwindow::PlotView *>();
+        quitOnPaint.armed = false;
+        plot->installEventFilter(&quitOnPaint);
+        QObject::connect(&window, &runwindow::RunWindow::resultShown, plot,
+                         [&fitShown] { fitShown = true; });
+        QObject::connect(plot, &runwindow::PlotView::pictureChanged, plot,
+                         [&, plot] { quitOnPaint.armed = fitShown && plot->isPictureCurrent(); });
     }
     window.show();
     if (!arguments.paths.isEmpty())

@@ -1,12 +1,14 @@
 #include "run_window/plot_view.h"
 
-#include "plot/error.h"
 #include "plot_draw/paint_figure.h"
+
+#include "deliver_later.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QToolTip>
@@ -29,7 +31,8 @@ PlotView::PlotView(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
+    // One picture at a time: a newer figure waits for the one being drawn.
+    painter_.setMaxThreadCount(1);
 }
 
 QSize PlotView::sizeHint() const
@@ -45,9 +48,11 @@ QSize PlotView::minimumSizeHint() const
 void PlotView::setFigure(plot::Figure figure, std::vector<PlotPoint> points)
 {
     figure_ = std::move(figure);
+    ++figureNumber_;
     points_ = std::move(points);
-    picture_ = QPixmap();
+    byPosition_.clear();
     setAccessibleDescription(QString::fromStdString(figure_.title));
+    drawPicture();
     update();
 }
 
@@ -59,46 +64,68 @@ void PlotView::setSelectedRow(int row)
     update();
 }
 
-void PlotView::renderPicture() const
+bool PlotView::isPictureCurrent() const
 {
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = size() * ratio;
-    if (!picture_.isNull() && picture_.size() == pixels)
-        return;
-    picture_ = QPixmap(pixels);
-    picture_.setDevicePixelRatio(ratio);
-    layout_.reset();
-    problem_.clear();
-    if (points_.empty()) {
-        picture_.fill(palette().color(QPalette::Base));
-        return;
-    }
-    QPainter painter(&picture_);
-    try {
-        layout_ = plot::paintFigure(painter, figure_, {width(), height()});
-    } catch (const plot::Error &error) {
-        // Values the axes cannot span: the table still shows them.
-        painter.fillRect(rect(), palette().color(QPalette::Base));
-        problem_ =
-            tr("This run cannot be plotted: %1").arg(QString::fromStdString(error.message()));
-    }
+    return points_.empty() || (shown_.figureNumber == figureNumber_ && shown_.size == size());
 }
 
-const std::optional<plot::Layout> &PlotView::currentLayout() const
+void PlotView::resizeEvent(QResizeEvent *event)
 {
-    renderPicture();
-    return layout_;
+    QWidget::resizeEvent(event);
+    drawPicture();
+}
+
+void PlotView::drawPicture()
+{
+    if (drawing_ || points_.empty() || isPictureCurrent())
+        return;
+    drawing_ = true;
+    const qreal ratio = devicePixelRatioF();
+    const QColor base = palette().color(QPalette::Base);
+    auto work = [figure = figure_, number = figureNumber_, size = size(), ratio, base] {
+        Picture picture;
+        picture.size = size;
+        picture.figureNumber = number;
+        picture.image = QImage(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+        picture.image.fill(base);
+        // No exception may leave the work: it would unwind through Qt.
+        try {
+            QPainter painter(&picture.image);
+            picture.layout = plot::paintFigure(painter, figure, {size.width(), size.height()});
+        } catch (const std::exception &error) {
+            // Values the axes cannot span (plot::Error), or no memory for the picture: the
+            // table still shows the readings.
+            picture.image.fill(base);
+            picture.problem =
+                tr("This run cannot be plotted: %1").arg(QString::fromUtf8(error.what()));
+        }
+        return picture;
+    };
+    runThenDeliver(painter_, this, std::move(work),
+                   [this](Picture picture) { pictureDrawn(std::move(picture)); });
+}
+
+void PlotView::pictureDrawn(Picture picture)
+{
+    drawing_ = false;
+    // Never older than the one on show; if the figure or the size has changed meanwhile, the
+    // next one is drawn at once.
+    shown_ = std::move(picture);
+    emit pictureChanged();
+    update();
+    drawPicture();
 }
 
 QRectF PlotView::plotArea() const
 {
-    const plot::Layout &layout = *layout_;
+    const plot::Layout &layout = *shown_.layout;
     return QRectF(QPointF(layout.left, layout.top), QPointF(layout.right, layout.bottom));
 }
 
 std::optional<QPointF> PlotView::pixelOfRow(int row) const
 {
-    const std::optional<plot::Layout> &layout = currentLayout();
+    const std::optional<plot::Layout> &layout = shown_.layout;
     if (!layout)
         return std::nullopt;
     for (const PlotPoint &point : points_) {
@@ -113,7 +140,7 @@ std::optional<QPointF> PlotView::pixelOfRow(int row) const
 
 int PlotView::rowAt(QPointF pixel) const
 {
-    const std::optional<plot::Layout> &layout = currentLayout();
+    const std::optional<plot::Layout> &layout = shown_.layout;
     if (!layout || !plotArea().adjusted(-reach, -reach, reach, reach).contains(pixel))
         return -1;
     int nearest = -1;
@@ -131,20 +158,29 @@ int PlotView::rowAt(QPointF pixel) const
 
 void PlotView::paintEvent(QPaintEvent *)
 {
-    renderPicture();
     QStylePainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
-    if (points_.empty() || !problem_.isEmpty()) {
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    if (points_.empty()) {
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
-                         points_.empty() ? tr("Open a run file, frames or a folder of frames "
-                                              "(File, Open: Ctrl+O), or drop them here.")
-                                         : problem_);
-    } else if (layout_) {
+                         tr("Open a run file, frames or a folder of frames (File, Open: Ctrl+O), "
+                            "or drop them here."));
+    } else {
+        painter.drawImage(0, 0, shown_.image);
+        if (!shown_.problem.isEmpty()) {
+            painter.setPen(palette().color(QPalette::Text));
+            painter.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                             shown_.problem);
+        }
+    }
+    if (!points_.empty() && shown_.layout) {
+        const plot::Layout &layout = *shown_.layout;
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setClipRect(plotArea());
         for (const PlotPoint &point : points_) {
-            const QPointF at(layout_->x(point.position), layout_->y(point.width));
+            if (point.included && point.row != selectedRow_)
+                continue;
+            const QPointF at(layout.x(point.position), layout.y(point.width));
             if (!point.included) {
                 painter.setPen(QPen(leftOutColour, 1.5));
                 painter.setBrush(Qt::white);
@@ -171,13 +207,11 @@ bool PlotView::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const int row = rowAt(help->pos());
-        const auto point = std::find_if(points_.begin(), points_.end(),
-                                        [row](const PlotPoint &each) { return each.row == row; });
-        if (point == points_.end()) {
+        if (row < 0 || !describe_) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), point->description, this);
+            QToolTip::showText(help->globalPos(), describe_(row), this);
         }
         return true;
     }
@@ -193,23 +227,24 @@ void PlotView::mousePressEvent(QMouseEvent *event)
         emit rowChosen(row);
 }
 
-std::vector<int> PlotView::rowsByPosition() const
+const std::vector<int> &PlotView::rowsByPosition() const
 {
+    if (!byPosition_.empty() || points_.empty())
+        return byPosition_;
     std::vector<const PlotPoint *> order;
     for (const PlotPoint &point : points_)
         order.push_back(&point);
     std::stable_sort(order.begin(), order.end(), [](const PlotPoint *a, const PlotPoint *b) {
         return a->position < b->position;
     });
-    std::vector<int> rows;
     for (const PlotPoint *point : order)
-        rows.push_back(point->row);
-    return rows;
+        byPosition_.push_back(point->row);
+    return byPosition_;
 }
 
 void PlotView::chooseNeighbour(int step)
 {
-    const std::vector<int> rows = rowsByPosition();
+    const std::vector<int> &rows = rowsByPosition();
     if (rows.empty())
         return;
     const auto current = std::find(rows.begin(), rows.end(), selectedRow_);
@@ -222,7 +257,7 @@ void PlotView::chooseNeighbour(int step)
 
 void PlotView::chooseEnd(bool first)
 {
-    const std::vector<int> rows = rowsByPosition();
+    const std::vector<int> &rows = rowsByPosition();
     if (!rows.empty())
         emit rowChosen(first ? rows.front() : rows.back());
 }

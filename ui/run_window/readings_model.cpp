@@ -24,10 +24,21 @@ QString RunEntry::place() const
     return line == 0 ? source : source + u':' + QString::number(line);
 }
 
+void ReadingsModel::count(const RunEntry &entry, int sign)
+{
+    if (isMeasured(entry))
+        (entry.included ? included_ : leftOut_) += sign;
+    if (entry.stars)
+        withStars_ += sign;
+}
+
 void ReadingsModel::reset(std::vector<RunEntry> entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
+    included_ = leftOut_ = withStars_ = 0;
+    for (const RunEntry &entry : entries_)
+        count(entry, 1);
     endResetModel();
     emit readingsChanged();
 }
@@ -36,6 +47,7 @@ int ReadingsModel::append(RunEntry entry)
 {
     const int row = size();
     beginInsertRows({}, row, row);
+    count(entry, 1);
     entries_.push_back(std::move(entry));
     endInsertRows();
     if (isMeasured(entries_.back()))
@@ -51,10 +63,12 @@ void ReadingsModel::rowChanged(int row)
 void ReadingsModel::setMeasured(int row, const FrameReading &reading)
 {
     RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    count(entry, -1);
     entry.state = RunEntry::State::measured;
     entry.reading = {reading.position, reading.width, reading.error, 0};
     entry.stars = reading.stars;
     entry.note.clear();
+    count(entry, 1);
     rowChanged(row);
     emit readingsChanged();
 }
@@ -62,8 +76,10 @@ void ReadingsModel::setMeasured(int row, const FrameReading &reading)
 void ReadingsModel::setFailed(int row, const QString &reason)
 {
     RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    count(entry, -1);
     entry.state = RunEntry::State::failed;
     entry.note = reason;
+    count(entry, 1);
     rowChanged(row);
 }
 
@@ -72,7 +88,9 @@ void ReadingsModel::setIncluded(int row, bool included)
     RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
     if (!isMeasured(entry) || entry.included == included)
         return;
+    count(entry, -1);
     entry.included = included;
+    count(entry, 1);
     rowChanged(row);
     emit readingsChanged();
 }
@@ -84,14 +102,20 @@ void ReadingsModel::setNotes(const std::vector<std::pair<int, QString>> &notes)
         QString &text = shown.at(static_cast<std::size_t>(row));
         text = text.isEmpty() ? note : text + QStringLiteral("; ") + note;
     }
+    // One signal for the rows whose notes changed, however many: a long run's fit may have
+    // thousands of notes.
+    int first = -1, last = -1;
     for (std::size_t row = 0; row < entries_.size(); ++row) {
         RunEntry &entry = entries_[row];
         if (isMeasured(entry) && entry.note != shown[row]) {
-            entry.note = shown[row];
-            const int changed = static_cast<int>(row);
-            emit dataChanged(index(changed, noteColumn), index(changed, noteColumn));
+            entry.note = std::move(shown[row]);
+            last = static_cast<int>(row);
+            if (first < 0)
+                first = last;
         }
     }
+    if (first >= 0)
+        emit dataChanged(index(first, noteColumn), index(last, noteColumn));
 }
 
 std::vector<fit::Reading> ReadingsModel::fittedReadings() const
@@ -105,26 +129,6 @@ std::vector<fit::Reading> ReadingsModel::fittedReadings() const
         }
     }
     return readings;
-}
-
-int ReadingsModel::includedCount() const
-{
-    return static_cast<int>(
-        std::count_if(entries_.begin(), entries_.end(),
-                      [](const RunEntry &entry) { return isMeasured(entry) && entry.included; }));
-}
-
-int ReadingsModel::leftOutCount() const
-{
-    return static_cast<int>(
-        std::count_if(entries_.begin(), entries_.end(),
-                      [](const RunEntry &entry) { return isMeasured(entry) && !entry.included; }));
-}
-
-bool ReadingsModel::hasStars() const
-{
-    return std::any_of(entries_.begin(), entries_.end(),
-                       [](const RunEntry &entry) { return entry.stars.has_value(); });
 }
 
 std::string ReadingsModel::located(int row, const std::string &text) const

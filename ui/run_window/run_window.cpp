@@ -155,6 +155,7 @@ void RunWindow::setUpViews()
             &RunWindow::currentRowChanged);
 
     resultView->setAcceptDrops(false);
+    plotView->setDescriber([this](int row) { return pointDescription(readings_.entry(row)); });
     connect(plotView, &PlotView::rowChosen, this, &RunWindow::selectRow);
     connect(plotView, &PlotView::toggleRequested, this, &RunWindow::toggleRow);
 
@@ -394,8 +395,7 @@ void RunWindow::showFits(const RunFits &fits)
     for (int row = 0; row < readings_.size(); ++row) {
         const RunEntry &entry = readings_.entry(row);
         if (entry.state == RunEntry::State::measured)
-            points.push_back({entry.reading.position, entry.reading.width, row, entry.included,
-                              pointDescription(entry)});
+            points.push_back({entry.reading.position, entry.reading.width, row, entry.included});
     }
     plotView->setFigure(fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
                                               : readingsFigure(readings_.fittedReadings()),

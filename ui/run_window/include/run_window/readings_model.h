@@ -76,10 +76,10 @@ public:
     /// The row that fittedReadings gave `line`; -1 for line 0, which is about no reading.
     static int rowOfLine(std::size_t line) { return static_cast<int>(line) - 1; }
     /// How many rows are measured and checked, and how many measured and left out.
-    int includedCount() const;
-    int leftOutCount() const;
+    int includedCount() const { return included_; }
+    int leftOutCount() const { return leftOut_; }
     /// Whether any row has a count of stars: frames do, run files' readings do not.
-    bool hasStars() const;
+    bool hasStars() const { return withStars_ > 0; }
 
     /// "run.csv:4: text" or "frame_0003.fits: text": a message about the reading in `row` as
     /// a message about its file names it.
@@ -98,8 +98,14 @@ signals:
 
 private:
     void rowChanged(int row);
+    /// Adds the entry to the counts (`sign` 1) or takes it out of them (-1).
+    void count(const RunEntry &entry, int sign);
 
     std::vector<RunEntry> entries_;
+    // Kept as rows change, so that a window can show them after every change of a long run.
+    int included_ = 0;
+    int leftOut_ = 0;
+    int withStars_ = 0;
 };
 
 } // namespace runwindow
