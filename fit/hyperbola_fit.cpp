@@ -19,12 +19,26 @@ namespace fit {
 
 namespace {
 
+/// The power of two nearest above the largest width: the fit runs on widths in that unit, so
+/// that it takes the same steps whatever unit the widths are given in, and its tolerances and
+/// rank tests mean the same.
+double widthUnitOf(const Run &run)
+{
+    const double largest = widthsOf(run).cwiseAbs().maxCoeff();
+    int exponent = 0;
+    std::frexp(largest, &exponent);
+    return std::ldexp(1.0, exponent);
+}
+
 struct HyperbolaResiduals {
     const Run &run;
     Eigen::Map<const Eigen::VectorXd> roots;
-    Eigen::Map<const Eigen::VectorXd> widths;
+    Eigen::VectorXd widths;
+    double unit;
 
-    explicit HyperbolaResiduals(const Run &r) : run(r), roots(rootWeightsOf(r)), widths(widthsOf(r))
+    explicit HyperbolaResiduals(const Run &r)
+        : run(r), roots(rootWeightsOf(r)), widths(widthsOf(r) / widthUnitOf(r)),
+          unit(widthUnitOf(r))
     {
     }
 
@@ -54,25 +68,21 @@ struct HyperbolaResiduals {
 
 /// A rough start taken from the data: the vertex at the lowest reading, a the lowest width, and
 /// b from how far the widths at the two ends of the run have grown.
-Eigen::VectorXd roughStartOf(const Run &run)
+Eigen::VectorXd roughStartOf(const Run &run, const Eigen::VectorXd &widths)
 {
-    const std::vector<Reading> &readings = run.readings();
+    const auto width = [&](std::size_t i) { return widths[static_cast<Eigen::Index>(i)]; };
     std::size_t lowest = 0;
-    double highestWidth = readings[0].width;
-    for (std::size_t i = 1; i < readings.size(); ++i) {
-        if (readings[i].width < readings[lowest].width)
+    for (std::size_t i = 1; i < run.size(); ++i)
+        if (width(i) < width(lowest))
             lowest = i;
-        highestWidth = std::max(highestWidth, readings[i].width);
-    }
+    const double highestWidth = widths.maxCoeff();
     const double c = run.scaled(lowest);
     // A width of zero or below fits no hyperbola; start from a tenth of the highest instead.
-    const double a = readings[lowest].width > 0 ? readings[lowest].width
-                     : highestWidth > 0         ? highestWidth / 10
-                                                : 1;
+    const double a = width(lowest) > 0 ? width(lowest) : highestWidth > 0 ? highestWidth / 10 : 1;
     double bSum = 0;
     int bCount = 0;
-    for (const std::size_t end : {std::size_t{0}, readings.size() - 1}) {
-        const double w = readings[end].width;
+    for (const std::size_t end : {std::size_t{0}, run.size() - 1}) {
+        const double w = width(end);
         const double distance = std::abs(run.scaled(end) - c);
         if (w > a && distance > 0) {
             bSum += a * distance / std::sqrt(w * w - a * a);
@@ -113,7 +123,7 @@ Eigen::VectorXd startOf(const Run &run, const HyperbolaResiduals &residuals)
             return start;
         }
     }
-    return roughStartOf(run);
+    return roughStartOf(run, residuals.widths);
 }
 
 } // namespace
@@ -139,10 +149,13 @@ Solution fitHyperbola(const Run &run)
         throw Error("the hyperbola fit did not converge in " + std::to_string(solver.nfev) +
                     " evaluations; the readings may not follow a hyperbola: check them, or "
                     "fit another model");
+    // Back to the widths' own unit.
+    p[0] *= residuals.unit;
     if (!(p[0] > 0))
         throw Error("the hyperbola fit gives a minimum width a = " + numberText(p[0]) +
                     ", not above zero; the readings do not follow a hyperbola");
     // b enters squared: its sign is free, and the model's b is the positive one.
+    const double bSign = p[1] < 0 ? -1 : 1;
     p[1] = std::abs(p[1]);
 
     // The covariance comes from the triangular factor of the solver's last Jacobian, J·P = Q·R,
@@ -150,15 +163,25 @@ Solution fitHyperbola(const Run &run)
     // over the run. That Jacobian is the one of the last step's start, which at convergence
     // differs from the solution by less than the tolerance.
     const Eigen::MatrixXd r = solver.fjac.topLeftCorner(3, 3).triangularView<Eigen::Upper>();
-    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(r * solver.permutation.transpose());
-    if (qr.rank() < 3)
+    const std::optional<Eigen::MatrixXd> inverseNormal =
+        inverseNormalOfColumns(r * solver.permutation.transpose());
+    if (!inverseNormal)
         throw Error("the hyperbola fit is degenerate: its parameters cannot all be told apart "
                     "from these readings; fit another model");
 
     Solution solution;
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
-    solution.inverseNormal = inverseNormalOf(qr);
+    // In the widths' own unit, J = J'·diag(1, unit, unit); and for the positive b.
+    const Eigen::Vector3d toUnit(1, bSign / residuals.unit, 1 / residuals.unit);
+    solution.inverseNormal = toUnit.asDiagonal() * *inverseNormal * toUnit.asDiagonal();
+    // The Jacobian at the solution, for the readings' leverages, in the widths' own unit too.
+    Eigen::VectorXd scaledP = p;
+    scaledP[0] /= residuals.unit;
+    solution.jacobian.resize(static_cast<Eigen::Index>(run.size()), 3);
+    residuals.df(scaledP, solution.jacobian);
+    solution.jacobian =
+        solution.jacobian * Eigen::Vector3d(1, residuals.unit, residuals.unit).asDiagonal();
     solution.scaled = valuesOf(HyperbolaShape{.a = p[0], .b = p[1], .c = p[2]});
     solution.parameters = valuesOf(HyperbolaShape{
         .a = p[0], .b = p[1] * run.halfSpan(), .c = run.centre() + run.halfSpan() * p[2]});

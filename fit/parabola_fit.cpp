@@ -35,6 +35,7 @@ Solution fitParabola(const Run &run)
     solution.bestFocusScaled = -q1 / (2 * q2);
     solution.gradient = Eigen::Vector3d(0, -1 / (2 * q2), q1 / (2 * q2 * q2));
     solution.inverseNormal = solved.inverseNormal;
+    solution.jacobian = std::move(design);
     solution.scaled = valuesOf(ParabolaShape{.p0 = q0, .p1 = q1, .p2 = q2});
     solution.parameters = valuesOf(ParabolaShape{.p0 = q0 - q1 * x0 / s + q2 * (x0 / s) * (x0 / s),
                                                  .p1 = q1 / s - 2 * q2 * x0 / (s * s),

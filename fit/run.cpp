@@ -71,6 +71,15 @@ void Run::sortByPosition()
     // Runs usually arrive in order; stable_sort keeps readings at one position in file order.
     if (!std::is_sorted(sorted_.begin(), sorted_.end(), byPosition))
         std::stable_sort(sorted_.begin(), sorted_.end(), byPosition);
+    // Three parameters or more need three positions or more: readings at two positions fix two
+    // widths, through which every curve of a model passes alike.
+    const auto above =
+        std::upper_bound(sorted_.begin(), sorted_.end(), sorted_.front(), byPosition);
+    if (std::upper_bound(above, sorted_.end(), *above, byPosition) == sorted_.end())
+        throw Error("the readings are at only 2 positions, " +
+                    numberText(sorted_.front().position) + " and " +
+                    numberText(sorted_.back().position) +
+                    "; a fit needs readings at 3 or more positions");
 }
 
 void Run::scalePositions()
@@ -100,11 +109,21 @@ void Run::weighReadings()
     weighted_ = withError == n;
     weights_.assign(n, 1.0);
     if (weighted_) {
+        // Only the errors' ratios matter to a fit: measured against the smallest, scaled by a
+        // power of two, which is exact, they weigh the same in any unit, and the largest weight
+        // is at most 4, so that no sum of weights overflows.
+        const Reading &smallest = *std::min_element(
+            sorted_.begin(), sorted_.end(),
+            [](const Reading &a, const Reading &b) { return *a.error < *b.error; });
+        int exponent = 0;
+        std::frexp(*smallest.error, &exponent);
         for (std::size_t i = 0; i < n; ++i) {
-            weights_[i] = 1 / (*sorted_[i].error * *sorted_[i].error);
-            if (!std::isfinite(weights_[i]))
+            const double relative = std::ldexp(*sorted_[i].error, -exponent);
+            weights_[i] = 1 / (relative * relative);
+            if (!std::isnormal(weights_[i]))
                 throw Error("the width error " + numberText(*sorted_[i].error) +
-                                " is too small to weigh the reading by",
+                                " is too large beside the smallest, " +
+                                numberText(*smallest.error) + ", to weigh the reading by",
                             sorted_[i].line);
         }
     }
@@ -121,16 +140,29 @@ void Run::sumWidths()
 {
     double weightSum = 0;
     double weightedWidthSum = 0;
+    double largest = 0;
     for (std::size_t i = 0; i < sorted_.size(); ++i) {
         weightSum += weights_[i];
         weightedWidthSum += weights_[i] * widths_[i];
+        largest = std::max(largest, std::abs(widths_[i]));
     }
     meanWidth_ = weightedWidthSum / weightSum;
     totalSumOfSquares_ = 0;
+    double sumOfSquares = 0;
     for (std::size_t i = 0; i < sorted_.size(); ++i) {
         const double deviation = widths_[i] - meanWidth_;
         totalSumOfSquares_ += weights_[i] * deviation * deviation;
+        sumOfSquares += weights_[i] * widths_[i] * widths_[i];
     }
+    // Every model sums squared widths: where they overflow, or the squares of the widths'
+    // changes underflow, no fit is worth making.
+    if (!std::isfinite(meanWidth_) || !std::isfinite(sumOfSquares) ||
+        !std::isfinite(totalSumOfSquares_))
+        throw Error("the widths are too large to fit (up to " + numberText(largest) +
+                    "); give them in a smaller unit");
+    if (!std::isnormal(totalSumOfSquares_))
+        throw Error("the widths are too small to fit (up to " + numberText(largest) +
+                    ", their changes too small to square); give them in a larger unit");
 }
 
 void Run::warnUnlessBracketed()

@@ -1,6 +1,7 @@
 #include "solution.h"
 
 #include "fit/error.h"
+#include "fit/student_t.h"
 #include "number_text.h"
 
 #include <algorithm>
@@ -61,9 +62,52 @@ void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterC
                     "small for it");
 }
 
-/// The fit's own warnings: no residual left, R² below 0.9, readings far off the curve.
+/// The chance, over a whole run, that a reading of a run that follows the model is named an
+/// outlier: each of N readings is tested at outlierLevel / N (Bonferroni), two-sided.
+constexpr double outlierLevel = 0.01;
+/// Beyond this many, outliers are named in one line.
+constexpr std::size_t outliersNamedOneByOne = 10;
+
+/// The readings whose externally studentised (deleted) residual lies beyond the threshold, with
+/// that residual: e_i / (s_(i)·√(1 - h_i)), where h_i is the reading's leverage and s_(i) the
+/// residuals' standard deviation with the reading left out; it follows Student's t with
+/// N - p - 1 degrees of freedom.
+struct Outliers {
+    std::vector<std::pair<std::size_t, double>> readings;
+    double threshold = 0;
+};
+
+Outliers outliersOf(const Run &run, const Solution &solution, const Quality &quality)
+{
+    Outliers outliers;
+    const auto n = static_cast<Eigen::Index>(run.size());
+    const Eigen::Index p = solution.jacobian.cols();
+    // Residuals at the level of rounding say nothing about any reading.
+    if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
+        return outliers;
+    const auto degrees = static_cast<double>(n - p - 1);
+    outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
+    const Eigen::VectorXd leverage = (solution.jacobian * solution.inverseNormal)
+                                         .cwiseProduct(solution.jacobian)
+                                         .rowwise()
+                                         .sum();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double residual = quality.weightedResiduals[i];
+        const double free = 1 - leverage[i];
+        if (!(free > 1e-12))
+            continue;
+        const double othersSse = std::max(quality.sse - residual * residual / free, 0.0);
+        const double deleted = std::abs(residual) / std::sqrt(othersSse / degrees * free);
+        if (deleted > outliers.threshold)
+            outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
+    }
+    return outliers;
+}
+
+/// The fit's own warnings: no residual left, R² below 0.9, outlying readings.
 std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
-                                  const Quality &quality, std::size_t parameterCount)
+                                  const Quality &quality, const Outliers &outliers,
+                                  std::size_t parameterCount)
 {
     const std::string name(modelName);
     std::vector<Note> warnings;
@@ -74,17 +118,27 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
     if (quality.rSquared < 0.9)
         warnings.push_back({"R² is " + fixedText(quality.rSquared, 4) + ", below 0.9: the " + name +
                             " model does not describe these readings well"});
-    const double rms = std::sqrt(quality.sse / static_cast<double>(run.size()));
-    for (std::size_t i = 0; i < run.size(); ++i) {
-        const double residual = std::abs(quality.weightedResiduals[static_cast<Eigen::Index>(i)]);
-        if (rms > 0 && residual > 3 * rms) {
-            const Reading &reading = run.readings()[i];
-            warnings.push_back(
-                {"the width " + numberText(reading.width) + " at position " +
-                     numberText(reading.position) + " lies " + fixedText(residual / rms, 1) +
-                     " times the RMS residual from the fitted " + name + "; check that reading",
-                 reading.line});
-        }
+    const std::string threshold = "beyond the 1 % outlier threshold of " +
+                                  fixedText(outliers.threshold, 2) + " for " +
+                                  std::to_string(run.size()) + " readings";
+    if (outliers.readings.size() > outliersNamedOneByOne) {
+        std::string lines;
+        for (std::size_t k = 0; k < 5; ++k)
+            lines += (k == 0 ? "" : ", ") +
+                     std::to_string(run.readings()[outliers.readings[k].first].line);
+        warnings.push_back({std::to_string(outliers.readings.size()) +
+                            " readings lie off the fitted " + name + ", their deleted residuals " +
+                            threshold + ": lines " + lines + " and " +
+                            std::to_string(outliers.readings.size() - 5) + " more; check them"});
+        return warnings;
+    }
+    for (const auto &[index, deleted] : outliers.readings) {
+        const Reading &reading = run.readings()[index];
+        warnings.push_back({"the width " + numberText(reading.width) + " at position " +
+                                numberText(reading.position) + " lies off the fitted " + name +
+                                ": its deleted residual is " + fixedText(deleted, 1) +
+                                " standard errors, " + threshold + "; check that reading",
+                            reading.line});
     }
     return warnings;
 }
@@ -112,6 +166,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.weighted = run.weighted();
     fit.bestFocus = run.centre() + run.halfSpan() * solution.bestFocusScaled;
     fit.sigma = sigmaOf(run, solution, quality.sse);
+    fit.sse = quality.sse;
     fit.rSquared = quality.rSquared;
     for (std::size_t i = 0; i < row.parameterNames.size(); ++i)
         fit.parameters.push_back({std::string(row.parameterNames[i]), solution.parameters[i]});
@@ -119,10 +174,22 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
+    const double lowest = run.readings().front().position;
+    const double highest = run.readings().back().position;
+    fit.extrapolated = fit.bestFocus < lowest || fit.bestFocus > highest;
 
     fit.warnings = run.warnings();
     fit.warnings.insert(fit.warnings.end(), solution.warnings.begin(), solution.warnings.end());
-    const std::vector<Note> own = qualityWarnings(row.name, run, quality, parameterCount);
+    if (fit.extrapolated)
+        fit.warnings.push_back(
+            {"best focus " + numberText(fit.bestFocus) + " lies outside the run, " +
+             (fit.bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
+                                     : "above its highest position, " + numberText(highest)) +
+             ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
+    const Outliers outliers = outliersOf(run, solution, quality);
+    for (const auto &outlier : outliers.readings)
+        fit.outliers.push_back(run.readings()[outlier.first]);
+    const std::vector<Note> own = qualityWarnings(row.name, run, quality, outliers, parameterCount);
     fit.warnings.insert(fit.warnings.end(), own.begin(), own.end());
     return fit;
 }

@@ -22,8 +22,10 @@ struct Solution {
     /// The gradient of bestFocusScaled with respect to the scaled parameters, for the delta
     /// method.
     Eigen::VectorXd gradient;
-    /// (JᵀWJ)⁻¹ of the scaled parameters.
+    /// (JᵀWJ)⁻¹ of the scaled parameters, and the weighted Jacobian √W·J itself, a row a
+    /// reading.
     Eigen::MatrixXd inverseNormal;
+    Eigen::MatrixXd jacobian;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;

@@ -7,7 +7,9 @@
 // delimited readings written back as "position,width,error" lines read back to the same
 // values, which also holds them to the reader's own rules (widths above zero, as many cells on
 // every line); and every model either fits, with a finite best focus, a sigma that is NaN or
-// not negative and an R² of at most 1, or throws a fit::Error.
+// not negative and an R² of at most 1, or throws a fit::Error; and so does the run with its lines
+// in another order, moved by a shift that leaves its scaled positions as they are, or with its
+// widths doubled, with the same best focus (moved) and R².
 
 #include "fuzz_support.h"
 
@@ -24,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using fuzzsupport::require;
 
@@ -66,6 +69,70 @@ void checkRoundTrip(const runfile::RunFile &run, const std::string &shown)
     }
 }
 
+std::optional<fit::Fit> fitOrNothing(fit::Model model, const fit::Run &run)
+{
+    try {
+        return fit::fitModel(model, run);
+    } catch (const fit::Error &error) {
+        require(!error.message().empty(), "a fit error says what is wrong",
+                std::string(fit::modelName(model)));
+        return std::nullopt;
+    }
+}
+
+/// The run's lines in another order that keeps readings at one position in their order: the
+/// positions reversed. Sorted, it is the same run.
+std::vector<fit::Reading> shuffled(std::vector<fit::Reading> readings)
+{
+    std::stable_sort(
+        readings.begin(), readings.end(),
+        [](const fit::Reading &a, const fit::Reading &b) { return a.position > b.position; });
+    return readings;
+}
+
+/// The run moved by `shift` when that moves every scaled position by nothing at all, so that
+/// the fits must give the same best focus, moved; nothing otherwise.
+std::optional<fit::Run> shiftedExactly(const fit::Run &run, double shift)
+{
+    std::vector<fit::Reading> readings = run.readings();
+    for (fit::Reading &reading : readings)
+        reading.position += shift;
+    try {
+        fit::Run moved(readings);
+        for (std::size_t i = 0; i < run.size(); ++i)
+            if (moved.scaled(i) != run.scaled(i))
+                return std::nullopt;
+        if (moved.centre() - shift != run.centre() || moved.halfSpan() != run.halfSpan())
+            return std::nullopt;
+        return moved;
+    } catch (const fit::Error &) {
+        return std::nullopt;
+    }
+}
+
+/// The run with its widths and errors doubled, which is exact short of overflow.
+std::optional<fit::Run> doubledWidths(const fit::Run &run)
+{
+    std::vector<fit::Reading> readings = run.readings();
+    for (fit::Reading &reading : readings) {
+        reading.width *= 2;
+        if (reading.error)
+            *reading.error *= 2;
+    }
+    try {
+        return fit::Run(readings);
+    } catch (const fit::Error &) {
+        return std::nullopt;
+    }
+}
+
+/// Another run that must give the same fit, with best focus moved by `shift`.
+struct Variant {
+    const char *name;
+    std::optional<fit::Run> run;
+    double shift = 0;
+};
+
 void checkFits(const runfile::RunFile &file, const std::string &shown)
 {
     std::optional<fit::Run> run;
@@ -74,15 +141,36 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
     } catch (const fit::Error &) {
         return;
     }
+    const double shift = 1024;
+    std::vector<Variant> variants;
+    variants.push_back({"lines shuffled", fit::Run(shuffled(file.readings))});
+    variants.push_back({"positions shifted", shiftedExactly(*run, shift), shift});
+    variants.push_back({"widths doubled", doubledWidths(*run)});
+    const double span = run->readings().back().position - run->readings().front().position;
     for (const fit::Model model : fit::allModels()) {
-        try {
-            const fit::Fit fit = fit::fitModel(model, *run);
-            const std::string what = std::string(fit::modelName(model)) + " on " + shown;
-            require(std::isfinite(fit.bestFocus), "a fit's best focus is finite", what);
-            require(std::isnan(fit.sigma) || fit.sigma >= 0, "a fit's sigma is NaN or >= 0", what);
-            require(fit.rSquared <= 1, "a fit's R² is at most 1", what);
-        } catch (const fit::Error &error) {
-            require(!error.message().empty(), "a fit error says what is wrong", shown);
+        const std::string what = std::string(fit::modelName(model)) + " on " + shown;
+        const std::optional<fit::Fit> fit = fitOrNothing(model, *run);
+        if (fit) {
+            require(std::isfinite(fit->bestFocus), "a fit's best focus is finite", what);
+            require(std::isnan(fit->sigma) || fit->sigma >= 0, "a fit's sigma is NaN or >= 0",
+                    what);
+            require(fit->rSquared <= 1, "a fit's R² is at most 1", what);
+        }
+        for (const Variant &variant : variants) {
+            if (!variant.run)
+                continue;
+            const std::optional<fit::Fit> other = fitOrNothing(model, *variant.run);
+            const std::string told = what + " (" + variant.name + ")";
+            require(other.has_value() == fit.has_value(),
+                    "a run in another order, moved or scaled fits as the run does", told);
+            if (!fit)
+                continue;
+            const double moved = fit->bestFocus + variant.shift;
+            require(std::abs(other->bestFocus - moved) <=
+                        1e-9 * (span + std::abs(moved) + std::abs(variant.shift)),
+                    "a run in another order, moved or scaled has the same best focus", told);
+            require(std::abs(other->rSquared - fit->rSquared) <= 1e-9,
+                    "a run in another order, moved or scaled has the same R²", told);
         }
     }
 }

@@ -1,47 +1,31 @@
 #include "report/fit_report.h"
 
+#include "cli/number_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace report {
 
 namespace {
 
+using cli::fixedText;
+using cli::shortestText;
+using cli::shownText;
+using cli::sigmaPrecision;
+using cli::valueWithSigma;
 using Json = nlohmann::ordered_json;
 
-std::string fixed(double value, int decimals)
+std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
 {
-    char text[400];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(text, end);
-}
-
-std::string shortest(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-/// The decimals that show sigma to two significant figures, up to six; nothing when sigma is
-/// unknown or rounds to zero at six, and the values are then shown to eight figures.
-std::optional<int> decimalsFor(double sigma)
-{
-    if (!std::isfinite(sigma) || sigma < 5e-7)
-        return std::nullopt;
-    return std::clamp(1 - static_cast<int>(std::floor(std::log10(sigma))), 0, 6);
-}
-
-std::string shown(double value, std::optional<int> decimals)
-{
-    if (decimals)
-        return fixed(value, *decimals);
-    char text[32];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 8).ptr;
-    return std::string(text, end);
+    std::vector<std::size_t> lines;
+    for (const fit::Reading &reading : readings)
+        lines.push_back(reading.line);
+    return lines;
 }
 
 Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
@@ -50,7 +34,8 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
                 {"readings", fit.readings},
                 {"weighted", fit.weighted},
                 {"best_focus", fit.bestFocus},
-                {"sigma", fit.sigma}};
+                {"sigma", fit.sigma},
+                {"extrapolated", fit.extrapolated}};
     if (fit.uncertainty)
         object["uncertainty"] = *fit.uncertainty;
     object["r_squared"] = fit.rSquared;
@@ -60,6 +45,7 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
     object["parameters"] = parameters;
     if (fit.fallingReadings)
         object["falling_readings"] = *fit.fallingReadings;
+    object["rejected"] = linesOf(fit.rejected);
     object["warnings"] = warnings;
     return object;
 }
@@ -74,20 +60,27 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
     return object;
 }
 
-} // namespace
-
-std::string valueWithSigma(double value, double sigma)
+/// For more than one model: the best supported of those that fitted, and its Akaike weight.
+std::optional<std::pair<fit::Model, double>> bestSupportedOf(const FitReport &report)
 {
-    const std::optional<int> decimals = decimalsFor(sigma);
-    if (decimals)
-        return shown(value, decimals) + " ± " + shown(sigma, decimals);
-    return shown(value, decimals) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
+    if (report.outcomes.size() < 2)
+        return std::nullopt;
+    std::vector<fit::Fit> fits;
+    for (const ModelOutcome &outcome : report.outcomes)
+        if (outcome.fit)
+            fits.push_back(*outcome.fit);
+    const std::optional<fit::Support> support = fit::bestSupported(fits);
+    if (!support)
+        return std::nullopt;
+    return std::pair{fits[support->fit].model, support->akaikeWeight};
 }
+
+} // namespace
 
 std::string fitSummary(const fit::Fit &fit)
 {
     return std::string(fit::modelName(fit.model)) + ": best focus " +
-           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixed(fit.rSquared, 4);
+           valueWithSigma(fit.bestFocus, fit.sigma) + ", R² " + fixedText(fit.rSquared, 4);
 }
 
 std::string reportText(const FitReport &report)
@@ -105,16 +98,29 @@ std::string reportText(const FitReport &report)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
         if (fit.uncertainty)
-            text += "Uncertainty: " + shown(*fit.uncertainty, decimalsFor(fit.sigma)) + '\n';
-        text += "R²: " + fixed(fit.rSquared, 4) + '\n';
+            text += "Uncertainty: " +
+                    shownText(*fit.uncertainty, sigmaPrecision(fit.bestFocus, fit.sigma)) + '\n';
+        text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
+        if (!fit.rejected.empty()) {
+            std::string lines;
+            for (const std::size_t line : linesOf(fit.rejected))
+                lines += (lines.empty() ? "" : ", ") + std::to_string(line);
+            text += std::string("Rejected as outliers: ") +
+                    (fit.rejected.size() == 1 ? "line " : "lines ") + lines + '\n';
+        }
     }
+    if (!report.runTitle.empty())
+        text = report.runTitle + '\n' + text;
     if (report.report) {
         text += "Report: ";
-        text += report.report->position ? shortest(*report.report->position) : "no best focus";
+        text += report.report->position ? shortestText(*report.report->position) : "no best focus";
         if (report.report->fitting)
             text += " (" + *report.report->fitting + ")";
         text += '\n';
     }
+    if (const auto best = bestSupportedOf(report))
+        text += "Best supported: " + std::string(fit::modelName(best->first)) + " (Akaike weight " +
+                fixedText(best->second, 2) + ")\n";
     return text;
 }
 
@@ -162,6 +168,11 @@ Json reportJson(const FitReport &report)
         object = Json{{"fits", fits}};
     if (report.report && (fits.size() > 1 || report.outcomes.front().fit))
         object["report"] = reportFocusJson(*report.report);
+    if (const auto best = bestSupportedOf(report))
+        object["best_supported"] = {{"model", fit::modelName(best->first)},
+                                    {"akaike_weight", best->second}};
+    if (!report.run.is_null())
+        object["run"] = report.run;
     return object;
 }
 

@@ -82,7 +82,21 @@ void forEachCell(std::string_view line, Delimiter delimiter, CellFunction cell)
                                                                : ',';
     std::size_t at = 0;
     for (;;) {
-        const std::size_t stop = std::min(line.find(separator, at), line.size());
+        // A cell in double quotes, as spreadsheets and vfocus-measure write a file name, may hold
+        // the separator; "" inside it is a quote.
+        std::size_t from = at;
+        while (from < line.size() && line[from] == ' ')
+            ++from;
+        std::size_t searchFrom = at;
+        if (from < line.size() && line[from] == '"') {
+            std::size_t close = from + 1;
+            while ((close = line.find('"', close)) != std::string_view::npos &&
+                   close + 1 < line.size() && line[close + 1] == '"')
+                close += 2;
+            if (close != std::string_view::npos)
+                searchFrom = close + 1;
+        }
+        const std::size_t stop = std::min(line.find(separator, searchFrom), line.size());
         cell(trimmed(line.substr(at, stop - at), delimiter == Delimiter::tab));
         if (stop == line.size())
             return;

@@ -68,28 +68,6 @@ RunLog readFrom(Input &input)
     return formats().back().read(input);
 }
 
-/// The one run of `log`, as a caller that fits a single run takes it.
-RunFile onlyRun(RunLog log)
-{
-    const FormatReader &reader = formatReader(log.format);
-    if (!reader.hasReadings)
-        throw Error(std::string("the file is ") + reader.name +
-                    ": the position each autofocus run found, without the readings to fit");
-    if (log.runs.size() != 1)
-        throw Error(std::string("the file is ") + reader.name + " with " +
-                    (log.runs.empty() ? "no autofocus run"
-                                      : std::to_string(log.runs.size()) + " autofocus runs") +
-                    "; a fit takes one run");
-    FocusRun &run = log.runs.front();
-    RunFile file;
-    file.format = log.format;
-    file.readings = std::move(run.readings);
-    file.warnings = std::move(log.warnings);
-    file.warnings.insert(file.warnings.end(), run.notes.begin(), run.notes.end());
-    file.report = std::move(run.result);
-    return file;
-}
-
 /// Opens `path` ("-" for standard input) and hands its input to `read`.
 template <typename Read> auto withInput(const std::string &path, const Limits &limits, Read read)
 {
@@ -109,6 +87,32 @@ template <typename Read> auto withInput(const std::string &path, const Limits &l
 }
 
 } // namespace
+
+RunFile runToFit(RunLog log, std::size_t index)
+{
+    const FormatReader &reader = formatReader(log.format);
+    if (!reader.hasReadings)
+        throw Error(std::string("the file is ") + reader.name +
+                    ": the position each autofocus run found, without the readings to fit");
+    FocusRun &run = log.runs.at(index);
+    RunFile file;
+    file.format = log.format;
+    file.readings = std::move(run.readings);
+    file.warnings = std::move(log.warnings);
+    file.warnings.insert(file.warnings.end(), run.notes.begin(), run.notes.end());
+    file.report = std::move(run.result);
+    return file;
+}
+
+RunFile onlyRun(RunLog log)
+{
+    if (log.runs.size() != 1 && formatReader(log.format).hasReadings)
+        throw Error(std::string("the file is ") + formatReader(log.format).name + " with " +
+                    (log.runs.empty() ? "no autofocus run"
+                                      : std::to_string(log.runs.size()) + " autofocus runs") +
+                    "; a fit takes one run");
+    return runToFit(std::move(log), 0);
+}
 
 RunLog parseRuns(std::string_view text, const Limits &limits)
 {

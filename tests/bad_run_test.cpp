@@ -159,17 +159,30 @@ TEST(BadRuns, EachSaysWhatIsWrongAndWhere)
          R"({"Position":3,"Value":2.5}]})",
          Model::parabola,
          "run.csv: only 2 usable readings; a fit needs at least 3, taken across focus"},
-        {"too few readings for two sides", "1000,5\n1100,4\n1400,3\n", Model::v,
-         "run.csv: the v model needs at least 4 readings, two on each side of focus; this run "
+        {"readings at two positions", "1000,5\n1000,4.8\n1400,3\n1400,3.1\n", Model::v,
+         "run.csv: the readings are at only 2 positions, 1000 and 1400; a fit needs readings "
+         "at 3 or more positions"},
+        {"too few readings for the trend's parameters", "1000,5\n1100,4\n1400,4.5\n", Model::trend,
+         "run.csv: the trend model needs at least 4 readings for its 4 parameters; this run "
          "has 3"},
         {"readings on one side of focus only", "1,5\n2,4\n3,3.2\n4,2.1\n5,1.5\n", Model::trend,
-         "run.csv: no split of the run into a falling side and a rising side of two or more "
-         "readings each gives a falling and a rising line, so the trend model does not fit: "
-         "are the readings taken on both sides of focus?"},
+         "run.csv: no V of a falling and a rising line, each side with readings at two or more "
+         "positions, fits these readings, so the trend model does not fit: are the readings "
+         "taken on both sides of focus?"},
         {"widths that peak instead of dipping", "1,1\n2,2\n3,3\n4,2\n5,1\n", Model::v,
-         "run.csv: no split of the run into a falling side and a rising side of two or more "
-         "readings each gives a falling and a rising line of equal slope, so the v model does "
-         "not fit: are the readings taken on both sides of focus?"},
+         "run.csv: no V of a falling and a rising line of equal slope, each side with readings "
+         "at two or more positions, fits these readings, so the v model does not fit: are the "
+         "readings taken on both sides of focus?"},
+        {"widths whose squares overflow", "1,4e200\n2,3e200\n3,2e200\n4,3e200\n", Model::v,
+         "run.csv: the widths are too large to fit (up to 4e+200); give them in a smaller unit"},
+        {"widths whose changes underflow when squared", "1,4e-170\n2,3e-170\n3,2e-170\n4,3e-170\n",
+         Model::v,
+         "run.csv: the widths are too small to fit (up to 4e-170, their changes too small to "
+         "square); give them in a larger unit"},
+        {"a width error too large to weigh beside the smallest",
+         "1,4,1e-200\n2,3,1\n3,2,1\n4,3,1\n", Model::v,
+         "run.csv:2: the width error 1 is too large beside the smallest, 1e-200, to weigh the "
+         "reading by"},
         {"a hyperbola that does not converge",
          "1000,2\n1100,3\n1200,4\n1300,4.5\n1400,4\n1500,3\n1600,2\n", Model::hyperbola,
          "run.csv: the hyperbola fit did not converge in 2000 evaluations; the readings may "

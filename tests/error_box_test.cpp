@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <functional>
 #include <stdexcept>
@@ -24,14 +25,19 @@ private slots:
     void quotedTextIsShownSafely_data();
     void quotedTextIsShownSafely();
     void textThatIsNotUtf8IsShortenedToo();
+    void wrapsLongRuns_data();
+    void wrapsLongRuns();
     void everySymbolShownHasAGlyph();
     void quotedTextCannotTurnTheSentenceAround_data();
     void quotedTextCannotTurnTheSentenceAround();
     void boxFitsOnTheScreen_data();
     void boxFitsOnTheScreen();
+    void longTextIsInsideTheBox_data();
+    void longTextIsInsideTheBox();
     void handlerWithoutErrorShowsNothing();
     void nextSlotOnTheSignalStillRuns();
     void activeWindowIsActiveAgain();
+    void minimisedBoxComesBack();
 };
 
 void TestErrorBox::initTestCase()
@@ -83,6 +89,7 @@ QString boxTextForWidth(const QString &text)
 }
 
 const QString notAWidth = QStringLiteral(" is not a valid floating point value.");
+const QChar zeroWidthSpace(0x200B);
 
 } // namespace
 
@@ -130,15 +137,48 @@ void TestErrorBox::quotedTextIsShownSafely()
     QFETCH(QString, quotedAs);
     QFETCH(bool, marked);
     const QString mark = marked ? QStringLiteral("\u200E") : QString();
-    QCOMPARE(boxTextForWidth(fieldText), mark + u'\'' + quotedAs + u'\'' + notAWidth);
+    // Where lines may break in long runs is the business of wrapsLongRuns.
+    QCOMPARE(boxTextForWidth(fieldText).remove(zeroWidthSpace),
+             mark + u'\'' + quotedAs + u'\'' + notAWidth);
 }
 
 void TestErrorBox::textThatIsNotUtf8IsShortenedToo()
 {
     // A million bytes that each continue a character none of them starts.
-    const QString shown = gui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80')));
+    const QString shown = gui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80')))
+                              .remove(zeroWidthSpace);
     QVERIFY2(shown.size() < 1000, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.contains(u'\u2026'));
+}
+
+void TestErrorBox::wrapsLongRuns_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    // The characters of a text, each on its own, or `count` times the same one.
+    const auto each = [](const QString &text) { return text.split(QString(), Qt::SkipEmptyParts); };
+    const auto times = [](qsizetype count, const QString &character) {
+        return QStringList(count, character);
+    };
+    const QString acute = QStringLiteral("e\u0301");
+    const QString boldA = QString::fromUcs4(U"\U0001D400");
+    const QString digits = QStringLiteral("12345678901234567");
+    // clang-format off
+    QTest::newRow("short words") << "Floating point overflow" << "Floating point overflow.";
+    QTest::newRow("16 characters") << "123456789012345." << "123456789012345.";
+    QTest::newRow("17 characters") << "1234567890123456." << each("1234567890123456.").join(zeroWidthSpace);
+    QTest::newRow("accents stay on their letters") << times(17, acute).join(QString()) << (times(17, acute) << ".").join(zeroWidthSpace);
+    QTest::newRow("surrogate pairs stay whole") << times(17, boldA).join(QString()) << (times(17, boldA) << ".").join(zeroWidthSpace);
+    QTest::newRow("a long number in a sentence") << "'" + digits + "' is not a valid integer value" << (QStringList("'") << each(digits) << "' ").join(zeroWidthSpace) + "is not a valid integer value.";
+    // clang-format on
+}
+
+void TestErrorBox::wrapsLongRuns()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(gui::errorBoxText(std::runtime_error(message.toStdString())), shown);
 }
 
 void TestErrorBox::everySymbolShownHasAGlyph()
@@ -283,6 +323,55 @@ void TestErrorBox::boxFitsOnTheScreen()
                             .arg(box.screenSpace.height())));
 }
 
+void TestErrorBox::longTextIsInsideTheBox_data()
+{
+    QTest::addColumn<QString>("fieldText");
+
+    // clang-format off
+    QTest::newRow("5,000 digits") << repeated("1234567890", 500);
+    QTest::newRow("200 digits") << repeated("1234567890", 20);
+    QTest::newRow("a column of 300 lines") << repeated("2.5\n", 300);
+    QTest::newRow("300 characters outside the BMP") << repeated(QString::fromUcs4(U"\U0001F600"), 300);
+    QTest::newRow("300 wide characters") << repeated(QString(QChar(0xFDFD)), 300);
+    QTest::newRow("300 Arabic letters") << repeated(QString(QChar(0x0645)), 300);
+    QTest::newRow("300 overrides") << repeated(QString(QChar(0x202E)), 300);
+    // clang-format on
+}
+
+void TestErrorBox::longTextIsInsideTheBox()
+{
+    QFETCH(QString, fieldText);
+    ErrorBoxes boxes;
+
+    gui::ShowError(focus::notAValidValue(fieldText.toStdString(), "floating point"));
+
+    // The text laid out as the label lays it out, wrapped at its width: every line, from its
+    // first character to its last, lies within the box.
+    QCOMPARE(boxes.shown.size(), 1);
+    const ErrorBoxes::Shown &box = boxes.shown[0];
+    QVERIFY(box.inside.contains(box.textArea));
+    QTextLayout layout(box.text, box.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.textArea.width());
+        QVERIFY2(line.naturalTextWidth() <= box.textArea.width(),
+                 qPrintable(QStringLiteral("a line %1 pixels wide in %2 from \"%3\"")
+                                .arg(line.naturalTextWidth())
+                                .arg(box.textArea.width())
+                                .arg(box.text.mid(line.textStart(), line.textLength()))));
+        height += line.height();
+    }
+    layout.endLayout();
+    QVERIFY2(height <= box.textArea.height() + 1,
+             qPrintable(
+                 QStringLiteral("%1 pixels of text in %2").arg(height).arg(box.textArea.height())));
+    QVERIFY(box.screenSpace.contains(box.geometry));
+}
+
 void TestErrorBox::handlerWithoutErrorShowsNothing()
 {
     ErrorBoxes boxes;
@@ -321,7 +410,45 @@ void TestErrorBox::activeWindowIsActiveAgain()
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].modality, Qt::ApplicationModal);
     QCOMPARE(boxes.shown[0].parent, nullptr);
+    // A title and a close button, and no way to minimise or maximise the box.
+    const Qt::WindowFlags buttons = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                                    Qt::WindowMaximizeButtonHint;
+    QCOMPARE(boxes.shown[0].flags & buttons,
+             Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QCOMPARE(boxes.shown[0].flags & Qt::WindowType_Mask, Qt::Dialog);
     QTRY_COMPARE(QApplication::activeWindow(), &window);
+}
+
+void TestErrorBox::minimisedBoxComesBack()
+{
+    // Minimises the box once, as a window manager may, then waits to see it on show again.
+    bool minimised = false, cameBack = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!minimised) {
+            box->showMinimized();
+            minimised = true;
+        } else if (!box->isMinimized() && box->isVisible()) {
+            cameBack = true;
+            box->buttons().constFirst()->click();
+        }
+    });
+    poll.start(5);
+    QTimer giveUp;
+    QObject::connect(&giveUp, &QTimer::timeout, &giveUp, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->buttons().constFirst()->click();
+    });
+    giveUp.start(2000);
+
+    gui::ShowError(focus::EOverflow());
+
+    QVERIFY(minimised);
+    QVERIFY(cameBack);
 }
 
 QTEST_MAIN(TestErrorBox)

@@ -20,8 +20,12 @@ public:
         Qt::TextFormat shownAs = Qt::AutoText; ///< the format of the label the user reads
         Qt::WindowModality modality = Qt::NonModal;
         QWidget *parent = nullptr;
+        Qt::WindowFlags flags;
         QRect geometry;    ///< where the box was, frame included
         QRect screenSpace; ///< the part of its screen that windows may take
+        QRect textArea;    ///< where the label lays out its text, in the box
+        QRect inside;      ///< the box's own area, frame excluded
+        QFont font;        ///< the label's
     };
 
     ErrorBoxes()
@@ -38,12 +42,21 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
-        Shown seen{box->windowTitle(),    box->text(),         box->icon(), {}, Qt::AutoText,
-                   box->windowModality(), box->parentWidget(), {},          {}};
+        Shown seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.modality = box->windowModality();
+        seen.parent = box->parentWidget();
+        seen.flags = box->windowFlags();
         for (QAbstractButton *button : box->buttons())
             seen.buttons << button->text().remove(u'&');
-        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             seen.shownAs = label->textFormat();
+            seen.textArea = label->contentsRect().translated(label->mapTo(box, QPoint()));
+            seen.font = label->font();
+        }
+        seen.inside = box->rect();
         seen.geometry = box->frameGeometry();
         seen.screenSpace = box->screen()->availableGeometry();
         shown << seen;

@@ -1,5 +1,5 @@
-// The four models on runs whose answer is known: noise-free curves, the split rules of v and
-// trend, the order of readings, weights and warnings.
+// The four models on runs whose answer is known: noise-free curves, the V's vertex, the order of
+// readings, weights, warnings, outliers and the best-supported model.
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,18 +191,19 @@ TEST(FitModels, TheThreeReadingExampleIsAVOfEqualSlopes)
     EXPECT_NEAR(*fit.uncertainty, 400, 1e-9);
 }
 
-TEST(FitModels, TiedSplitsGoToTheSmallerFallingSide)
+TEST(FitModels, AVertexOnAReadingLeavesItOnBothLines)
 {
-    // With the vertex on a reading, the splits before and after it fit equally well.
+    // The V through every reading has its vertex on the third; the readings below it alone are
+    // the falling line's own.
     const fit::Fit fit = fit::fitModel(Model::v, fit::Run(widthsAt({3, 2, 1, 2, 3})));
     EXPECT_EQ(fit.fallingReadings, 2u);
     EXPECT_NEAR(fit.bestFocus, 3, 1e-12);
 }
 
-TEST(FitModels, SplitsWhoseLinesAreNotAVAreSkipped)
+TEST(FitModels, VsWhoseSlopesHaveTheWrongSignsAreSkipped)
 {
-    // Left of 5 the widths fall exactly and the last two are level: the split k = 4 has no
-    // residual, but its rising line is flat, so the trend model must settle for k = 3.
+    // Left of 5 the widths fall exactly and the last two are level: the V with its vertex
+    // between them has a flat rising line, so the trend model must settle for another.
     const fit::Fit fit = fit::fitModel(Model::trend, fit::Run(widthsAt({4, 3, 2, 1, 5, 5})));
     EXPECT_EQ(fit.fallingReadings, 3u);
     EXPECT_LT(fit.parameters[1].value, 0);
@@ -260,9 +262,17 @@ struct WarningCase {
 
 TEST(FitModels, WarningsNameWhatIsDoubtful)
 {
-    // One reading in 21 off the curve: with fewer, the fit bends towards it too far to show.
-    std::vector<Reading> outlier = runOf(steps(24500, 50, 21), hyperbolaWidth);
-    outlier[15].width += 0.8;
+    // A gross outlier on a short run with a little noise, and thirteen on a long one.
+    const auto noisy = [](std::size_t count, double step, std::size_t every, double off) {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = 4800 + step * static_cast<double>(i);
+            const double noise = 0.05 * std::sin(3.7 * static_cast<double>(i) + 1);
+            readings.push_back({x, parabolaWidth(x) + noise + (i % every == 5 % every ? off : 0),
+                                std::nullopt, i + 1});
+        }
+        return readings;
+    };
     const std::vector<WarningCase> cases{
         {"lowest width first", Model::parabola, widthsAt({1, 1.5, 2.5, 4}),
          "the lowest width is at the lowest position, 1: focus is not bracketed and may lie "
@@ -282,10 +292,21 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
          0},
         {"R² below 0.9", Model::parabola, widthsAt({3, 1, 2.5, 1.2, 2.8}),
          "R² is 0.3985, below 0.9: the parabola model does not describe these readings well", 0},
-        {"an outlier, by its line", Model::hyperbola, outlier,
-         "the width 4.4442168103028505 at position 25250 lies 4.4 times the RMS residual from "
-         "the fitted hyperbola; check that reading",
-         16},
+        {"an outlier of nine readings, by its line", Model::parabola, noisy(9, 90, 100, 1.0),
+         "the width 2.83772679348598 at position 5250 lies off the fitted parabola: its deleted "
+         "residual is 18.9 standard errors, beyond the 1 % outlier threshold of 6.71 for 9 "
+         "readings; check that reading",
+         6},
+        {"more than ten outliers, in one line", Model::parabola, noisy(2000, 0.45, 160, 3.0),
+         "13 readings lie off the fitted parabola, their deleted residuals beyond the 1 % "
+         "outlier threshold of 4.58 for 2000 readings: lines 6, 166, 326, 486, 646 and 8 more; "
+         "check them",
+         0},
+        {"best focus past the run", Model::parabola, widthsAt({17, 10, 5, 2}),
+         "best focus 4.999999999999999 lies outside the run, above its highest position, 4: the "
+         "parabola fit "
+         "extrapolates; take readings past it",
+         0},
         {"no residual left", Model::parabola, widthsAt({3, 1, 2}),
          "3 readings for the 3 parameters of the parabola model leave no residual: its sigma "
          "is unknown",
@@ -296,6 +317,200 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
         const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
         EXPECT_TRUE(hasWarning(fit, row.warning, row.line)) << warningsOf(fit);
     }
+}
+
+/// A hyperbola-like run with noise of its own (a fixed pseudo-random pattern), focus between
+/// readings and unequal numbers of readings a side, which every model can fit.
+std::vector<Reading> noisyRun(bool weighted)
+{
+    std::vector<Reading> readings;
+    for (std::size_t i = 0; i < 15; ++i) {
+        const double x = 24480 + 70.0 * static_cast<double>(i);
+        const double noise = 0.06 * std::sin(12.9898 * static_cast<double>(i + 1) * 78.233);
+        readings.push_back({x, hyperbolaWidth(x) + noise, std::nullopt, i + 1});
+        if (weighted)
+            readings.back().error = 0.03 + 0.01 * static_cast<double>(i % 4);
+    }
+    return readings;
+}
+
+struct Transform {
+    const char *name;
+    std::function<std::vector<Reading>(std::vector<Reading>)> apply;
+    double shift;      ///< how far best focus moves
+    double widthScale; ///< how the fitted widths scale
+};
+
+TEST(FitModels, ShufflingShiftingAndScalingAreSeenThrough)
+{
+    const double shift = -12345.678, scale = 3.7;
+    std::vector<Transform> transforms{
+        {"lines shuffled",
+         [](std::vector<Reading> readings) {
+             // A fixed permutation: every seventh reading, around the run.
+             std::vector<Reading> shuffled;
+             for (std::size_t i = 0; i < readings.size(); ++i)
+                 shuffled.push_back(readings[(7 * i + 3) % readings.size()]);
+             return shuffled;
+         },
+         0, 1},
+        {"positions shifted",
+         [&](std::vector<Reading> readings) {
+             for (Reading &reading : readings)
+                 reading.position += shift;
+             return readings;
+         },
+         shift, 1},
+    };
+    // Widths in another unit, however large or small, fit alike; so do errors in another unit,
+    // since only their ratios weigh.
+    const auto scaled = [](double widthScale, double errorScale) {
+        return [=](std::vector<Reading> readings) {
+            for (Reading &reading : readings) {
+                reading.width *= widthScale;
+                if (reading.error)
+                    *reading.error *= widthScale * errorScale;
+            }
+            return readings;
+        };
+    };
+    for (const double factor : {scale, 1e100, 1e-100})
+        transforms.push_back({"widths scaled", scaled(factor, 1), 0, factor});
+    for (const double factor : {1e-100, 1e100})
+        transforms.push_back({"errors scaled", scaled(1, factor), 0, 1});
+    for (const bool weighted : {false, true}) {
+        const std::vector<Reading> original = noisyRun(weighted);
+        const double span = original.back().position - original.front().position;
+        for (const Model model : fit::allModels()) {
+            const fit::Fit before = fit::fitModel(model, fit::Run(original));
+            for (const Transform &transform : transforms) {
+                SCOPED_TRACE(std::string(fit::modelName(model)) + ", " + transform.name + " " +
+                             std::to_string(transform.widthScale) + (weighted ? ", weighted" : ""));
+                const fit::Fit after = fit::fitModel(model, fit::Run(transform.apply(original)));
+                EXPECT_NEAR(after.bestFocus, before.bestFocus + transform.shift, 1e-9 * span);
+                EXPECT_NEAR(after.sigma, before.sigma, 1e-7 * before.sigma);
+                EXPECT_NEAR(after.rSquared, before.rSquared, 1e-12);
+                EXPECT_EQ(after.fallingReadings, before.fallingReadings);
+                for (const Reading &reading : original)
+                    EXPECT_NEAR(fit::widthAt(after, reading.position + transform.shift),
+                                transform.widthScale * fit::widthAt(before, reading.position),
+                                1e-9 * transform.widthScale);
+            }
+        }
+    }
+}
+
+TEST(FitModels, CleanRunsNameAnOutlierInAboutOnePercent)
+{
+    // Seeded runs that follow each model with Gaussian noise: the outlier test of each fit
+    // fires by chance in about 1 % of the runs, whatever their length.
+    std::mt19937_64 random(20261218);
+    std::normal_distribution<double> noise(0, 0.05);
+    const int runs = 600;
+    for (const Model model : fit::allModels()) {
+        SCOPED_TRACE(std::string(fit::modelName(model)));
+        int named = 0;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<Reading> readings;
+            for (std::size_t i = 0; i < 9; ++i) {
+                const double x = 24420 + 70.0 * static_cast<double>(i);
+                const double width = model == Model::parabola    ? parabolaWidth(x + 5230.7 - 24700)
+                                     : model == Model::hyperbola ? hyperbolaWidth(x)
+                                                                 : vWidth(x + vFocus - 24700);
+                readings.push_back({x, width + noise(random), std::nullopt, i + 1});
+            }
+            named += !fit::fitModel(model, fit::Run(readings)).outliers.empty();
+        }
+        EXPECT_LE(named, runs / 100 * 3) << named << " of " << runs;
+    }
+    // A long clean run: none, where a threshold of three RMS residuals names hundreds.
+    std::vector<Reading> readings;
+    for (std::size_t i = 0; i < 100000; ++i) {
+        const double x = 4000 + 0.02 * static_cast<double>(i);
+        readings.push_back({x, parabolaWidth(x) + noise(random), std::nullopt, i + 1});
+    }
+    for (const Model model : {Model::parabola, Model::hyperbola}) {
+        const fit::Fit fit = fit::fitModel(model, fit::Run(readings));
+        EXPECT_TRUE(fit.outliers.empty()) << fit::modelName(model) << warningsOf(fit);
+    }
+}
+
+std::vector<std::size_t> linesOf(const std::vector<Reading> &readings)
+{
+    std::vector<std::size_t> lines;
+    for (const Reading &reading : readings)
+        lines.push_back(reading.line);
+    return lines;
+}
+
+TEST(FitModels, OutliersAreLeftOutOnlyWhileEachSideKeepsTwoPositions)
+{
+    // Nine readings of a parabola with focus near 5500, the first far out on the falling side,
+    // and one reading a whole width off.
+    const auto run = [](std::size_t off) {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < 9; ++i) {
+            const double x = 4800 + 90.0 * static_cast<double>(i) + (i >= 1 ? 600 : 0);
+            const double w = 1.8 + 2e-5 * (x - 5500.7) * (x - 5500.7) +
+                             0.02 * std::sin(3.7 * static_cast<double>(i) + 1) + (i == off);
+            readings.push_back({x, w, std::nullopt, i + 1});
+        }
+        return readings;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Reading> readings;
+        std::vector<std::size_t> rejected, stillOutliers;
+    };
+    const std::vector<Case> cases{
+        {"clean", run(99), {}, {}},
+        {"off on the rising side", run(6), {7}, {}},
+        // Leaving it out would leave the falling side one position.
+        {"off on a falling side of two positions", run(1), {}, {2}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const fit::Fit fit =
+            fit::fitModelRejectingOutliers(Model::parabola, fit::Run(row.readings));
+        EXPECT_EQ(linesOf(fit.rejected), row.rejected);
+        EXPECT_EQ(linesOf(fit.outliers), row.stillOutliers);
+        EXPECT_EQ(fit.readings, row.readings.size() - row.rejected.size());
+        if (row.rejected.empty())
+            EXPECT_EQ(fit.bestFocus,
+                      fit::fitModel(Model::parabola, fit::Run(row.readings)).bestFocus);
+        else
+            EXPECT_NEAR(fit.bestFocus, 5500.7, 1);
+    }
+}
+
+TEST(FitModels, TheBestSupportedModelIsTheShapeOfTheRun)
+{
+    // Sides of unequal slopes, with the same noise pattern as the hyperbola's.
+    std::vector<Reading> unequal = noisyRun(false);
+    for (Reading &reading : unequal)
+        reading.width +=
+            trendWidth(reading.position - 24970 + 1234.5) - hyperbolaWidth(reading.position);
+    const std::vector<std::pair<std::vector<Reading>, Model>> cases{
+        {noisyRun(false), Model::hyperbola},
+        {noisyRun(true), Model::hyperbola},
+        {unequal, Model::trend},
+    };
+    for (const auto &[readings, shape] : cases) {
+        SCOPED_TRACE(std::string(fit::modelName(shape)));
+        const fit::Run run(readings);
+        std::vector<fit::Fit> fits;
+        for (const Model model : fit::allModels())
+            fits.push_back(fit::fitModel(model, run));
+        const std::optional<fit::Support> best = fit::bestSupported(fits);
+        ASSERT_TRUE(best);
+        EXPECT_EQ(fits[best->fit].model, shape);
+        EXPECT_GT(best->akaikeWeight, 0.9);
+        EXPECT_LE(best->akaikeWeight, 1);
+    }
+    // Too few readings to compare: N must exceed k + 1.
+    const fit::Run three(widthsAt({3, 1, 2}));
+    const std::vector<fit::Fit> exact{fit::fitModel(Model::parabola, three)};
+    EXPECT_FALSE(fit::bestSupported(exact));
 }
 
 TEST(FitModels, ModelsAreNamed)

@@ -1,13 +1,19 @@
 #!/usr/bin/python3
 """vfocus-fit against SciPy on seeded synthetic focus runs.
 
-Hyperbolas and V's with noise, 7 to 15 readings, some with width errors (and so weighted), are
-fitted by vfocus-fit --model all --json and by an independent reference: scipy.optimize.curve_fit
-for the hyperbola and the parabola, and for v and trend a least-squares fit of every split with
-numpy.linalg.lstsq. Best focus must agree within 1e-4 of the run's span for every model, and the
-hyperbola's sigma within 5 %.
+Hyperbolas and V's with noise and sides of unequal slopes, 7 to 15 readings, some with width
+errors (and so weighted), are fitted by vfocus-fit --model all --json and by an independent
+reference: scipy.optimize.curve_fit for the hyperbola and the parabola, and for v and trend the
+exact least-squares V by brute force, numpy.linalg.lstsq on every gap between positions and at
+every position. Best focus must agree within 1e-6 of the run's span for v and trend, within 1e-4
+for the others, and the hyperbola's sigma within 5 %.
 
-Usage: fit_reference_test.py PATH-TO-vfocus-fit   (VFOCUS_FIT_SEED=N replays another run)
+The outlier test's Student t quantiles, printed by a small probe, must agree with
+scipy.stats.t.isf within 1e-8 (SciPy's own inversion is no closer) and give back their tail
+probability under t.sf within 1e-10.
+
+Usage: fit_reference_test.py PATH-TO-vfocus-fit PATH-TO-student_t_probe
+       (VFOCUS_FIT_SEED=N replays another run)
 """
 import json
 import os
@@ -17,6 +23,7 @@ import tempfile
 
 import numpy as np
 from scipy.optimize import curve_fit
+from scipy.stats import t as student_t
 
 RUNS = 200
 
@@ -34,7 +41,10 @@ def synthetic_run(rng, shape):
     if shape == "hyperbola":
         truth = hyperbola(positions, rng.uniform(1.5, 4), rng.uniform(1, 4) * step, focus)
     else:
-        truth = rng.uniform(1, 3) + rng.uniform(0.5, 2) / step * np.abs(positions - focus)
+        # Sides that fall and rise at rates of their own, up to three times apart.
+        slopes = rng.uniform(0.5, 2, 2) / step
+        distance = positions - focus
+        truth = rng.uniform(1, 3) + np.where(distance < 0, -slopes[0], slopes[1]) * distance
     errors = rng.uniform(0.02, 0.1, n) if rng.random() < 0.3 else None
     noise = errors if errors is not None else np.full(n, rng.uniform(0.02, 0.1))
     return positions, truth + rng.normal(0, noise), errors
@@ -65,35 +75,52 @@ def weighted_lstsq(design, y, w):
     return coefficients, residuals @ residuals
 
 
-def reference_splits(x, y, errors, model):
-    """Every split into the first k readings and the rest, at least two a side; the least SSE
-    of those whose lines form a V wins, ties to the smaller k."""
-    n = len(x)
-    u = x - x.mean()
-    w = weights_of(n, errors)
-    best = None
-    for k in range(2, n - 1):
+def v_candidates(u, model):
+    """Every V the exact optimum may be, as (design, vertex of the coefficients, admissible):
+    for each gap between neighbouring positions the V with every reading on a known side, whose
+    vertex must land in that gap, and for each position the V with its vertex there. Each side
+    keeps readings at two positions or more, the vertex's own counting on both."""
+    positions = np.unique(u)
+    for g in range(1, len(positions) - 1):
+        if g >= 2:
+            low, high = positions[g - 1], positions[g]
+            left = u < high
+            if model == "v":
+                design = np.column_stack([left, ~left, np.where(left, -u, u)]).astype(float)
+                design[:, 1] *= -1
+                vertex = lambda c: (c[0] + c[1]) / (2 * c[2])
+                slopes = lambda c: (-c[2], c[2])
+            else:
+                design = np.column_stack([left, left * u, ~left, ~left * u]).astype(float)
+                vertex = lambda c: (c[0] - c[2]) / (c[3] - c[1])
+                slopes = lambda c: (c[1], c[3])
+            yield design, vertex, slopes, (low, high)
+        p = positions[g]
         if model == "v":
-            design = np.zeros((n, 3))
-            design[:k, 0] = 1
-            design[:k, 2] = -u[:k]
-            design[k:, 1] = -1
-            design[k:, 2] = u[k:]
-            (a, b, m), sse = weighted_lstsq(design, y, w)
-            if m <= 0:
-                continue
-            focus = (a + b) / (2 * m)
+            design = np.column_stack([np.ones_like(u), np.abs(u - p)])
+            slopes = lambda c: (-c[1], c[1])
         else:
-            (a1, b1), sse1 = weighted_lstsq(np.column_stack([np.ones(k), u[:k]]), y[:k], w[:k])
-            (a2, b2), sse2 = weighted_lstsq(np.column_stack([np.ones(n - k), u[k:]]), y[k:],
-                                            w[k:])
-            if not (b1 < 0 < b2):
-                continue
-            sse = sse1 + sse2
-            focus = (a1 - a2) / (b2 - b1)
+            design = np.column_stack([np.ones_like(u), np.minimum(u - p, 0), np.maximum(u - p, 0)])
+            slopes = lambda c: (c[1], c[2])
+        yield design, (lambda c, p=p: p), slopes, (p, p)
+
+
+def reference_v(x, y, errors, model):
+    """The least-squares V over all gaps and positions, by brute force; None when no V with a
+    falling and a rising side fits."""
+    centre = x.mean()
+    u = x - centre
+    w = weights_of(len(x), errors)
+    best = None
+    for design, vertex, slopes, (low, high) in v_candidates(u, model):
+        coefficients, sse = weighted_lstsq(design, y, w)
+        falling, rising = slopes(coefficients)
+        u0 = vertex(coefficients)
+        if not (falling < 0 < rising and low <= u0 <= high):
+            continue
         if best is None or sse < best[0] * (1 - 1e-9):
-            best = (sse, focus)
-    return x.mean() + best[1]
+            best = (sse, u0)
+    return None if best is None else centre + best[1]
 
 
 def run_vfocus_fit(program, x, y, errors):
@@ -113,8 +140,30 @@ def run_vfocus_fit(program, x, y, errors):
     return {fit["model"]: fit for fit in json.loads(done.stdout)["fits"]}
 
 
+def check_t_quantiles(probe):
+    """The quantiles at the tails the outlier test uses (0.01 / 2N for N up to 10^7) and a
+    few common ones, for degrees of freedom from 1 to 10^6; the number of failures."""
+    cases = [(tail, degrees) for tail in (0.25, 0.025, 1e-3, 5e-4, 1e-6, 5e-9, 5e-10)
+             for degrees in (1, 2, 3, 5, 7, 10, 30, 100, 1000, 12345, 1e5, 1e6)]
+    done = subprocess.run([probe], input="".join(f"{q!r} {n!r}\n" for q, n in cases),
+                          capture_output=True, text=True, check=True)
+    failed = 0
+    for (tail, degrees), line in zip(cases, done.stdout.split()):
+        got = float(line)
+        want = student_t.isf(tail, degrees)
+        back = student_t.sf(got, degrees)
+        # SciPy inverts its t.sf to about 1e-9; that t.sf gives the tail back far closer.
+        if abs(got / want - 1) > 1e-8 or abs(back / tail - 1) > 1e-10:
+            failed += 1
+            print(f"FAIL t quantile of tail {tail!r}, {degrees!r} degrees: {got!r}, "
+                  f"SciPy {want!r}, whose tail there is {back!r}")
+    print(f"t quantiles: {len(cases) - failed} passed, {failed} failed")
+    return failed
+
+
 def main():
     program = sys.argv[1]
+    quantiles_failed = check_t_quantiles(sys.argv[2])
     seed = int(os.environ.get("VFOCUS_FIT_SEED", "20261218"))
     rng = np.random.default_rng(seed)
     passed = failed = 0
@@ -125,16 +174,21 @@ def main():
         fits = run_vfocus_fit(program, x, y, errors)
         hyperbola_focus, hyperbola_sigma = reference_hyperbola(x, y, errors)
         expected = {
-            "v": reference_splits(x, y, errors, "v"),
-            "trend": reference_splits(x, y, errors, "trend"),
+            "v": reference_v(x, y, errors, "v"),
+            "trend": reference_v(x, y, errors, "trend"),
             "hyperbola": hyperbola_focus,
             "parabola": reference_parabola(x, y, errors),
         }
         problems = []
         for model, focus in expected.items():
-            got = fits[model]["best_focus"]
-            if abs(got - focus) > 1e-4 * span:
-                problems.append(f"{model} best focus {got!r}, SciPy {focus!r}")
+            got = fits[model].get("best_focus")
+            # The V's are exact optima, the others converged iterations.
+            tolerance = (1e-6 if model in ("v", "trend") else 1e-4) * span
+            if got is None or focus is None:
+                if (got is None) != (focus is None):
+                    problems.append(f"{model} best focus {got!r}, reference {focus!r}")
+            elif abs(got - focus) > tolerance:
+                problems.append(f"{model} best focus {got!r}, reference {focus!r}")
         sigma = fits["hyperbola"]["sigma"]
         if abs(sigma / hyperbola_sigma - 1) > 0.05:
             problems.append(f"hyperbola sigma {sigma!r}, SciPy {hyperbola_sigma!r}")
@@ -147,7 +201,7 @@ def main():
         else:
             passed += 1
     print(f"fit reference: {passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return 1 if failed or quantiles_failed else 0
 
 
 if __name__ == "__main__":

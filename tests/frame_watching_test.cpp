@@ -169,7 +169,8 @@ void TestFrameWatching::onlyTheLatestReadingsAreFitted()
     fitter.fit({readings.begin(), readings.begin() + 2}, {fit::Model::v});
     QTRY_COMPARE(fitted.size(), 2);
     QVERIFY(fitted.last().at(0).value<RunFits>().runError);
-    fitter.fit({readings.begin() + 3, readings.begin() + 6}, {fit::Model::v, fit::Model::parabola});
+    fitter.fit({readings.begin() + 3, readings.begin() + 6},
+               {fit::Model::trend, fit::Model::parabola});
     QTRY_COMPARE(fitted.size(), 3);
     const auto partly = fitted.last().at(0).value<RunFits>();
     QVERIFY(partly.models.at(0).error);

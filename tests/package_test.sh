@@ -32,6 +32,9 @@ out=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 /usr/bin/vfocus-calc 1000 2,5 1100
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-fit 2>/dev/null)
 [ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
   { echo "packaged vfocus-fit said: $out"; exit 1; }
+out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-night --model v - 2>/dev/null)
+[ "$(sed -n 3p <<<"$out")" = "1    -     -       -            1300 ± 0    1.0000  1 warning" ] ||
+  { echo "packaged vfocus-night said: $out"; exit 1; }
 ldd /usr/bin/vfocus | grep -q 'not found' && { echo "vfocus misses libraries"; exit 1; }
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove --purge -y -q vfocus >/dev/null
 for file in $files; do

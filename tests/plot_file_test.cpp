@@ -177,6 +177,18 @@ TEST_F(PlotFileTest, SvgHasAnElementForEveryPartOfTheFigure)
     EXPECT_EQ(svg.front().attributes["width"], QStringLiteral("211.667mm"));
 }
 
+TEST_F(PlotFileTest, AxesShowWhatTheFigureNamesThem)
+{
+    Figure figure = fittedRun(1);
+    figure.xLabel = "Temperature (°C)";
+    figure.yLabel = "Best focus";
+    plot::writePlot(figure, file("run.svg"));
+    const std::vector<SvgElement> svg = readSvg(path("run.svg"));
+    EXPECT_EQ(textCount(svg, "Temperature (°C)"), 1u);
+    EXPECT_EQ(textCount(svg, "Best focus"), 1u);
+    EXPECT_EQ(textCount(svg, "Position"), 0u);
+}
+
 TEST_F(PlotFileTest, OneCurveNeedsNoLegend)
 {
     plot::writePlot(fittedRun(1), file("run.svg"));

@@ -102,6 +102,10 @@ TEST(RunFile, DelimitedTextsRead)
         {"exponents and fractional positions",
          "1e3,2.5E-1\n1000.25,.5\n",
          {{1000, 0.25, {}, 1}, {1000.25, 0.5, {}, 2}}},
+        {"a header naming more columns: those after the width's error are not read",
+         "position,width,error,stars,temperature,file\n9300,15.9,0.19,48,12.5,a.fits\n"
+         "9400,13.5,0.08,61,,\"b,c.fits\"\n",
+         {{9300, 15.9, 0.19, 2}, {9400, 13.5, 0.08, 3}}},
         {"the delimiter comes from the first reading, not the header",
          "position width\n1,2\n",
          {{1, 2, {}, 2}}},

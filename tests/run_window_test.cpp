@@ -229,7 +229,7 @@ void TestRunWindow::onlyTheLastSourceOpenedIsShown()
     QTest::qWait(200);
     QCOMPARE(readings_->size(), 13);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-report.json"));
-    QVERIFY(resultText().startsWith(QStringLiteral("Model: v, 13 readings")));
+    QVERIFY(resultText().contains(QStringLiteral("Model: v, 13 readings")));
 }
 
 void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()
@@ -306,11 +306,13 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QCOMPARE(runs->currentIndex(), 0);
     QTRY_COMPARE(readings_->size(), 8);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 1"));
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 8 readings")));
-    // As vfocus-fit fits the same readings, and with what Ekos itself found.
-    QTemporaryDir folder;
-    QVERIFY(window_->exportRun(folder.filePath("run1.csv")));
-    QVERIFY2(resultText().startsWith(vfocusFit({}, folder.filePath("run1.csv"))),
+    // Named as vfocus-fit names the run it fits.
+    QTRY_VERIFY2(
+        resultText().startsWith(QStringLiteral(
+            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, 4.1 °C\nModel: v, 8 readings")),
+        qPrintable(resultText()));
+    // As vfocus-fit fits the same run, with what Ekos itself found.
+    QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),
              qPrintable(resultText()));
     QVERIFY(resultText().contains(QStringLiteral("Report: 36850")));
 

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 #include <limits>
 #include <memory>
@@ -80,6 +83,7 @@ private slots:
     void windowClientSize();
     void resizingMovesNothing();
     void fieldsAndAccessibleNames();
+    void assistiveTechnology();
 
 private:
     // Fills the six input fields row by row: Distance 1, FWHM 1, Distance 2 ...
@@ -638,6 +642,71 @@ void TestFrmMain::fieldsAndAccessibleNames()
     QCOMPARE(window->Label4->text(), QStringLiteral("Uncertainty"));
     QCOMPARE(window->btnCalculate->text(), QStringLiteral("Calculate"));
     QVERIFY(!window->btnCalculate->isDefault());
+}
+
+namespace {
+
+// What assistive technology was told while the test listened, as Qt's own accessibility tests
+// listen: with the platform's accessibility switched on, which only its private interface can do.
+QList<std::pair<QObject *, QAccessible::Event>> accessibilityEvents;
+
+void recordAccessibilityEvent(QAccessibleEvent *event)
+{
+    accessibilityEvents.append({event->object(), event->type()});
+}
+
+} // namespace
+
+void TestFrmMain::assistiveTechnology()
+{
+    const QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(window.get());
+    QCOMPARE(frame->role(), QAccessible::Window);
+    QCOMPARE(frame->text(QAccessible::Name), QStringLiteral("Focus"));
+    QCOMPARE(frame->childCount(), window->children().size() - 1); // all but the key filter
+
+    // Each caption labels the field it captions, or heads: Distance and FWHM the first row.
+    const QList<std::pair<QLabel *, QLineEdit *>> captions{{window->Label1, window->edPos1},
+                                                           {window->Label2, window->edFWHM1},
+                                                           {window->Label3, window->edBestFocus},
+                                                           {window->Label4, window->edUncertainty}};
+    for (const auto &[label, field] : captions) {
+        const auto labels =
+            QAccessible::queryAccessibleInterface(field)->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels[0].first->object(), label);
+    }
+
+    // The results can be read, not edited, and each new one is announced.
+    for (QLineEdit *field : {window->edBestFocus, window->edUncertainty}) {
+        const QAccessible::State state = QAccessible::queryAccessibleInterface(field)->state();
+        QVERIFY(state.readOnly);
+        QVERIFY(!state.editable);
+        QVERIFY(state.disabled);
+    }
+    QAccessible::installUpdateHandler(recordAccessibilityEvent);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    fillRows({"1000", "5", "1100", "4", "1400", "3"});
+    accessibilityEvents.clear();
+    QTest::mouseClick(window->btnCalculate, Qt::LeftButton);
+    const auto told = accessibilityEvents;
+    // Built while assistive technology listens, the results are read-only from the start.
+    const TfrmMain builtWhileListening;
+    QVERIFY(
+        !QAccessible::queryAccessibleInterface(builtWhileListening.edBestFocus)->state().editable);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    QAccessible::installUpdateHandler(nullptr);
+    for (QLineEdit *field : {window->edBestFocus, window->edUncertainty})
+        QVERIFY2(told.contains({field, QAccessible::ValueChanged}),
+                 qPrintable(field->objectName()));
+
+    // Read character by character, each where the field shows it.
+    QAccessibleTextInterface *text =
+        QAccessible::queryAccessibleInterface(window->edBestFocus)->textInterface();
+    QCOMPARE(text->characterCount(), 4);
+    QCOMPARE(text->text(0, 4), QStringLiteral("1300"));
+    const QRect shown(window->edBestFocus->mapToGlobal(QPoint()), window->edBestFocus->size());
+    QVERIFY(shown.contains(text->characterRect(0)));
+    QVERIFY(text->characterRect(0).right() < text->characterRect(1).left());
 }
 
 QTEST_MAIN(TestFrmMain)

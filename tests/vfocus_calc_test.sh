@@ -194,7 +194,7 @@ expect plot-svg-sized 0 "Best focus: 1327${nl}Uncertainty: 452" "" -- -- \
 check plot-svg-view-box svg_count "$plots/v.SVG" 'viewBox="0 0 1000 600"' 1
 check plot-svg-three-markers svg_count "$plots/v.SVG" '<circle' 3
 for label in 'Best focus 1327, uncertainty 452' 'best focus 1327' \
-  'uncertainty 452' 1553 1101; do
+  'uncertainty 452' 1553 1101 Distance FWHM; do
   check "plot-svg-label-$label" svg_count "$plots/v.SVG" ">$label</text>" 1
 done
 expect plot-json 0 '{"best_focus":1300,"uncertainty":400}' "" -- -- \

@@ -35,9 +35,10 @@ expect standard-input 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 �
   run-spaces.txt -- --model hyperbola
 expect dash-is-standard-input 0 "Model: parabola, 11 readings${nl}Best focus: 37760 ± 12${nl}R²: 0.9754" "" \
   run-spaces.txt -- --model parabola -
-expect report-beside-ours 0 "Model: hyperbola, 13 readings, weighted by 1/error²${nl}Best focus: 4136.86 ± 0.51${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" "" -- \
+nina_run="Run: 2026-12-18T22:41:07.1234567+01:00, filter OIII, 3.4 °C"
+expect report-beside-ours 0 "$nina_run${nl}Model: hyperbola, 13 readings, weighted by 1/error²${nl}Best focus: 4136.86 ± 0.51${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" "" -- \
   --model hyperbola nina-envelope.json
-expect nan-warnings 0 "Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 0.54${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" \
+expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 0.54${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" \
   "warning: nina-nan.json:38: MeasurePoints[2].Value is NaN; the reading is skipped${nl}warning: nina-nan.json:74: MeasurePoints[9].Error is NaN; the reading is kept without a width error${nl}warning: nina-nan.json: only 11 of 12 readings have a positive width error; the fit is unweighted" -- \
   --model hyperbola nina-nan.json
 
@@ -52,8 +53,68 @@ expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file
 
 printf '1000,5\n1100,4\n1400,3\n' >three.csv
 expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
-  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}three.csv: the trend model needs at least 4 readings, two on each side of focus; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
+  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}three.csv: the trend model needs at least 4 readings for its 4 parameters; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
   -- --model all three.csv
+
+# With every model: the one the readings support best, by AICc.
+got=$("$program" --model all run-comma.csv 2>/dev/null | tail -1)
+[ "$got" = "Best supported: hyperbola (Akaike weight 1.00)" ] && passes=$((passes + 1)) ||
+  { echo "FAIL best-supported: $got"; failures=$((failures + 1)); }
+
+# A reading a whole width off a run of nine: named by its line, and left out on request.
+printf '4800,5.5521\n4890,4.0715\n4980,3.0997\n5070,2.2940\n5160,1.8954\n5250,2.8377\n5340,1.9922\n5430,2.6434\n5520,3.4375\n' >outlier.csv
+expect outlier-named 0 "Model: parabola, 9 readings${nl}Best focus: 5235 ± 19${nl}R²: 0.9206" \
+  "warning: outlier.csv:6: the width 2.8377 at position 5250 lies off the fitted parabola: its deleted residual is 18.9 standard errors, beyond the 1 % outlier threshold of 6.71 for 9 readings; check that reading" -- \
+  --model parabola outlier.csv
+expect outlier-rejected 0 "Model: parabola, 8 readings${nl}Best focus: 5231.1 ± 2.1${nl}R²: 0.9989${nl}Rejected as outliers: line 6" "" -- \
+  --model parabola --reject-outliers outlier.csv
+got=$("$program" --json --model parabola --reject-outliers outlier.csv)
+case $got in
+  *'"readings":8,'*'"rejected":[6],"warnings":[]}') passes=$((passes + 1)) ;;
+  *) echo "FAIL json-rejected: $got"; failures=$((failures + 1)) ;;
+esac
+
+# The logs of a night: every run listed; a log's last completed run fitted, or the run asked for,
+# counted over the files in order; the report names it.
+expect list-runs 0 "Run  File                 Time                         Filter  Temperature  Readings  State      Writer's result
+1    night.analyze        2026-12-18T21:31:00.000 CET  L       4.1 °C       8         completed  36850, width 1.901
+2    night.analyze        2026-12-18T22:00:00.000 CET  Ha      3.6 °C       2         aborted    -
+3    night.analyze        2026-12-18T22:03:30.000 CET  Ha      3.3 °C       9         completed  30010, width 1.901
+4    night.analyze        2026-12-18T23:00:00.000 CET  L       2.9 °C       7         completed  36690, width 1.901
+5    ccdciel-session.log  2026-12-18T22:10:00.020      -       4.5 °C       6         completed  31740, width 2.4
+6    ccdciel-session.log  2026-12-19T00:30:00.010      -       -            1         aborted    -
+7    focus.log            2026-12-18T21:36:50.000      L       4.1 °C       0         completed  36850, width 1.901
+8    focus.log            2026-12-18T22:10:00.000      Ha      3.3 °C       0         completed  30010, width 1.901
+9    focus.log            2026-12-18T23:05:00.000      L       2.9 °C       0         completed  36690, width 1.901
+10   focus.log            2026-12-19T01:40:12.000      L       1.8 °C       0         completed  36610, width 1.955
+11   run-comma.csv        -                            -       -            11        completed  -" "" -- \
+  --list-runs night.analyze ccdciel-session.log focus.log run-comma.csv
+got=$(head -n 2 focus.log | "$program" --list-runs --json | /usr/bin/python3 -c '
+import json, sys
+run = json.load(sys.stdin)["runs"][0]
+print(list(run), run["writer_result"])')
+check list-runs-json test "$got" = "['number', 'source', 'time', 'filter', 'temperature', 'completed', 'run_in_source', 'readings', 'writer_result', 'warnings'] {'best_focus': 36850.0, 'fitting': None, 'width': 1.901}"
+expect last-completed-run 0 "Run 4 of 4, the last completed: 2026-12-18T23:00:00.000 CET, filter L, 2.9 °C
+Model: hyperbola, 7 readings
+Best focus: 36700.016 ± 0.025
+R²: 1.0000
+Report: 36690" "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out" -- \
+  --model hyperbola night.analyze
+expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
+Model: v, 6 readings
+Best focus: 31728 ± 26
+Uncertainty: 755
+R²: 0.9863
+Report: 31740" '*' -- --run 5 night.analyze ccdciel-session.log
+expect aborted-run 1 "" "night.analyze: only 2 usable readings; a fit needs at least 3, taken across focus" -- \
+  --run 2 night.analyze
+expect no-such-run 1 "" "vfocus-fit: there is no run 9: the files hold 6 runs" -- --run 9 night.analyze ccdciel-session.log
+expect results-only-run 1 "" "focus.log: the file is a KStars focus log: the position each autofocus run found, without the readings to fit" -- \
+  --run 2 focus.log
+got=$("$program" --json --run 3 night.analyze 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+print(json.load(sys.stdin)["run"])')
+check run-json test "$got" = "{'number': 3, 'of': 4, 'source': 'night.analyze', 'time': '2026-12-18T22:03:30.000 CET', 'filter': 'Ha', 'temperature': 3.3, 'completed': True}"
 
 # --json: one object on stdout, with the plain form's exit codes.
 # The object's keys in their order, for one model and for all four.
@@ -62,24 +123,24 @@ json_shape() {
 import json, sys
 d = json.loads(sys.stdin.read())
 if "fits" in d:
-    print(list(d), [f["model"] for f in d["fits"]], d["report"])
+    print(list(d), [f["model"] for f in d["fits"]], d["report"], d["best_supported"]["model"])
 else:
     print(list(d), list(d["parameters"]), round(d["best_focus"], 9), round(d["uncertainty"], 9),
           d["falling_readings"])'
 }
 printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' >v.csv
 shape=$("$program" --json <v.csv | json_shape)
-want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
+want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'rejected', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
 shape=$("$program" --json --model all nina-report.json | json_shape)
-want="['fits', 'report'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'}"
+want="['fits', 'report', 'best_supported', 'run'] ['v', 'trend', 'hyperbola', 'parabola'] {'best_focus': 4138.0, 'fitting': 'TRENDHYPERBOLIC'} hyperbola"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-all-in-order: $shape"; failures=$((failures + 1)); fi
 got=$("$program" --json --model all three.csv)
 status=$?
 case $status$got in
-  '1{"fits":[{"model":"v","error":{"message":"three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
+  '1{"fits":[{"model":"v","error":{"message":"three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
   *) echo "FAIL json-failed-model-in-place: $got"; failures=$((failures + 1)) ;;
 esac
 
@@ -97,8 +158,10 @@ expect invalid-utf8-in-json 1 '{"error":{"message":"<stdin>:1: '"'"'a'$'\xef\xbf
   <(printf '1,a\xffb\n') -- --json
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
-usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json]
-                  [--plot FILE [--size WxH]] [FILE]${nl}Try 'vfocus-fit --help' for more information."
+usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [--reject-outliers]
+                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]
+       vfocus-fit --run N [options] FILE...
+       vfocus-fit --list-runs [--json] [FILE...]${nl}Try 'vfocus-fit --help' for more information."
 expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv
 expect unknown-model 2 "" "vfocus-fit: unknown model 'cubic': choose v, trend, hyperbola, parabola or all${nl}$usage" -- \
   --model cubic run-comma.csv
@@ -108,7 +171,10 @@ expect model-given-twice 2 "" "vfocus-fit: option '--model' given twice${nl}$usa
 expect json-given-twice 2 "" "vfocus-fit: option '--json' given twice${nl}$usage" -- --json run-comma.csv --json
 expect flag-with-value 2 "" "vfocus-fit: option '--json' doesn't allow an argument${nl}$usage" -- --json=yes
 expect unknown-short-option 2 "" "vfocus-fit: unknown option '-x'${nl}$usage" -- -x run-comma.csv
-expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2${nl}$usage" -- run-comma.csv run-tab.tsv
+expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2 (several FILEs take --run N or --list-runs)${nl}$usage" -- run-comma.csv run-tab.tsv
+expect run-not-a-number 2 "" "vfocus-fit: the run number '0' is not a whole number from 1 up${nl}$usage" -- --run 0 night.analyze
+expect run-and-list 2 "" "vfocus-fit: --list-runs lists the runs and --run fits one: give one of them${nl}$usage" -- \
+  --list-runs --run 1 night.analyze
 expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json
 version=$("$program" --version)
 [[ $version == "vfocus-fit (vfocus) "*"${nl}Copyright (C) "*"License MIT"* ]] && passes=$((passes + 1)) ||
@@ -173,7 +239,7 @@ expect plot-not-for-unusable-run 1 "" \
   "two.csv: only 2 usable readings; a fit needs at least 3, taken across focus${nl}vfocus-fit: no plot written" -- \
   --plot none.png two.csv
 expect plot-not-for-unfitted-model 1 "" \
-  "three.csv: the v model needs at least 4 readings, two on each side of focus; this run has 3${nl}vfocus-fit: no plot written" -- \
+  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}vfocus-fit: no plot written" -- \
   --plot none.png three.csv
 check plot-no-file-for-unusable-run test ! -e none.png
 # A model that cannot be fitted is named beside those that can; with none fitted, no picture.
@@ -205,12 +271,12 @@ expect_plot_json() { # NAME STATUS WANT ARGUMENTS...
   got=$(plot_json <<<"$got")
   compare_run "$name" "$status" "$want" "" "$got_status" "$got" "$(cat "$work/stderr")"
 }
-expect_plot_json json-plot-written 0 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
+expect_plot_json json-plot-written 0 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
   --plot j.svg run-comma.csv
 check json-plot-written-file test -s j.svg
-expect_plot_json json-plot-unwritable 1 "['best_focus', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+expect_plot_json json-plot-unwritable 1 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --plot no-such-folder/v.png run-comma.csv
-expect_plot_json json-plot-all-models-unwritable 1 "['fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+expect_plot_json json-plot-all-models-unwritable 1 "['best_supported', 'fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --model all --plot no-such-folder/v.png run-comma.csv
 expect_plot_json json-plot-unusable-run 1 "['error', 'plot'] {'file': 'none.png', 'error': {'message': 'no plot written'}}" \
   --plot none.png two.csv

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real vfocus on an X server of its own under a real window manager: types the worked
-# example with real key events, checks that a bad width brings up the error box while the
-# results stay, saves a screenshot, and closes the window through the window manager, after
-# which the program must exit with status 0. Before that: without a display it must say so and
-# exit with status 1, and Qt's own command-line options must do nothing.
+# example with real key events, checks that a bad width brings up the error box, which cannot be
+# minimised, while the results stay, saves a screenshot, and closes the window through the window
+# manager, after which the program must exit with status 0. Before that: without a display it must
+# say so and exit with status 1, and Qt's own command-line options must do nothing.
 # usage: vfocus_program_test.sh VFOCUS_BINARY OUTPUT_DIR
 set -euo pipefail
 program=$1
@@ -112,6 +112,18 @@ xdotool key ctrl+a
 xdotool type --delay 30 '1-.2.-'
 xdotool mousemove --window "$window" 72 180 click 1
 wait_until 5 error_box_open || fail "no error box captioned vfocus"
+# The box asks for no minimise or maximise button or function (Motif hints: functions without
+# 0x08 and 0x10, decorations without 0x20 and 0x40), and when a window manager minimises it all
+# the same, as openbox does, it comes straight back: hidden, it would leave the window refusing
+# input with nothing on screen.
+box=$(error_box_open | head -n1)
+read -r _ functions decorations _ < <(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/.*= //; s/,/ /g')
+(((functions & 0x18) == 0 && (decorations & 0x60) == 0)) ||
+  fail "the error box asks to be minimisable: $(xprop -id "$box" _MOTIF_WM_HINTS)"
+xdotool windowminimize "$box"
+sleep 0.5
+wait_until 5 bash -c "xprop -id $box WM_STATE | grep -q 'state: Normal'" ||
+  fail "the error box stayed minimised"
 xdotool key Return
 wait_until 5 bash -c "! xdotool search --onlyvisible --name '^vfocus\$'" || fail "error box stayed"
 kill -0 "$app" || fail "vfocus ended after the error"

@@ -8,8 +8,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QTextBoundaryFinder>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -147,27 +150,83 @@ QString leftToRight(const QString &text)
     return holdsRightToLeft(text) ? u'\u200E' + text : text;
 }
 
+// A run longer than this many characters, with nowhere a line may break, may break after any of
+// its characters. Up to this many, even of the widest, fit on a line of the narrowest box.
+constexpr int charactersUnbroken = 16;
+
+// The box's label wraps its text at word boundaries only, and cuts off a run of characters longer
+// than its width, as a pasted number is. Each long run gets a zero-width space after each of its
+// characters (grapheme clusters, so none is split), where a line may then break unseen.
+QString breakableAnywhere(const QString &text)
+{
+    QString breakable;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype runStart = 0;
+    for (qsizetype runEnd = lines.toNextBoundary(); runEnd > runStart;
+         runStart = runEnd, runEnd = lines.toNextBoundary()) {
+        const QString run = text.sliced(runStart, runEnd - runStart);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, run);
+        qsizetype count = 0;
+        while (characters.toNextBoundary() >= 0)
+            ++count;
+        if (count <= charactersUnbroken) {
+            breakable += run;
+            continue;
+        }
+        characters.toStart();
+        qsizetype start = 0;
+        for (qsizetype end = characters.toNextBoundary(); end > start;
+             start = end, end = characters.toNextBoundary()) {
+            breakable += QStringView(run).sliced(start, end - start);
+            // A run ends where a line may break, after the spaces that close it.
+            if (end < run.size() && !run[end].isSpace())
+                breakable += u'\u200B';
+        }
+    }
+    return breakable;
+}
+
+// The box asks for a title and a close button only, but a window manager may minimise it all the
+// same (openbox ignores the request, by design): hidden, the box would leave every other window
+// refusing input with nothing on screen to say why. Minimised, it comes straight back.
+//
 // QMessageBox sizes itself as it is shown, and on a screen up to 1024 pixels wide lets a text
 // without spaces, such as a long number, widen it to the screen's whole width with no room for
-// the frame around it. Narrowed here by that frame, the text wraps within it.
+// the frame around it. Narrowed here by that frame, the text wraps within it. A box that comes
+// out taller than the screen, as a long text wrapped at QMessageBox's preferred width can on a
+// small screen, takes the screen's width too, and so fewer lines.
 class ErrorBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange && isMinimized())
+            // Once the window manager has finished minimising it.
+            QTimer::singleShot(0, this, [this] {
+                showNormal();
+                activateWindow();
+            });
+    }
+
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
         const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
         const QRect space = screen()->availableGeometry();
         const int widest = space.width() - frame.left() - frame.right();
-        if (width() > widest && layout()) {
+        const int tallest = space.height() - frame.top() - frame.bottom();
+        const bool tooTall = height() > tallest;
+        if ((width() > widest || tooTall) && layout()) {
             // The height as QMessageBox finds it for a width of its own choosing.
             const int height = layout()->hasHeightForWidth()
                                    ? layout()->totalHeightForWidth(widest)
                                    : layout()->totalMinimumSize().height();
             setFixedSize(widest, height);
-            move(space.left(), y());
+            const int top = tooTall ? space.top() + std::max(0, tallest - height) / 2 : y();
+            move(space.left(), top);
         }
     }
 };
@@ -189,13 +248,13 @@ QString errorBoxText(const std::exception &error)
     const std::optional<std::string_view> quoted =
         conversion ? conversion->quotedText() : std::nullopt;
     if (!quoted)
-        return leftToRight(visible(message));
+        return breakableAnywhere(leftToRight(visible(message)));
     // The closing full stop only ever follows, so the quote's place is the same in `message`.
     const std::string_view all = message;
     const auto start = static_cast<std::size_t>(quoted->data() - conversion->message().data());
-    return leftToRight(visible(all.substr(0, start)) +
-                       isolated(visible(all.substr(start, quoted->size()))) +
-                       visible(all.substr(start + quoted->size())));
+    return breakableAnywhere(leftToRight(visible(all.substr(0, start)) +
+                                         isolated(visible(all.substr(start, quoted->size()))) +
+                                         visible(all.substr(start + quoted->size()))));
 }
 
 void ShowError(const std::exception &error)
@@ -205,6 +264,11 @@ void ShowError(const std::exception &error)
     // The message quotes what the user pasted into a field; "<b>" must be shown, not rendered.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
+    // A title and a close button only: minimised, the box would leave every other window
+    // refusing input with nothing on screen to say why. Set after the modality, for which
+    // QMessageBox sets its parent again and with it the default flags.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
 
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
     box.exec();

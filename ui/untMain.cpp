@@ -3,6 +3,7 @@
 #include "focus/calculate_focus.h"
 
 #include "separator/decimal_separator.h"
+#include "ui/accessibility.h"
 #include "ui/event_guard.h"
 #include "ui/key_press_filter.h"
 
@@ -11,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <initializer_list>
 
 namespace gui {
 namespace {
@@ -25,27 +28,18 @@ QFont designFont(const QString &family, QFont::StyleHint fallback)
     return font;
 }
 
-// A result field shows its text from the first character: a line edit keeps its cursor in view,
-// and with the cursor at the end an 11-character result such as -1234567289 would lose its sign
-// off the left edge of a field that cannot be scrolled. The tooltip shows the whole text.
-void showResult(QLineEdit *field, const QString &text)
-{
-    field->setText(text);
-    field->setCursorPosition(0);
-    field->setToolTip(text);
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent)
     : QWidget(parent), decimalSeparator_(separator::readDecimalSeparator())
 {
+    installAccessibleInterfaces();
     setupUi(this);
     // The window's face reaches its captions and its button; the eight edits have their own.
     setFont(designFont(QStringLiteral("Liberation Sans"), QFont::SansSerif));
     const QFont editFont = designFont(QStringLiteral("Liberation Mono"), QFont::Monospace);
-    for (QLineEdit *edit :
-         {edPos1, edPos2, edPos3, edFWHM1, edFWHM2, edFWHM3, edBestFocus, edUncertainty})
+    for (QLineEdit *edit : std::initializer_list<QLineEdit *>{
+             edPos1, edPos2, edPos3, edFWHM1, edFWHM2, edFWHM3, edBestFocus, edUncertainty})
         edit->setFont(editFont);
 
     // The captions size themselves to their text at their place, so a font whose metrics
@@ -95,8 +89,8 @@ void TfrmMain::btnCalculateClick([[maybe_unused]] QObject *Sender)
         editFor(outcome.Field)->setFocus();
         return;
     }
-    showResult(edBestFocus, QString::fromStdString(outcome.BestFocusText));
-    showResult(edUncertainty, QString::fromStdString(outcome.UncertaintyText));
+    edBestFocus->setResult(QString::fromStdString(outcome.BestFocusText));
+    edUncertainty->setResult(QString::fromStdString(outcome.UncertaintyText));
 }
 
 QLineEdit *TfrmMain::editFor(focus::TFocusField field) const

@@ -10,4 +10,14 @@ void printJson(const nlohmann::ordered_json &object)
               << '\n';
 }
 
+nlohmann::ordered_json jsonOrNull(const std::optional<double> &value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json jsonOrNull(const std::optional<std::string> &text)
+{
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+}
+
 } // namespace cli

@@ -32,8 +32,10 @@ std::string joined(const std::vector<std::string> &words, const std::string &bet
 std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
-           "] [--json]\n"
-           "                  [--plot FILE [--size WxH]] [FILE]\n";
+           "] [--json] [--reject-outliers]\n"
+           "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
+           "       vfocus-fit --run N [options] FILE...\n"
+           "       vfocus-fit --list-runs [--json] [FILE...]\n";
 }
 
 /// `text` broken into lines of at most `width` characters after `indent` spaces, the first
@@ -87,19 +89,33 @@ std::string fitHelpText()
            "best\n"
            "focus, its standard error and R². The run is read from FILE, or from standard input "
            "when\n"
-           "FILE is absent or '-', in either format, told apart by content:\n"
+           "FILE is absent or '-', in any of these formats, told apart by content:\n"
            "  - lines of position, width and optionally the width's error, separated by commas,\n"
            "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' "
            "too);\n"
            "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
-           "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope.\n"
-           "When every reading has an error, readings are weighted by 1/error².\n"
+           "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope;\n"
+           "  - the log of a night's autofocus runs: an Ekos Analyze log, a CCDciel session log\n"
+           "    or a KStars focus log (which keeps each run's result only, and is listed, not\n"
+           "    fitted).\n"
+           "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure "
+           "does\n"
+           "and fits the run they make.\n"
+           "When every reading has an error, readings are weighted by 1/error². Of a log of\n"
+           "several runs, the last that completed is fitted, and the report says which.\n"
            "\n"
            "  --model M    the curve to fit (default v):\n" +
            modelList() +
            "  --list-models\n"
            "               print the names --model takes, one a line, and exit\n"
+           "  --list-runs  list every run of the FILEs: its number, time, filter, temperature,\n"
+           "               readings, whether it completed, and its writer's own result\n"
+           "  --run N      fit run N of the FILEs, counted from 1 over all of them in order\n"
+           "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
            "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
+           "  --reject-outliers\n"
+           "               fit again without the readings named outliers, at most three times,\n"
+           "               keeping two positions or more on each side of best focus\n"
            "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
            "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
            "  --size WxH   the picture's size in pixels (default 800x500)\n"
@@ -110,9 +126,10 @@ std::string fitHelpText()
            "A value may also follow its option after '=' (--model=hyperbola); each option may be\n"
            "given once.\n"
            "\n"
-           "Warnings (focus not bracketed, few readings on a side, R² below 0.9, outlying "
-           "readings)\n"
-           "go to stderr and never change the result.\n"
+           "Warnings (focus not bracketed, best focus outside the run, few readings on a "
+           "side,\n"
+           "R² below 0.9, outlying readings) go to stderr and never change the result. With\n"
+           "--model all, the last line names the model the readings support best (least AICc).\n"
            "\n"
            "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a "
            "fit\n"
@@ -143,7 +160,19 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {{"--model", true}, {"--list-models", false}};
+constexpr OptionSpec fitOptions[] = {
+    {"--model", true},      {"--list-models", false}, {"--reject-outliers", false},
+    {"--list-runs", false}, {"--run", true},          {"--width", true}};
+
+/// A run number as --run takes it: decimal digits, 1 or more.
+std::optional<std::size_t> runNumber(const std::string &text)
+{
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::size_t number = std::stoul(text);
+    return number == 0 ? std::nullopt : std::optional(number);
+}
 
 } // namespace
 
@@ -157,6 +186,28 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 options.listModels = true;
                 return;
             }
+            if (option == "--width") {
+                const std::optional<WidthKind> kind = widthKindNamed(name);
+                if (!kind)
+                    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
+                options.width = *kind;
+                return;
+            }
+            if (option == "--list-runs") {
+                options.listRuns = true;
+                return;
+            }
+            if (option == "--run") {
+                options.run = runNumber(name);
+                if (!options.run)
+                    throw UsageError("the run number '" + name +
+                                     "' is not a whole number from 1 up");
+                return;
+            }
+            if (option == "--reject-outliers") {
+                options.rejectOutliers = true;
+                return;
+            }
             const auto models = modelsNamed(name);
             if (!models)
                 throw UsageError("unknown model '" + name + "': choose " +
@@ -166,8 +217,10 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;
-    if (line.operands.size() > 1)
-        throw UsageError("expected at most one FILE, got " + std::to_string(line.operands.size()));
+    if (options.listRuns && options.run)
+        throw UsageError("--list-runs lists the runs and --run fits one: give one of them");
+    // How many files a run may be made of depends on what they are, which main tells.
+    options.files = line.operands;
     if (!line.operands.empty())
         options.file = line.operands.front();
     return options;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "frame_run.h"
 
 #include "fit/model.h"
 
+#include <cstddef>
 #include <optional>
 
 #include <string>
@@ -16,15 +18,25 @@ struct FitOptions {
     CommandLine::Action action = CommandLine::Action::Run;
     /// The models to fit, in the order they are reported.
     std::vector<fit::Model> models;
-    bool json = false;               ///< report as one JSON object on stdout
-    bool listModels = false;         ///< --list-models: print the names --model takes
+    bool json = false;           ///< report as one JSON object on stdout
+    bool listModels = false;     ///< --list-models: print the names --model takes
+    bool rejectOutliers = false; ///< refit without the readings named outliers
+    bool listRuns = false;       ///< --list-runs: list every run of the files
+    /// --run N: fit run N of the files, counted from 1 over all of them in order.
+    std::optional<std::size_t> run;
     std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";
+    /// Every file given: the run file (several with --run or --list-runs), or the frames to
+    /// measure.
+    std::vector<std::string> files;
+    /// The width measured on frames.
+    WidthKind width = WidthKind::hfr;
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
-/// --model and --list-models besides; "-" alone is standard input. Throws UsageError.
+/// --model, --list-models, --reject-outliers, --list-runs, --run and --width besides; "-" alone
+/// is standard input. Throws UsageError.
 FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

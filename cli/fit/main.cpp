@@ -4,6 +4,9 @@
 #include "cli/usage_error.h"
 #include "fit_options.h"
 #include "fit_plot.h"
+#include "fit_runs.h"
+#include "frame_run.h"
+#include "measure/frame.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -35,23 +38,43 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
     return located;
 }
 
-/// Reads and fits the run; fills `report` and `run` and returns the exit status. Throws
-/// runfile::Error when the file cannot be read and fit::Error when the run cannot be fitted by
-/// any model; a model that cannot be fitted is reported in its place.
-int fitRun(const cli::FitOptions &options, const std::string &source, report::FitReport &report,
-           std::optional<fit::Run> &run)
+/// The frames measured, as the run to fit. Throws fit::Error when they make no run.
+void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
 {
-    runfile::RunFile file = runfile::readRun(options.file);
-    report.fileWarnings = locatedAll(source, file.warnings);
-    report.report = file.report;
-    run.emplace(std::move(file.readings));
+    const cli::FrameRun measured = cli::measureRun(options.files, options.width, {});
+    for (const std::string &message : measured.messages)
+        std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
+    std::vector<fit::Reading> readings;
+    for (const cli::FrameReading &frame : measured.readings)
+        readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
+    run.emplace(std::move(readings));
+}
 
+/// The chosen run of the files, as the run to fit, named in the report. Throws fit::Error when
+/// no model can use it.
+void takeRun(cli::ChosenRun chosen, report::FitReport &report, std::optional<fit::Run> &run)
+{
+    if (!chosen.title.empty()) {
+        report.runTitle = chosen.title;
+        report.run = cli::runJson(chosen.entry);
+    }
+    report.fileWarnings = locatedAll(chosen.entry.source, chosen.file.warnings);
+    report.report = chosen.file.report;
+    run.emplace(std::move(chosen.file.readings));
+}
+
+/// Fits every model asked for to the run; fills `report` and returns the exit status. A model
+/// that cannot be fitted is reported in its place.
+int fitModels(const cli::FitOptions &options, const std::string &source, report::FitReport &report,
+              const fit::Run &run)
+{
     int status = 0;
     for (const fit::Model model : options.models) {
         report::ModelOutcome outcome;
         outcome.model = model;
         try {
-            outcome.fit = fit::fitModel(model, *run);
+            outcome.fit = options.rejectOutliers ? fit::fitModelRejectingOutliers(model, run)
+                                                 : fit::fitModel(model, run);
             report.fitWarnings.push_back(locatedAll(source, outcome.fit->warnings));
             // The run's own warnings come first in every fit; the text lists them once.
         } catch (const fit::Error &error) {
@@ -100,30 +123,73 @@ void reportPlotError(const std::string &error)
     std::cerr << "vfocus-fit: " << cli::escapeControls(error) << '\n';
 }
 
-int run(const cli::FitOptions &options)
+/// Prints what stopped the run: the message, or {"error": ...} with --json, and that no picture
+/// was drawn. Returns the exit status.
+int failed(const cli::FitOptions &options, const std::string &message, std::size_t line)
 {
-    const std::string source =
-        options.file == "-" ? std::string(runfile::standardInputName) : options.file;
+    if (options.json) {
+        Json object = report::errorJson(message, line);
+        if (options.plot)
+            addPlotJson(object, *options.plot, noPlotWritten);
+        cli::printJson(object);
+    } else {
+        std::cerr << cli::escapeControls(message) << '\n';
+        if (options.plot)
+            reportPlotError(noPlotWritten);
+    }
+    return 1;
+}
+
+/// The run files given, or standard input.
+std::vector<std::string> runFiles(const cli::FitOptions &options)
+{
+    return options.files.empty() ? std::vector<std::string>{"-"} : options.files;
+}
+
+int listRuns(const cli::FitOptions &options)
+{
+    std::vector<cli::RunEntry> runs;
+    try {
+        runs = cli::listRuns(runFiles(options));
+    } catch (const cli::SourceError &error) {
+        return failed(options, runfile::located(error.source(), error.line(), error.message()),
+                      error.line());
+    }
+    if (options.json)
+        cli::printJson(cli::runListJson(runs));
+    else
+        std::cout << cli::runListText(runs);
+    return 0;
+}
+
+int run(const cli::FitOptions &options, bool frames)
+{
+    if (options.listRuns)
+        return listRuns(options);
     report::FitReport report;
     std::optional<fit::Run> fittedRun;
-    int status = 0;
+    // Empty until a run of the files is chosen.
+    std::string source = frames ? "frames" : "";
     try {
-        status = fitRun(options, source, report, fittedRun);
-    } catch (const fit::Error &error) {
-        // A file that cannot be read (runfile::Error) or a run no model can use.
-        const std::string message = runfile::located(source, error.line(), error.message());
-        if (options.json) {
-            Json object = report::errorJson(message, error.line());
-            if (options.plot)
-                addPlotJson(object, *options.plot, noPlotWritten);
-            cli::printJson(object);
+        if (frames) {
+            measureFrames(options, fittedRun);
         } else {
-            std::cerr << cli::escapeControls(message) << '\n';
-            if (options.plot)
-                reportPlotError(noPlotWritten);
+            cli::ChosenRun chosen = cli::chooseRun(runFiles(options), options.run);
+            source = chosen.entry.source;
+            takeRun(std::move(chosen), report, fittedRun);
         }
-        return 1;
+    } catch (const cli::SourceError &error) {
+        // A file that cannot be read, or holds no run to fit.
+        return failed(options, runfile::located(error.source(), error.line(), error.message()),
+                      error.line());
+    } catch (const fit::Error &error) {
+        // No run of that number, or a run no model can use.
+        return failed(options,
+                      source.empty() ? "vfocus-fit: " + error.message()
+                                     : runfile::located(source, error.line(), error.message()),
+                      error.line());
     }
+    int status = fitModels(options, source, report, *fittedRun);
     if (!options.json) {
         std::cout << report::reportText(report);
         for (const report::ModelOutcome &outcome : report.outcomes)
@@ -167,6 +233,17 @@ int main(int argc, char **argv)
     } catch (const cli::UsageError &error) {
         return cli::reportUsageError("vfocus-fit", error, cli::fitUsageText());
     }
+    // Frames are told from a run file by their content; a run file is one file.
+    const bool frames = options.action == cli::CommandLine::Action::Run && !options.listModels &&
+                        !options.listRuns && !options.run && !options.files.empty() &&
+                        measure::isFrameFile(options.files.front());
+    if (options.files.size() > 1 && !frames && !options.listRuns && !options.run)
+        return cli::reportUsageError(
+            "vfocus-fit",
+            cli::UsageError("expected at most one FILE, got " +
+                            std::to_string(options.files.size()) +
+                            " (several FILEs take --run N or --list-runs)"),
+            cli::fitUsageText());
     int status = 0;
     switch (options.action) {
     case cli::CommandLine::Action::Help: std::cout << cli::fitHelpText(); break;
@@ -177,7 +254,7 @@ int main(int argc, char **argv)
             break;
         }
         try {
-            status = run(options);
+            status = run(options, frames);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
             status = 1;

@@ -7,6 +7,7 @@
 #include "plot_draw/plot_file.h"
 #include "report/fit_figure.h"
 #include "report/fit_report.h"
+#include "report/run_choice.h"
 #include "run_window/error.h"
 #include "run_window/run_export.h"
 #include "runfile/location.h"
@@ -139,7 +140,7 @@ void RunWindow::setUpViews()
     connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::refit);
     runLabel->hide();
     runChooser->hide();
-    connect(runChooser, &QComboBox::currentIndexChanged, this, &RunWindow::showRun);
+    connect(runChooser, &QComboBox::currentIndexChanged, this, &RunWindow::chooseRun);
 
     readingsView->setModel(&readings_);
     readingsView->verticalHeader()->hide();
@@ -246,6 +247,7 @@ void RunWindow::startSource(const RunSource &source)
     hasSource_ = true;
     fileWarnings_.clear();
     reportFocus_.reset();
+    runTitle_.clear();
     log_ = {};
     runLabel->hide();
     runChooser->hide();
@@ -281,35 +283,62 @@ void RunWindow::loadRunFile(const RunSource &source)
 
 void RunWindow::showRunFile(const RunSource &source, runfile::RunLog log)
 {
+    // The run vfocus-fit fits of the same file: the only one, or the last that completed.
+    const bool several = log.runs.size() > 1;
+    const std::optional<std::size_t> last = report::lastCompletedRun(log);
+    const std::size_t chosen = !several ? 0 : last ? *last : log.runs.size() - 1;
+    runfile::RunFile file;
+    try {
+        // onlyRun says what is wrong with a file of no run.
+        file = several ? runfile::runToFit(log, chosen) : runfile::onlyRun(log);
+    } catch (const fit::Error &error) {
+        // A log of results only, with no readings to fit.
+        showProblem(QString::fromStdString(
+            runfile::located(QDir::toNativeSeparators(source.paths.front()).toStdString(),
+                             error.line(), error.message())));
+        updateStatus();
+        return;
+    }
     startSource(source);
     log_ = std::move(log);
     const QSignalBlocker quiet(runChooser);
     runChooser->clear();
     for (const runfile::FocusRun &run : log_.runs)
         runChooser->addItem(runDescription(run));
-    const bool several = log_.runs.size() > 1;
     runLabel->setVisible(several);
     runChooser->setVisible(several);
-    // The night's last run with readings: the focus the night ended with.
-    int shown = static_cast<int>(log_.runs.size()) - 1;
-    while (shown > 0 && log_.runs[static_cast<std::size_t>(shown)].readings.empty())
-        --shown;
-    runChooser->setCurrentIndex(shown);
-    showRun(shown);
+    runChooser->setCurrentIndex(static_cast<int>(chosen));
+    showRun(chosen, std::move(file), several && last);
     emit opened();
 }
 
-void RunWindow::showRun(int index)
+void RunWindow::chooseRun(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= log_.runs.size())
         return;
-    const runfile::FocusRun &run = log_.runs[static_cast<std::size_t>(index)];
-    fileWarnings_ = log_.warnings;
-    fileWarnings_.insert(fileWarnings_.end(), run.notes.begin(), run.notes.end());
-    reportFocus_ = run.result;
+    const auto chosen = static_cast<std::size_t>(index);
+    try {
+        showRun(chosen, runfile::runToFit(log_, chosen), false);
+    } catch (const fit::Error &error) {
+        // A run of results only: nothing to fit, and the writer's result to show.
+        showRun(chosen,
+                runfile::RunFile{
+                    log_.format, {}, {{error.message(), error.line()}}, log_.runs[chosen].result},
+                false);
+    }
+}
+
+void RunWindow::showRun(std::size_t index, runfile::RunFile file, bool lastCompleted)
+{
+    const runfile::FocusRun &run = log_.runs[index];
+    fileWarnings_ = std::move(file.warnings);
+    if (const std::optional<fit::Note> aborted = report::abortedRunWarning(run))
+        fileWarnings_.push_back(*aborted);
+    reportFocus_ = std::move(file.report);
+    runTitle_ = report::runTitle(run, index + 1, log_.runs.size(), {}, lastCompleted);
     std::vector<RunEntry> entries;
-    entries.reserve(run.readings.size());
-    for (const fit::Reading &reading : run.readings) {
+    entries.reserve(file.readings.size());
+    for (const fit::Reading &reading : file.readings) {
         RunEntry entry;
         entry.source = source_.name;
         entry.line = reading.line;
@@ -319,7 +348,7 @@ void RunWindow::showRun(int index)
     readings_.reset(std::move(entries));
     QString title = tr("Focus run") + QStringLiteral(" — ") + source_.name;
     if (log_.runs.size() > 1)
-        title += QStringLiteral(", ") + tr("run %1").arg(run.number);
+        title += QStringLiteral(", ") + tr("run %1").arg(index + 1);
     setWindowTitle(title);
     updateStatus();
 }
@@ -356,6 +385,7 @@ void RunWindow::showFits(const RunFits &fits)
         report.fileWarnings.push_back(
             runfile::located(QFile::encodeName(source_.name).toStdString(), note.line, note.text));
     report.report = reportFocus_;
+    report.runTitle = runTitle_;
     std::vector<std::pair<int, QString>> notes;
     bool anyFitted = false;
     for (const ModelResult &result : fits.models) {

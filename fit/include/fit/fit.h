@@ -30,7 +30,10 @@ struct Fit {
     /// The standard error of bestFocus from the fit's covariance; NaN when the run has no more
     /// readings than the model has parameters.
     double sigma = 0;
-    /// 1 - SSE / SST.
+    /// Whether bestFocus lies outside the run's positions, where the fit extrapolates.
+    bool extrapolated = false;
+    /// The weighted sum of squared residuals, SSE, and 1 - SSE / SST.
+    double sse = 0;
     double rSquared = 0;
     /// The model's parameters, named and ordered as fit/model.h lists them.
     std::vector<Parameter> parameters;
@@ -38,8 +41,13 @@ struct Fit {
     ScaledCurve scaled;
     /// v only: the distance between the two lines' zero-width crossings.
     std::optional<double> uncertainty;
-    /// v and trend: how many readings (in position order) the falling line was fitted to.
+    /// v and trend: how many readings lie below best focus, on the falling line alone.
     std::optional<std::size_t> fallingReadings;
+    /// The readings (in position order) whose deleted residuals lie beyond the outlier
+    /// threshold: a run that follows the model has one in about 1 % of runs.
+    std::vector<Reading> outliers;
+    /// With fitModelRejectingOutliers: the readings left out of the fit, in the order they were.
+    std::vector<Reading> rejected;
     /// The run's warnings followed by the fit's own.
     std::vector<Note> warnings;
 };

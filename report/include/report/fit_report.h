@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/number_text.h"
+
 #include "fit/model.h"
 #include "runfile/run_file.h"
 
@@ -27,6 +29,10 @@ struct FitReport {
     std::vector<std::string> fileWarnings;
     std::vector<std::vector<std::string>> fitWarnings;
     std::optional<runfile::ReportFocus> report;
+    /// Which run was fitted, for a file of several or one that says when and how it was made
+    /// ("Run 3 of 5: ..."), and the same as JSON; empty and null for a plain file of one run.
+    std::string runTitle;
+    nlohmann::ordered_json run;
 };
 
 /// The text form: for each fit, its model, best focus ± sigma and R² on stdout.
@@ -40,10 +46,5 @@ nlohmann::ordered_json errorJson(const std::string &message, std::size_t line);
 
 /// One line for a fit: "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987".
 std::string fitSummary(const fit::Fit &fit);
-
-/// `value ± sigma` with sigma to two significant figures and value to the same decimal place;
-/// "value ± 0" for a sigma too small to show, and "value (sigma unknown)" for none, the value
-/// then to eight significant figures.
-std::string valueWithSigma(double value, double sigma);
 
 } // namespace report

@@ -107,4 +107,12 @@ RunLog parseRuns(std::string_view text, const Limits &limits = {});
 /// Every run in the file at `path`, or on standard input for "-", read as readRun reads.
 RunLog readRuns(const std::string &path, const Limits &limits = {});
 
+/// The run at `index` of `log` (below log.runs.size()) as a fit takes it, with the log's
+/// warnings and the run's. Throws runfile::Error for a log of results only, whose runs have no
+/// readings to fit.
+RunFile runToFit(RunLog log, std::size_t index);
+/// The one run of `log`, as parseRun and readRun give it. Throws runfile::Error for a log with
+/// no run or several, and as runToFit does.
+RunFile onlyRun(RunLog log);
+
 } // namespace runfile

@@ -16,7 +16,8 @@ QString ApplicationTitle();
 /// embeddings, overrides and isolates of text direction by their code points ("⟨U+202E⟩"); a
 /// quoted text that holds right-to-left characters is isolated between U+2068 and U+2069, and
 /// the whole text then starts with a left-to-right mark, so that the sentence reads left to
-/// right with the quote in its own order.
+/// right with the quote in its own order. A run of more than 16 characters with no place for a
+/// line break gets a zero-width space after each character, so that it wraps inside the box.
 QString errorBoxText(const std::exception &error);
 
 /// Shows errorBoxText(error) in the application's one error box:

@@ -69,8 +69,10 @@ private:
     void startSource(const RunSource &source);
     void loadRunFile(const RunSource &source);
     void showRunFile(const RunSource &source, runfile::RunLog log);
-    /// Shows the run of the file's log at `index` in the run chooser.
-    void showRun(int index);
+    /// Shows the run of the file's log at `index`, as the run chooser chooses it.
+    void chooseRun(int index);
+    /// Shows the run of the file's log at `index` as `file` gives it to fit.
+    void showRun(std::size_t index, runfile::RunFile file, bool lastCompleted);
     void addFrame(const QString &path);
 
     void refit();
@@ -111,6 +113,8 @@ private:
     /// About the run on show: the file's warnings, then the run's own.
     std::vector<fit::Note> fileWarnings_;
     std::optional<runfile::ReportFocus> reportFocus_;
+    /// How the result names the run, as vfocus-fit's report does.
+    std::string runTitle_;
     QString lastFolder_;
 };
 

@@ -1,0 +1,25 @@
+#include "cli/run_text.h"
+
+#include "cli/number_text.h"
+
+namespace cli {
+
+std::optional<std::string> runTime(const runfile::FocusRun &run)
+{
+    if (run.time.empty())
+        return std::nullopt;
+    const std::string &zone = run.timeZone;
+    if (zone.empty())
+        return run.time;
+    // An offset follows the time, as ISO 8601 writes it; a zone's name stands apart.
+    if (zone[0] == '+' || zone[0] == '-' || zone == "Z")
+        return run.time + zone;
+    return run.time + " " + zone;
+}
+
+std::string temperatureText(const std::optional<double> &temperature)
+{
+    return temperature ? shortestText(*temperature) + " °C" : "-";
+}
+
+} // namespace cli

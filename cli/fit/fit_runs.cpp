@@ -1,0 +1,180 @@
+#include "fit_runs.h"
+
+#include "cli/json_output.h"
+#include "cli/number_text.h"
+#include "cli/run_text.h"
+#include "cli/text_table.h"
+
+#include "report/run_choice.h"
+#include "runfile/error.h"
+#include "runfile/location.h"
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string sourceName(const std::string &file)
+{
+    return file == "-" ? std::string(runfile::standardInputName) : file;
+}
+
+runfile::RunLog readLog(const std::string &file)
+{
+    try {
+        return runfile::readRuns(file);
+    } catch (const fit::Error &error) {
+        throw SourceError(sourceName(file), error);
+    }
+}
+
+RunEntry entryOf(const std::string &file, std::size_t number, const runfile::FocusRun &run)
+{
+    RunEntry entry;
+    entry.source = sourceName(file);
+    entry.number = number;
+    entry.readings = run.readings.size();
+    entry.run.number = run.number;
+    entry.run.line = run.line;
+    entry.run.time = run.time;
+    entry.run.timeZone = run.timeZone;
+    entry.run.filter = run.filter;
+    entry.run.temperature = run.temperature;
+    entry.run.completed = run.completed;
+    entry.run.result = run.result;
+    entry.run.notes = run.notes;
+    return entry;
+}
+
+std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
+{
+    if (!result)
+        return "-";
+    std::string text = result->position ? shortestText(*result->position) : "no best focus";
+    if (result->fitting)
+        text += " (" + *result->fitting + ")";
+    if (result->width)
+        text += ", width " + shortestText(*result->width);
+    return text;
+}
+
+} // namespace
+
+std::vector<RunEntry> listRuns(const std::vector<std::string> &files)
+{
+    std::vector<RunEntry> entries;
+    for (const std::string &file : files)
+        for (const runfile::FocusRun &run : readLog(file).runs)
+            entries.push_back(entryOf(file, entries.size() + 1, run));
+    for (RunEntry &entry : entries)
+        entry.count = entries.size();
+    return entries;
+}
+
+std::string runListText(const std::vector<RunEntry> &runs)
+{
+    std::vector<std::vector<std::string>> rows{
+        {"Run", "File", "Time", "Filter", "Temperature", "Readings", "State", "Writer's result"}};
+    for (const RunEntry &entry : runs)
+        rows.push_back(
+            {std::to_string(entry.number), entry.source, runTime(entry.run).value_or("-"),
+             entry.run.filter.empty() ? "-" : entry.run.filter,
+             temperatureText(entry.run.temperature), std::to_string(entry.readings),
+             entry.run.completed ? "completed" : "aborted", writerResultText(entry.run.result)});
+    return textTable(rows);
+}
+
+Json runListJson(const std::vector<RunEntry> &runs)
+{
+    Json list = Json::array();
+    for (const RunEntry &entry : runs) {
+        Json object = runJson(entry);
+        object.erase("of");
+        object["run_in_source"] = entry.run.number;
+        object["readings"] = entry.readings;
+        Json result = nullptr;
+        if (entry.run.result)
+            result = Json{{"best_focus", jsonOrNull(entry.run.result->position)},
+                          {"fitting", jsonOrNull(entry.run.result->fitting)},
+                          {"width", jsonOrNull(entry.run.result->width)}};
+        object["writer_result"] = result;
+        std::vector<std::string> warnings;
+        for (const fit::Note &note : entry.run.notes)
+            warnings.push_back(runfile::located(entry.source, note.line, note.text));
+        object["warnings"] = warnings;
+        list.push_back(object);
+    }
+    return Json{{"runs", list}};
+}
+
+Json runJson(const RunEntry &entry)
+{
+    const std::optional<std::string> time = runTime(entry.run);
+    return Json{{"number", entry.number},
+                {"of", entry.count},
+                {"source", entry.source},
+                {"time", jsonOrNull(time)},
+                {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)},
+                {"temperature", jsonOrNull(entry.run.temperature)},
+                {"completed", entry.run.completed}};
+}
+
+ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::size_t> number)
+{
+    std::size_t count = 0;
+    std::optional<runfile::RunLog> log;
+    std::string file;
+    std::size_t index = 0;
+    bool lastCompleted = false;
+    if (!number) {
+        file = files.front();
+        log = readLog(file);
+        count = log->runs.size();
+        // A log of a night: the run that set the focus the night went on with.
+        if (count > 1) {
+            const std::optional<std::size_t> last = report::lastCompletedRun(*log);
+            if (!last)
+                throw SourceError(sourceName(file),
+                                  runfile::Error("none of its " + std::to_string(count) +
+                                                 " autofocus runs completed; give --run N to "
+                                                 "fit one of them"));
+            index = *last;
+            lastCompleted = true;
+        }
+    } else {
+        for (const std::string &each : files) {
+            runfile::RunLog read = readLog(each);
+            const std::size_t runs = read.runs.size();
+            if (*number > count && *number <= count + runs) {
+                index = *number - count - 1;
+                file = each;
+                log = std::move(read);
+            }
+            count += runs;
+        }
+        if (!log)
+            throw fit::Error("there is no run " + std::to_string(*number) + ": the files hold " +
+                             std::to_string(count) + (count == 1 ? " run" : " runs"));
+    }
+
+    ChosenRun chosen;
+    const bool oneRun = log->runs.size() <= 1 && !number;
+    if (!log->runs.empty()) {
+        chosen.entry = entryOf(file, (number ? *number : index + 1), log->runs[index]);
+        chosen.entry.count = count;
+    }
+    try {
+        chosen.file =
+            oneRun ? runfile::onlyRun(std::move(*log)) : runfile::runToFit(std::move(*log), index);
+    } catch (const fit::Error &error) {
+        throw SourceError(sourceName(file), error);
+    }
+    if (const std::optional<fit::Note> aborted = report::abortedRunWarning(chosen.entry.run))
+        chosen.file.warnings.push_back(*aborted);
+    chosen.title =
+        report::runTitle(chosen.entry.run, chosen.entry.number, chosen.entry.count,
+                         files.size() > 1 ? chosen.entry.source : std::string(), lastCompleted);
+    return chosen;
+}
+
+} // namespace cli

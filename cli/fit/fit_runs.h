@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fit/error.h"
+#include "runfile/run_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// A file of the command line that cannot be read, or holds no run a fit can take: the error,
+/// with the file its message is about ("<stdin>" for standard input).
+class SourceError : public fit::Error {
+public:
+    SourceError(std::string source, const fit::Error &error)
+        : fit::Error(error.message(), error.line()), source_(std::move(source))
+    {
+    }
+    const std::string &source() const noexcept { return source_; }
+
+private:
+    std::string source_;
+};
+
+/// One run of the files, as --list-runs lists it and the report names it.
+struct RunEntry {
+    std::string source;
+    /// 1, 2, … over every file in order.
+    std::size_t number = 0;
+    /// Among the runs of every file.
+    std::size_t count = 0;
+    runfile::FocusRun run;
+    /// How many readings it has (its readings themselves are kept only for the run fitted).
+    std::size_t readings = 0;
+};
+
+/// The run vfocus-fit fits, ready for fitting.
+struct ChosenRun {
+    RunEntry entry;
+    runfile::RunFile file;
+    /// How the report names it: "Run 3 of 5: night.analyze, 2026-12-18 22:03:30.000 CET,
+    /// filter Ha, 3.3 °C"; empty for a file of one run that says none of these.
+    std::string title;
+};
+
+/// Every run of `files` ("-" for standard input), in order, without their readings. Throws
+/// SourceError.
+std::vector<RunEntry> listRuns(const std::vector<std::string> &files);
+/// The table of runs for --list-runs.
+std::string runListText(const std::vector<RunEntry> &runs);
+/// {"runs": [...]} for --list-runs --json.
+nlohmann::ordered_json runListJson(const std::vector<RunEntry> &runs);
+
+/// The run to fit: run `number` (from 1) over all `files`, or, without one, the only run of the
+/// one file or the last of its runs that completed. Throws SourceError for a file that cannot be
+/// read, holds no run, none that completed, or only the runs' results, and fit::Error when there
+/// is no run `number`.
+ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::size_t> number);
+
+/// The JSON of a chosen run's identity: {"number", "of", "source", "time", "filter",
+/// "temperature", "completed"}.
+nlohmann::ordered_json runJson(const RunEntry &entry);
+
+} // namespace cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "measure/measurement.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// The star width a run is made of.
+enum class WidthKind { hfr, fwhm };
+
+/// "hfr" or "fwhm"; nothing for any other name.
+std::optional<WidthKind> widthKindNamed(const std::string &name);
+const char *widthKindName(WidthKind kind);
+
+/// A frame that gives a reading: its position and the chosen width.
+struct FrameReading {
+    std::size_t frame = 0; ///< index into FrameRun::frames
+    double position = 0;
+    measure::FrameWidth width;
+};
+
+/// Frames measured as a focus run.
+struct FrameRun {
+    /// Every frame, in the order given.
+    std::vector<measure::FrameMeasurement> frames;
+    /// The frames that give a reading, in the same order.
+    std::vector<FrameReading> readings;
+    /// "FILE: why it is left out" for each frame that gives none, and "FILE: note" for what the
+    /// readers noted, in frame order.
+    std::vector<std::string> messages;
+};
+
+/// Measures `files` and makes the run: each frame's position from `positions` when given (one
+/// a frame, in order), else from its header; the width of `kind`. A frame without a measurable
+/// width is left out with a message. Shows a progress line on stderr when it is a terminal.
+/// Throws measure::Error for a frame that cannot be read and for one without a position.
+FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
+                    const std::optional<std::vector<double>> &positions);
+
+/// Reads "P1,P2,…" as positions; nothing when a value is not a finite number.
+std::optional<std::vector<double>> positionsFrom(const std::string &text);
+
+} // namespace cli

@@ -1,0 +1,69 @@
+#include "annotate.h"
+#include "measure_options.h"
+#include "measure_report.h"
+
+#include "cli/program_output.h"
+#include "cli/terminal_text.h"
+#include "measure/error.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+void writeFile(const std::string &path, const std::string &content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out)
+        out << content;
+    if (!out || !out.flush())
+        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+}
+
+int run(const cli::MeasureOptions &options)
+{
+    const cli::FrameRun frames = cli::measureRun(options.frames, options.width, options.positions);
+    for (const std::string &message : frames.messages)
+        std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
+    if (options.json)
+        std::cout << cli::runJson(frames, options.width)
+                         .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  << '\n';
+    else
+        std::cout << cli::runCsv(frames);
+    if (options.starsFile)
+        writeFile(*options.starsFile, cli::starsCsv(frames));
+    if (options.annotateDir)
+        cli::annotateFrames(frames, *options.annotateDir);
+    if (frames.readings.empty()) {
+        std::cerr << "vfocus-measure: no frame has a star that can be measured\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const cli::MeasureOptions options =
+        cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    int status = 0;
+    switch (options.action) {
+    case cli::MeasureOptions::Help: std::cout << cli::measureHelpText; break;
+    case cli::MeasureOptions::Version: std::cout << cli::versionText("vfocus-measure"); break;
+    case cli::MeasureOptions::UsageError:
+        std::cerr << "vfocus-measure: " << cli::escapeControls(options.problem) << '\n'
+                  << cli::measureUsageText;
+        return 2;
+    case cli::MeasureOptions::Measure: try { status = run(options);
+        } catch (const std::exception &error) {
+            std::cerr << "vfocus-measure: " << cli::escapeControls(error.what()) << '\n';
+            status = 1;
+        }
+        break;
+    }
+    return cli::checkedOutput("vfocus-measure", status);
+}

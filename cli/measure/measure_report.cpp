@@ -1,0 +1,133 @@
+#include "measure_report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+/// The shortest text that reads back as `value`.
+std::string shortest(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+/// Widths to a ten-thousandth of a pixel: far below what a star is measured to.
+std::string fixed(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+Json optionalNumber(const std::optional<double> &value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json widthJson(const std::optional<measure::FrameWidth> &width)
+{
+    if (!width)
+        return nullptr;
+    return {{"value", width->value}, {"error", width->error}, {"stars", width->stars}};
+}
+
+} // namespace
+
+std::string csvCell(const std::string &text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string runCsv(const FrameRun &run)
+{
+    std::string text = "position,width,error,stars,temperature,file\n";
+    for (const FrameReading &reading : run.readings) {
+        const measure::FrameMeasurement &frame = run.frames[reading.frame];
+        text += shortest(reading.position) + ',' + fixed(reading.width.value) + ',' +
+                fixed(reading.width.error) + ',' + std::to_string(reading.width.stars) + ',' +
+                (frame.header.temperature ? shortest(*frame.header.temperature) : "") + ',' +
+                csvCell(frame.file) + '\n';
+    }
+    return text;
+}
+
+Json runJson(const FrameRun &run, WidthKind kind)
+{
+    Json frames = Json::array();
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < run.frames.size(); ++i) {
+        const measure::FrameMeasurement &frame = run.frames[i];
+        const FrameReading *reading = next < run.readings.size() && run.readings[next].frame == i
+                                          ? &run.readings[next++]
+                                          : nullptr;
+        Json rejected = Json::object();
+        for (const measure::Rejection reason :
+             {measure::Rejection::saturated, measure::Rejection::edge, measure::Rejection::blended,
+              measure::Rejection::tiny, measure::Rejection::faint}) {
+            std::size_t count = 0;
+            for (const measure::Star &star : frame.stars)
+                count += star.rejection == reason ? 1 : 0;
+            rejected[measure::rejectionName(reason)] = count;
+        }
+        Json entry = {
+            {"file", frame.file},
+            {"position", reading ? Json(reading->position) : optionalNumber(frame.header.position)},
+            {"width", reading ? Json(reading->width.value) : Json(nullptr)},
+            {"error", reading ? Json(reading->width.error) : Json(nullptr)},
+            {"stars", frame.accepted},
+            {"hfr", widthJson(frame.hfr)},
+            {"fwhm", widthJson(frame.fwhm)},
+            {"detections", frame.stars.size()},
+            {"rejected", rejected},
+            {"background", frame.background},
+            {"background_rms", frame.backgroundRms},
+            {"temperature", optionalNumber(frame.header.temperature)},
+            {"exposure", optionalNumber(frame.header.exposure)},
+            {"filter", frame.header.filter ? Json(*frame.header.filter) : Json(nullptr)},
+            {"time", frame.header.time ? Json(*frame.header.time) : Json(nullptr)},
+            {"width_pixels", frame.width},
+            {"height_pixels", frame.height},
+            {"notes", frame.notes}};
+        if (frame.problem)
+            entry["problem"] = *frame.problem;
+        frames.push_back(std::move(entry));
+    }
+    return {{"width", widthKindName(kind)}, {"frames", std::move(frames)}};
+}
+
+std::string starsCsv(const FrameRun &run)
+{
+    std::string text = "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,rejection\n";
+    for (const measure::FrameMeasurement &frame : run.frames) {
+        const std::string file = csvCell(frame.file);
+        for (const measure::Star &star : frame.stars)
+            text += file + ',' + fixed(star.x) + ',' + fixed(star.y) + ',' + fixed(star.hfr) + ',' +
+                    (star.fwhm ? fixed(*star.fwhm) : "") + ',' +
+                    (star.beta ? fixed(*star.beta) : "") + ',' + shortest(star.flux) + ',' +
+                    shortest(star.peak) + ',' + fixed(star.ellipticity) + ',' +
+                    (star.ring ? "yes" : "no") + ',' + fixed(star.radius) + ',' +
+                    shortest(star.sky) + ',' +
+                    (star.rejection == measure::Rejection::none
+                         ? "accepted"
+                         : measure::rejectionName(star.rejection)) +
+                    '\n';
+    }
+    return text;
+}
+
+} // namespace cli

@@ -1,0 +1,89 @@
+#include "cli/json_output.h"
+#include "cli/program_output.h"
+#include "cli/terminal_text.h"
+#include "night_options.h"
+#include "night_plot.h"
+#include "night_report.h"
+#include "night_sources.h"
+
+#include "fit/error.h"
+#include "runfile/location.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+int run(const cli::NightOptions &options)
+{
+    std::vector<cli::Source> sources;
+    for (const std::string &file : options.files) {
+        try {
+            sources.push_back(cli::readSource(file));
+        } catch (const fit::Error &error) {
+            const std::string source = file == "-" ? std::string(runfile::standardInputName) : file;
+            const std::string message = runfile::located(source, error.line(), error.message());
+            if (options.json) {
+                Json located{{"message", message}};
+                if (error.line() != 0)
+                    located["line"] = error.line();
+                cli::printJson(Json{{"error", located}});
+            } else {
+                std::cerr << cli::escapeControls(message) << '\n';
+            }
+            return 1;
+        }
+    }
+
+    const cli::NightReport report =
+        cli::nightReport(std::move(sources), options.model, options.reference);
+    if (options.json) {
+        cli::printJson(cli::nightJson(report));
+    } else {
+        std::cout << cli::nightText(report);
+        for (const std::string &warning : cli::nightWarnings(report))
+            std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
+        if (!report.night)
+            std::cerr << "vfocus-night: " << cli::escapeControls(report.error) << '\n';
+    }
+    if (!report.night)
+        return 1;
+    // After the results, which stand even when the picture cannot be drawn; its error reaches
+    // main's handler.
+    if (options.plot)
+        cli::writeNightPlot(*options.plot, report);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    cli::NightOptions options;
+    try {
+        options = cli::parseNightOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-night", error, cli::nightUsageText());
+    }
+    int status = 0;
+    switch (options.action) {
+    case cli::CommandLine::Action::Help: std::cout << cli::nightHelpText(); break;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-night"); break;
+    case cli::CommandLine::Action::Run:
+        if (options.listModels) {
+            std::cout << cli::nightModelListText();
+            break;
+        }
+        try {
+            status = run(options);
+        } catch (const std::exception &error) {
+            std::cerr << "vfocus-night: " << cli::escapeControls(error.what()) << '\n';
+            status = 1;
+        }
+        break;
+    }
+    return cli::checkedOutput("vfocus-night", status);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cli/command_line.h"
+
+#include "fit/model.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+/// What the command line of vfocus-night asks for.
+struct NightOptions {
+    CommandLine::Action action = CommandLine::Action::Run;
+    bool listModels = false; ///< --list-models: print the names --model takes
+    /// The model every completed run is fitted with.
+    fit::Model model = fit::Model::hyperbola;
+    /// The filter the offsets are measured from; by default the one with the most runs.
+    std::optional<std::string> reference;
+    bool json = false;               ///< report as one JSON object on stdout
+    std::optional<PlotRequest> plot; ///< draw best focus against temperature into a file
+    /// The sources of the night's runs, in the order given; "-" is standard input.
+    std::vector<std::string> files;
+};
+
+/// Reads the arguments (without the program name) as every companion does (readCommandLine), with
+/// --model, --reference and --list-models besides; "-" alone is standard input. Throws
+/// UsageError.
+NightOptions parseNightOptions(const std::vector<std::string> &arguments);
+
+/// The synopsis printed with every usage error.
+std::string nightUsageText();
+/// The full help.
+std::string nightHelpText();
+/// The names --model takes, one a line, for scripts and the shell's completion.
+std::string nightModelListText();
+
+} // namespace cli

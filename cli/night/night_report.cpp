@@ -1,0 +1,356 @@
+#include "night_report.h"
+
+#include "cli/json_output.h"
+#include "cli/number_text.h"
+#include "cli/run_text.h"
+#include "cli/text_table.h"
+
+#include "fit/error.h"
+#include "fit/run.h"
+#include "night/error.h"
+#include "runfile/location.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string runName(const SourceRun &run)
+{
+    return "run " + std::to_string(run.number);
+}
+
+/// A message about a run, located in its source: "night.json:12: run 4: ...".
+std::string aboutRun(const SourceRun &run, std::size_t line, const std::string &text)
+{
+    return runfile::located(run.source, line, runName(run) + ": " + text);
+}
+
+void fitRun(RunOutcome &outcome, fit::Model model)
+{
+    const SourceRun &run = outcome.run;
+    for (const fit::Note &note : run.warnings)
+        outcome.warnings.push_back(aboutRun(run, note.line, note.text));
+    // A log of results only: the writer's best focus is all there is.
+    if (run.readings.empty() && run.writerFocus) {
+        outcome.bestFocus = run.writerFocus;
+        outcome.sigma = std::numeric_limits<double>::quiet_NaN();
+        outcome.writersResult = true;
+        return;
+    }
+    try {
+        outcome.fit = fit::fitModel(model, fit::Run(run.readings));
+        outcome.bestFocus = outcome.fit->bestFocus;
+        outcome.sigma = outcome.fit->sigma;
+        for (const fit::Note &note : outcome.fit->warnings)
+            outcome.warnings.push_back(aboutRun(run, note.line, note.text));
+    } catch (const fit::Error &error) {
+        outcome.error = aboutRun(run, error.line(), error.message());
+        outcome.errorLine = error.line();
+    }
+}
+
+/// "run 3", "runs 3 and 5", "runs 3, 5 and 8": the runs of the night at those indices.
+std::string runList(const NightReport &report, const std::vector<std::size_t> &nightRuns)
+{
+    std::vector<std::string> numbers;
+    for (const RunOutcome &outcome : report.runs)
+        if (outcome.nightIndex &&
+            std::find(nightRuns.begin(), nightRuns.end(), *outcome.nightIndex) != nightRuns.end())
+            numbers.push_back(std::to_string(outcome.run.number));
+    std::string list = numbers.size() == 1 ? "run " : "runs ";
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + numbers[i];
+    return list;
+}
+
+const RunOutcome &outcomeOf(const NightReport &report, std::size_t nightIndex)
+{
+    return *std::find_if(report.runs.begin(), report.runs.end(), [&](const RunOutcome &outcome) {
+        return outcome.nightIndex == nightIndex;
+    });
+}
+
+bool withoutTemperature(const NightReport &report, const RunOutcome &outcome)
+{
+    if (!report.night || !outcome.nightIndex)
+        return false;
+    const std::vector<std::size_t> &left = report.night->withoutTemperature;
+    return std::find(left.begin(), left.end(), *outcome.nightIndex) != left.end();
+}
+
+bool inNight(const NightReport &report, const RunOutcome &outcome)
+{
+    return report.night && outcome.nightIndex && !withoutTemperature(report, outcome) &&
+           !(outlierOf(report, outcome) && report.night->outliersLeftOut);
+}
+
+std::vector<std::string> runRow(const NightReport &report, const RunOutcome &outcome)
+{
+    const SourceRun &run = outcome.run;
+    std::vector<std::string> row{std::to_string(run.number), run.time.value_or("-"),
+                                 run.filter ? filterShown(*run.filter) : "-",
+                                 temperatureText(run.temperature)};
+    std::vector<std::string> notes;
+    if (!run.completed) {
+        row.insert(row.end(), {"aborted", ""});
+    } else if (!outcome.bestFocus) {
+        row.insert(row.end(), {"cannot be fitted", ""});
+    } else {
+        if (outcome.writersResult) {
+            row.push_back(shortestText(*outcome.bestFocus) + " (writer's)");
+            row.emplace_back("-");
+        } else {
+            row.push_back(valueWithSigma(*outcome.bestFocus, outcome.sigma));
+            row.push_back(fixedText(outcome.fit->rSquared, 4));
+        }
+        if (outlierOf(report, outcome))
+            notes.emplace_back(report.night->outliersLeftOut ? "outlying, left out" : "outlying");
+        if (withoutTemperature(report, outcome))
+            notes.emplace_back("no temperature, left out");
+    }
+    if (!outcome.warnings.empty())
+        notes.push_back(std::to_string(outcome.warnings.size()) +
+                        (outcome.warnings.size() == 1 ? " warning" : " warnings"));
+    std::string joined;
+    for (const std::string &note : notes)
+        joined += (joined.empty() ? "" : ", ") + note;
+    row.push_back(joined);
+    return row;
+}
+
+std::string nightSummary(const NightReport &report)
+{
+    const night::NightFit &night = *report.night;
+    std::string text = "Temperature coefficient: " + coefficientText(night);
+    if (night.temperatureCoefficient)
+        text += ", R² " + fixedText(night.rSquared, 4) + ", about " +
+                fixedText(night.referenceTemperature, 1) + " °C";
+    text += '\n';
+    text += "Filter offsets from " + filterShown(night.referenceFilter) +
+            (night.temperatureCoefficient ? ":\n" : ", from the filters' weighted means:\n");
+    std::vector<std::vector<std::string>> rows;
+    for (const night::FilterFocus &filter : night.filters)
+        rows.push_back({"  " + filterShown(filter.filter),
+                        offsetText(filter, night.referenceFilter),
+                        std::to_string(filter.runs) + (filter.runs == 1 ? " run" : " runs")});
+    text += textTable(rows);
+    if (!night.outliers.empty()) {
+        text += night.outliersLeftOut ? "Outlying runs, left out of the fit:\n"
+                                      : "Outlying runs, kept in the fit, which needs them to "
+                                        "give every filter a run and the temperatures a "
+                                        "spread:\n";
+        for (const night::OutlyingRun &outlier : night.outliers) {
+            const SourceRun &run = outcomeOf(report, outlier.run).run;
+            text += "  " + runName(run) + " (" +
+                    (run.filter ? filterShown(*run.filter) : std::string("no filter")) +
+                    "): " + valueWithSigma(outlier.deviation, outlier.sigma) +
+                    " steps off the line, " +
+                    fixedText(std::abs(outlier.deviation) / outlier.sigma, 1) + " sigma\n";
+        }
+    }
+    return text;
+}
+
+Json runJson(const NightReport &report, const RunOutcome &outcome)
+{
+    const SourceRun &run = outcome.run;
+    Json object{{"run", run.number},
+                {"source", run.source},
+                {"time", jsonOrNull(run.time)},
+                {"filter", jsonOrNull(run.filter)},
+                {"temperature", jsonOrNull(run.temperature)},
+                {"completed", run.completed}};
+    if (outcome.bestFocus) {
+        object["readings"] = outcome.fit ? outcome.fit->readings : 0;
+        object["best_focus"] = *outcome.bestFocus;
+        object["sigma"] = outcome.sigma;
+        object["r_squared"] = outcome.fit ? Json(outcome.fit->rSquared) : Json(nullptr);
+        object["best_focus_from"] = outcome.writersResult ? "writer" : "fit";
+    } else if (run.completed) {
+        Json error{{"message", outcome.error}};
+        if (outcome.errorLine != 0)
+            error["line"] = outcome.errorLine;
+        object["error"] = error;
+    }
+    object["writer_best_focus"] = jsonOrNull(run.writerFocus);
+    object["in_fit"] = inNight(report, outcome);
+    object["outlying"] = outlierOf(report, outcome) != nullptr;
+    object["warnings"] = outcome.warnings;
+    return object;
+}
+
+/// The night's own warnings: no coefficient, runs left out, sigmas assumed.
+std::vector<std::string> nightNotes(const NightReport &report)
+{
+    if (!report.night)
+        return {};
+    const night::NightFit &night = *report.night;
+    std::vector<std::string> notes;
+    if (!night.temperatureCoefficient)
+        notes.push_back(night.refusal);
+    if (!night.withoutTemperature.empty()) {
+        const bool one = night.withoutTemperature.size() == 1;
+        notes.push_back(runList(report, night.withoutTemperature) +
+                        (one ? " has no temperature: it is" : " have no temperature: they are") +
+                        " left out of the temperature coefficient and the filter offsets");
+    }
+    if (!night.weighted) {
+        notes.emplace_back("no run has a sigma for its best focus: every run weighs the same, "
+                           "and the scatter about the line gives the sigmas");
+    } else if (!night.assumedSigmaRuns.empty()) {
+        const bool one = night.assumedSigmaRuns.size() == 1;
+        notes.push_back(
+            runList(report, night.assumedSigmaRuns) +
+            (one ? " has no sigma for its best focus: it is weighted as if it had "
+                   "one of "
+                 : " have no sigma for their best focus: they are weighted as if "
+                   "each had one of ") +
+            shownText(night.assumedSigma, sigmaPrecision(night.assumedSigma, night.assumedSigma)) +
+            ", the median of the known ones");
+    }
+    return notes;
+}
+
+} // namespace
+
+const night::OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome)
+{
+    if (!report.night || !outcome.nightIndex)
+        return nullptr;
+    for (const night::OutlyingRun &outlier : report.night->outliers)
+        if (outlier.run == *outcome.nightIndex)
+            return &outlier;
+    return nullptr;
+}
+
+std::string filterShown(const std::string &filter)
+{
+    return filter.empty() ? "(none)" : filter;
+}
+
+std::string coefficientText(const night::NightFit &night)
+{
+    if (!night.temperatureCoefficient)
+        return "none";
+    return valueWithSigma(night.temperatureCoefficient->value,
+                          night.temperatureCoefficient->sigma) +
+           " steps/°C";
+}
+
+std::string offsetText(const night::FilterFocus &filter, const std::string &reference)
+{
+    if (filter.filter == reference)
+        return "0";
+    const std::string text = valueWithSigma(filter.offset.value, filter.offset.sigma);
+    return filter.offset.value > 0 ? "+" + text : text;
+}
+
+NightReport nightReport(std::vector<Source> sources, fit::Model model,
+                        const std::optional<std::string> &reference)
+{
+    NightReport report;
+    report.model = model;
+    std::vector<night::RunResult> results;
+    for (Source &source : sources) {
+        report.sourceWarnings.insert(report.sourceWarnings.end(), source.warnings.begin(),
+                                     source.warnings.end());
+        for (SourceRun &run : source.runs) {
+            RunOutcome outcome;
+            outcome.run = std::move(run);
+            outcome.run.number = report.runs.size() + 1;
+            // A log may write a temperature it did not measure as "nan".
+            if (outcome.run.temperature && !std::isfinite(*outcome.run.temperature)) {
+                outcome.warnings.push_back(
+                    aboutRun(outcome.run, 0,
+                             "its temperature is " + shortestText(*outcome.run.temperature) +
+                                 ", not a number; it is taken as giving none"));
+                outcome.run.temperature.reset();
+            }
+            if (outcome.run.completed)
+                fitRun(outcome, model);
+            // The table needs no readings, and a long night holds many.
+            outcome.run.readings = {};
+            if (outcome.bestFocus) {
+                outcome.nightIndex = results.size();
+                results.push_back({outcome.run.filter.value_or(""), outcome.run.temperature,
+                                   *outcome.bestFocus, outcome.sigma});
+            }
+            report.runs.push_back(std::move(outcome));
+        }
+    }
+    try {
+        report.night = night::fitNight(results, reference);
+    } catch (const night::Error &error) {
+        report.error = error.message();
+    }
+    return report;
+}
+
+std::string nightText(const NightReport &report)
+{
+    std::vector<std::vector<std::string>> rows{
+        {"Run", "Time", "Filter", "Temperature", "Best focus", "R²", "Notes"}};
+    for (const RunOutcome &outcome : report.runs)
+        rows.push_back(runRow(report, outcome));
+    std::string text = "Model: " + std::string(fit::modelName(report.model)) + ", " +
+                       std::to_string(report.runs.size()) +
+                       (report.runs.size() == 1 ? " run\n" : " runs\n") + textTable(rows);
+    if (report.night)
+        text += nightSummary(report);
+    return text;
+}
+
+std::vector<std::string> nightWarnings(const NightReport &report)
+{
+    std::vector<std::string> warnings = report.sourceWarnings;
+    for (const RunOutcome &outcome : report.runs) {
+        if (!outcome.error.empty())
+            warnings.push_back(outcome.error);
+        warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+    }
+    const std::vector<std::string> notes = nightNotes(report);
+    warnings.insert(warnings.end(), notes.begin(), notes.end());
+    return warnings;
+}
+
+Json nightJson(const NightReport &report)
+{
+    Json runs = Json::array();
+    for (const RunOutcome &outcome : report.runs)
+        runs.push_back(runJson(report, outcome));
+    Json object{{"model", fit::modelName(report.model)}, {"runs", runs}};
+    if (!report.night) {
+        object["error"] = Json{{"message", report.error}};
+        return object;
+    }
+    const night::NightFit &night = *report.night;
+    if (night.temperatureCoefficient)
+        object["temperature_coefficient"] = {{"value", night.temperatureCoefficient->value},
+                                             {"sigma", night.temperatureCoefficient->sigma},
+                                             {"r_squared", night.rSquared},
+                                             {"reference_temperature", night.referenceTemperature}};
+    else
+        object["temperature_coefficient"] = {
+            {"value", nullptr}, {"sigma", nullptr}, {"refusal", night.refusal}};
+    Json offsets = Json::object();
+    for (const night::FilterFocus &filter : night.filters)
+        offsets[filter.filter] = {
+            {"value", filter.offset.value}, {"sigma", filter.offset.sigma}, {"runs", filter.runs}};
+    object["filter_offsets"] = offsets;
+    object["reference_filter"] = night.referenceFilter;
+    Json outliers = Json::array();
+    for (const night::OutlyingRun &outlier : night.outliers)
+        outliers.push_back({{"run", outcomeOf(report, outlier.run).run.number},
+                            {"deviation", outlier.deviation},
+                            {"sigma", outlier.sigma}});
+    object["outlying_runs"] = outliers;
+    object["warnings"] = nightNotes(report);
+    return object;
+}
+
+} // namespace cli

@@ -1,0 +1,163 @@
+// SEP (Source Extractor's algorithms as a library) maps the sky and finds the objects.
+//
+// Threads: since SEP 1.2 the library keeps its working state in thread-local storage and may
+// be called from several threads at once on independent images (its changelog, and the .tbss
+// section of libsep.so). Its two limits, the pixel stack and the number of sub-objects in
+// deblending, are process-wide values that every sep_extract reads; configureDetection sets
+// them once, before any worker starts, and nothing changes them after.
+
+#include "detection.h"
+
+#include "measure/error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace measure {
+
+namespace {
+
+// Enough for the largest defocused ring over a binned frame of tens of megapixels; SEP takes
+// its stack from the heap, a few tens of megabytes per worker at most.
+constexpr std::size_t pixelStack = 1'000'000;
+constexpr int subObjectLimit = 1024;
+// The sky is mapped in tiles of 128 frame pixels, larger than a ring of defocus.
+constexpr int skyTile = 128;
+
+std::string sepMessage(int status)
+{
+    char text[61] = {};
+    sep_get_errmsg(status, text);
+    return text;
+}
+
+struct CatalogFree {
+    void operator()(sep_catalog *catalog) const noexcept { sep_catalog_free(catalog); }
+};
+
+sep_image imageOf(const std::vector<float> &pixels, int width, int height)
+{
+    sep_image image{};
+    image.data = pixels.data();
+    image.dtype = SEP_TFLOAT;
+    image.w = width;
+    image.h = height;
+    image.noise_type = SEP_NOISE_NONE;
+    return image;
+}
+
+} // namespace
+
+void configureDetection()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sep_set_extract_pixstack(pixelStack);
+        sep_set_sub_object_limit(subObjectLimit);
+    });
+}
+
+double extentOf(const Detection &detection)
+{
+    return std::max({detection.x - detection.xmin, detection.xmax - detection.x,
+                     detection.y - detection.ymin, detection.ymax - detection.y, 1.0}) +
+           1;
+}
+
+double Detections::skyAt(double x, double y) const
+{
+    const int column = std::clamp(static_cast<int>(std::lround(x / binning)), 0, sky->w - 1);
+    const int row = std::clamp(static_cast<int>(std::lround(y / binning)), 0, sky->h - 1);
+    return sep_bkg_pix(sky.get(), column, row);
+}
+
+Detections detect(const Frame &frame)
+{
+    configureDetection();
+    Detections found;
+    const auto pixels = static_cast<double>(frame.width) * frame.height;
+    found.binning = pixels >= 8e6 ? 4 : pixels >= 1e6 ? 2 : 1;
+    const int bin = found.binning;
+    const int width = frame.width / bin;
+    const int height = frame.height / bin;
+    std::vector<float> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    float highest = frame.pixels.front();
+    if (bin == 1) {
+        std::copy(frame.pixels.begin(), frame.pixels.end(), image.begin());
+        highest = *std::max_element(frame.pixels.begin(), frame.pixels.end());
+    } else {
+        // Row by row: each frame row is added into its binned row, so the frame is read once,
+        // in order.
+        const auto frameWidth = static_cast<std::size_t>(frame.width);
+        const float scale = 1.0f / static_cast<float>(bin * bin);
+        for (int y = 0; y < height; ++y) {
+            float *out =
+                image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (int k = 0; k < bin; ++k) {
+                const float *in =
+                    frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
+                for (int x = 0; x < width; ++x) {
+                    float sum = 0;
+                    for (int j = 0; j < bin; ++j) {
+                        const float v = in[static_cast<std::size_t>(bin * x + j)];
+                        sum += v;
+                        highest = std::max(highest, v);
+                    }
+                    out[x] += sum;
+                }
+            }
+            for (int x = 0; x < width; ++x)
+                out[x] *= scale;
+        }
+    }
+    found.highest = highest;
+
+    sep_image sepImage = imageOf(image, width, height);
+    sep_bkg *sky = nullptr;
+    const int tile = std::max(8, skyTile / bin);
+    if (const int status = sep_background(&sepImage, std::min(tile, width), std::min(tile, height),
+                                          3, 3, 0.0, &sky);
+        status != 0)
+        throw Error(frame.file, "cannot map the sky: " + sepMessage(status));
+    found.sky.reset(sky);
+    found.level = sep_bkg_global(sky);
+    // Averaging bin × bin pixels of independent noise divides it by bin.
+    found.rms = static_cast<double>(sep_bkg_globalrms(sky)) * bin;
+    if (const int status = sep_bkg_subarray(sky, image.data(), SEP_TFLOAT); status != 0)
+        throw Error(frame.file, "cannot subtract the sky: " + sepMessage(status));
+    if (!(sep_bkg_globalrms(sky) > 0))
+        return found; // a frame without noise has no sky to find stars above
+
+    sepImage.noiseval = sep_bkg_globalrms(sky);
+    sepImage.noise_type = SEP_NOISE_STDDEV;
+    static const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    sep_catalog *catalog = nullptr;
+    if (const int status =
+            sep_extract(&sepImage, detectionThreshold, SEP_THRESH_REL, detectionMinimumArea, kernel,
+                        3, 3, SEP_FILTER_CONV, 32, 0.005, 1, 1.0, &catalog);
+        status != 0) {
+        if (catalog != nullptr)
+            sep_catalog_free(catalog);
+        throw Error(frame.file, "cannot detect the stars: " + sepMessage(status));
+    }
+    const std::unique_ptr<sep_catalog, CatalogFree> owned(catalog);
+    found.list.reserve(static_cast<std::size_t>(catalog->nobj));
+    const auto toFrame = [bin](double at) { return (at + 0.5) * bin - 0.5; };
+    for (int i = 0; i < catalog->nobj; ++i) {
+        Detection detection;
+        detection.x = toFrame(catalog->x[i]);
+        detection.y = toFrame(catalog->y[i]);
+        detection.xmin = catalog->xmin[i] * bin;
+        detection.xmax = catalog->xmax[i] * bin + bin - 1;
+        detection.ymin = catalog->ymin[i] * bin;
+        detection.ymax = catalog->ymax[i] * bin + bin - 1;
+        detection.flux = static_cast<double>(catalog->flux[i]) * bin * bin;
+        detection.deblended = (catalog->flag[i] & SEP_OBJ_MERGED) != 0;
+        if (std::isfinite(detection.x) && std::isfinite(detection.y))
+            found.list.push_back(detection);
+    }
+    return found;
+}
+
+} // namespace measure

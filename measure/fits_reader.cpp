@@ -1,0 +1,253 @@
+// FITS frames through CFITSIO: the primary array, else the first image extension (which is
+// where fpack puts a compressed image). Files are opened with fits_open_diskfile, which takes
+// the name as it is: fits_open_file would read brackets and other characters in it as
+// CFITSIO's extended file name syntax.
+
+#include "fits_reader.h"
+
+#include "frame_checks.h"
+#include "measure/error.h"
+
+#include <fitsio.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace measure {
+
+namespace {
+
+std::string cfitsioMessage(int status)
+{
+    char text[FLEN_STATUS] = {};
+    fits_get_errstatus(status, text);
+    // CFITSIO also queues detail messages of its own; they are not thread-local state that
+    // another frame could read, but they would pile up: drop them.
+    fits_clear_errmsg();
+    return text;
+}
+
+struct FitsCloser {
+    void operator()(fitsfile *file) const noexcept
+    {
+        int status = 0;
+        fits_close_file(file, &status);
+    }
+};
+using FitsHandle = std::unique_ptr<fitsfile, FitsCloser>;
+
+class FitsFrameReader {
+public:
+    FitsFrameReader(fitsfile *file, std::string name, double fileBytes)
+        : file_(file), name_(std::move(name)), fileBytes_(fileBytes)
+    {
+    }
+
+    Frame read()
+    {
+        moveToImage();
+        int bitpix = 0;
+        int naxis = 0;
+        LONGLONG naxes[9] = {};
+        check(fits_get_img_paramll(file_, 9, &bitpix, &naxis, naxes, &status_),
+              "cannot read the image's size");
+        if (naxis > 9)
+            throw Error(name_, "has an image of " + std::to_string(naxis) +
+                                   " axes; a frame has 2 (or 3, a colour cube)");
+
+        Frame frame;
+        frame.file = name_;
+        std::int64_t planes = 1;
+        for (int axis = 2; axis < naxis; ++axis) {
+            if (naxes[axis] < 1)
+                throw Error(name_, "holds an empty image: axis " + std::to_string(axis + 1) +
+                                       " has length " + std::to_string(naxes[axis]));
+            planes = naxes[axis] > std::numeric_limits<std::int64_t>::max() / planes
+                         ? std::numeric_limits<std::int64_t>::max()
+                         : planes * naxes[axis];
+        }
+        const double bytesPerPixel = std::abs(bitpix) / 8.0;
+        if (fits_is_compressed_image(file_, &status_)) {
+            // Compressed tiles can be small, but not without bound: noisy sky compresses a few
+            // times over, and no fpack method packs even a blank frame into fewer than a byte
+            // for 256 pixels.
+            checkFrameSize(name_, naxes[0], naxes[1], 1.0 / 256, fileBytes_,
+                           "the compressed image");
+        } else {
+            LONGLONG headStart = 0;
+            LONGLONG dataStart = 0;
+            LONGLONG dataEnd = 0;
+            check(fits_get_hduaddrll(file_, &headStart, &dataStart, &dataEnd, &status_),
+                  "cannot find the image's data");
+            checkFrameSize(name_, naxes[0], naxes[1], bytesPerPixel * static_cast<double>(planes),
+                           fileBytes_ - static_cast<double>(dataStart), "the header");
+        }
+        if (planes > 1)
+            frame.notes.push_back("holds " + std::to_string(planes) +
+                                  " planes (a colour cube); the first is measured");
+        frame.width = static_cast<int>(naxes[0]);
+        frame.height = static_cast<int>(naxes[1]);
+        const auto count = static_cast<LONGLONG>(naxes[0] * naxes[1]);
+        frame.pixels.resize(static_cast<std::size_t>(count));
+        float blank = std::numeric_limits<float>::quiet_NaN();
+        int anyBlank = 0;
+        check(fits_read_img(file_, TFLOAT, 1, count, &blank, frame.pixels.data(), &anyBlank,
+                            &status_),
+              "cannot read the pixels");
+        frame.saturation = saturationOf(bitpix);
+        frame.header = header();
+        replaceNonFinite(frame);
+        return frame;
+    }
+
+private:
+    void check(int status, const char *what)
+    {
+        if (status != 0)
+            throw Error(name_, std::string(what) + ": " + cfitsioMessage(status));
+    }
+
+    /// Moves to the first HDU that holds an image of two axes or more.
+    void moveToImage()
+    {
+        for (;;) {
+            int type = 0;
+            check(fits_get_hdu_type(file_, &type, &status_), "cannot read the header");
+            if (type == IMAGE_HDU) {
+                int naxis = 0;
+                check(fits_get_img_dim(file_, &naxis, &status_), "cannot read the header");
+                if (naxis >= 2)
+                    return;
+                if (naxis == 1)
+                    throw Error(name_, "holds a one-dimensional image, not a frame");
+            }
+            int ignored = 0;
+            if (fits_movrel_hdu(file_, 1, &ignored, &status_) != 0) {
+                if (status_ == END_OF_FILE) {
+                    cfitsioMessage(status_);
+                    throw Error(name_, "holds no image: neither the primary array nor an "
+                                       "extension is one of two axes");
+                }
+                check(status_, "cannot read the next extension");
+            }
+        }
+    }
+
+    /// SATURATE when the header gives it, else the top of an integer image's range.
+    std::optional<double> saturationOf(int bitpix)
+    {
+        if (const std::optional<double> level = number("SATURATE"))
+            return level;
+        double top = 0;
+        switch (bitpix) {
+        case BYTE_IMG: top = 255; break;
+        case SHORT_IMG: top = 32767; break;
+        case LONG_IMG: top = 2147483647.0; break;
+        default: return std::nullopt;
+        }
+        const double scale = number("BSCALE").value_or(1);
+        const double zero = number("BZERO").value_or(0);
+        return scale > 0 ? top * scale + zero : std::optional<double>();
+    }
+
+    FrameHeader header()
+    {
+        FrameHeader header;
+        header.position = number("FOCUSPOS");
+        if (!header.position)
+            header.position = number("FOCPOS");
+        header.temperature = number("FOCUSTEM");
+        if (!header.temperature)
+            header.temperature = number("FOCTEMP");
+        header.exposure = number("EXPTIME");
+        if (!header.exposure)
+            header.exposure = number("EXPOSURE");
+        header.filter = text("FILTER");
+        header.time = text("DATE-OBS");
+        return header;
+    }
+
+    std::optional<double> number(const char *key)
+    {
+        char value[FLEN_VALUE] = {};
+        if (!keyValue(key, value))
+            return std::nullopt;
+        double number = 0;
+        int status = 0;
+        if (fits_read_key_dbl(file_, key, &number, nullptr, &status) != 0 ||
+            !std::isfinite(number)) {
+            cfitsioMessage(status);
+            throw Error(name_,
+                        std::string("the header's ") + key + " = " + value + " is not a number");
+        }
+        return number;
+    }
+
+    std::optional<std::string> text(const char *key)
+    {
+        char value[FLEN_VALUE] = {};
+        if (!keyValue(key, value))
+            return std::nullopt;
+        char content[FLEN_VALUE] = {};
+        int status = 0;
+        if (fits_read_key_str(file_, key, content, nullptr, &status) != 0) {
+            cfitsioMessage(status);
+            return std::string(value);
+        }
+        return std::string(content);
+    }
+
+    /// The raw value text of `key`, false when the header has no such keyword or it is blank.
+    bool keyValue(const char *key, char (&value)[FLEN_VALUE])
+    {
+        int status = 0;
+        if (fits_read_keyword(file_, key, value, nullptr, &status) != 0) {
+            cfitsioMessage(status);
+            return false;
+        }
+        return value[0] != '\0';
+    }
+
+    fitsfile *file_;
+    std::string name_;
+    double fileBytes_;
+    int status_ = 0;
+};
+
+} // namespace
+
+Frame readFitsFile(const std::string &path, double fileBytes)
+{
+    fitsfile *raw = nullptr;
+    int status = 0;
+    if (fits_open_diskfile(&raw, path.c_str(), READONLY, &status) != 0) {
+        const std::string message = cfitsioMessage(status);
+        if (raw != nullptr)
+            FitsHandle{raw};
+        throw Error(path, "is not a readable FITS file: " + message);
+    }
+    FitsHandle file(raw);
+    return FitsFrameReader(file.get(), path, fileBytes).read();
+}
+
+Frame readFitsFrame(const void *data, std::size_t size, const std::string &name)
+{
+    // CFITSIO reads a memory file in place; it asks for a writable pointer but, opened
+    // read-only, never writes through it or reallocates.
+    void *memory = const_cast<void *>(data);
+    std::size_t memorySize = size;
+    fitsfile *raw = nullptr;
+    int status = 0;
+    if (fits_open_memfile(&raw, name.c_str(), READONLY, &memory, &memorySize, 0, nullptr,
+                          &status) != 0) {
+        const std::string message = cfitsioMessage(status);
+        if (raw != nullptr)
+            FitsHandle{raw};
+        throw Error(name, "is not a readable FITS file: " + message);
+    }
+    FitsHandle file(raw);
+    return FitsFrameReader(file.get(), name, static_cast<double>(size)).read();
+}
+
+} // namespace measure

@@ -1,0 +1,284 @@
+// A frame's stars: detected, measured one by one, then judged against each other (blends,
+// hot pixels and cosmic rays), and summed up in robust widths.
+
+#include "detection.h"
+#include "measure/measurement.h"
+#include "star_measure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace measure {
+
+namespace {
+
+// Anything smaller than this half-flux radius is a hot pixel or a cosmic ray: a single lit
+// pixel has one of 0.4, and no optics put a star into less.
+constexpr double smallestStarHfr = 0.8;
+// A neighbour this bright, relative to a star, spoils the star's measuring circle.
+constexpr double neighbourFraction = 0.02;
+// A family of deblended detections whose light is this round (1 - b/a) is one object.
+constexpr double roundFamily = 0.2;
+// The median of this many stars is known to a tenth of their spread: fainter stars would add
+// time and little precision.
+constexpr std::size_t mostStarsMeasured = 150;
+// A Moffat fit costs as much as measuring tens of stars; the median FWHM of the brightest
+// accepted stars is as good as that of all of them.
+constexpr std::size_t mostStarsFitted = 50;
+// Measuring a family as one object costs a large circle; in a crowded field most families are
+// stars run together, and after this many of them the rest are taken for blends too.
+constexpr std::size_t mostBlendsMeasured = 20;
+// Deblending splits a ring into a few arcs; a larger family is a crowd of stars.
+constexpr std::size_t largestFamily = 8;
+
+/// The families of detections that deblending split from one object: those whose boxes
+/// overlap, found with a union–find over the deblended ones.
+std::vector<std::vector<std::size_t>> familiesOf(const std::vector<Detection> &list)
+{
+    std::vector<std::size_t> parent(list.size());
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    const auto root = [&parent](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].deblended)
+            continue;
+        for (std::size_t j = i + 1; j < list.size(); ++j)
+            if (list[j].deblended && list[i].xmin <= list[j].xmax && list[j].xmin <= list[i].xmax &&
+                list[i].ymin <= list[j].ymax && list[j].ymin <= list[i].ymax)
+                parent[root(j)] = root(i);
+    }
+    std::vector<std::vector<std::size_t>> families(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        families[root(i)].push_back(i);
+    std::erase_if(families, [](const auto &family) { return family.empty(); });
+    return families;
+}
+
+/// One detection standing for a whole family: its boxes' union, at the centre of its light.
+Detection unionOf(const std::vector<Detection> &list, const std::vector<std::size_t> &family)
+{
+    Detection whole = list[family.front()];
+    double sum = 0;
+    double x = 0;
+    double y = 0;
+    for (const std::size_t i : family) {
+        const Detection &part = list[i];
+        whole.xmin = std::min(whole.xmin, part.xmin);
+        whole.xmax = std::max(whole.xmax, part.xmax);
+        whole.ymin = std::min(whole.ymin, part.ymin);
+        whole.ymax = std::max(whole.ymax, part.ymax);
+        const double weight = std::max(part.flux, 0.0);
+        sum += weight;
+        x += weight * part.x;
+        y += weight * part.y;
+    }
+    if (sum > 0) {
+        whole.x = x / sum;
+        whole.y = y / sum;
+    }
+    whole.flux = sum;
+    return whole;
+}
+
+std::string problemOf(const FrameMeasurement &measurement)
+{
+    if (measurement.stars.empty())
+        return "no star can be measured: nothing stands out of the sky (detection at " +
+               std::to_string(static_cast<int>(detectionThreshold)) + " times its noise)";
+    std::string text =
+        "no star can be measured: of " + std::to_string(measurement.stars.size()) + " detections";
+    const char *separator = ", ";
+    for (const Rejection reason : {Rejection::saturated, Rejection::edge, Rejection::blended,
+                                   Rejection::tiny, Rejection::faint}) {
+        const auto count = std::count_if(measurement.stars.begin(), measurement.stars.end(),
+                                         [reason](const Star &s) { return s.rejection == reason; });
+        if (count > 0) {
+            text += separator + std::to_string(count) + " " + rejectionName(reason);
+            separator = ", ";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+const char *rejectionName(Rejection rejection) noexcept
+{
+    switch (rejection) {
+    case Rejection::none: return "accepted";
+    case Rejection::saturated: return "saturated";
+    case Rejection::edge: return "at the edge";
+    case Rejection::blended: return "blended";
+    case Rejection::tiny: return "too small";
+    case Rejection::faint: return "too faint";
+    }
+    return "accepted";
+}
+
+char rejectionLetter(Rejection rejection) noexcept
+{
+    switch (rejection) {
+    case Rejection::none: return ' ';
+    case Rejection::saturated: return 'S';
+    case Rejection::edge: return 'E';
+    case Rejection::blended: return 'B';
+    case Rejection::tiny: return 'T';
+    case Rejection::faint: return 'F';
+    }
+    return ' ';
+}
+
+std::optional<FrameWidth> robustWidth(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    const auto median = [](std::vector<double> &v) {
+        const std::size_t half = v.size() / 2;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half), v.end());
+        const double upper = v[half];
+        if (v.size() % 2 == 1)
+            return upper;
+        return (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half)) +
+                upper) /
+               2;
+    };
+    FrameWidth width;
+    width.stars = values.size();
+    width.value = median(values);
+    for (double &value : values)
+        value = std::abs(value - width.value);
+    // A spread of two percent at least: stars are never measured better than that, and a
+    // frame of a few identical widths would otherwise weigh without limit. Below three stars
+    // the spread says little, so it is taken as a tenth of the width at least.
+    double spread = std::max(1.4826 * median(values), 0.02 * width.value);
+    if (width.stars < 3)
+        spread = std::max(spread, 0.1 * width.value);
+    width.error = spread / std::sqrt(static_cast<double>(width.stars));
+    return width;
+}
+
+FrameMeasurement measureFrame(const Frame &frame)
+{
+    FrameMeasurement measurement;
+    measurement.file = frame.file;
+    measurement.width = frame.width;
+    measurement.height = frame.height;
+    measurement.header = frame.header;
+    measurement.notes = frame.notes;
+    const Detections detections = detect(frame);
+    measurement.background = detections.level;
+    measurement.backgroundRms = detections.rms;
+    const std::vector<Detection> &list = detections.list;
+
+    // Each star with the detections it stands for (itself, or a family deblending split),
+    // brightest first, until enough are measured for a median that more would not move.
+    std::vector<std::vector<std::size_t>> families = familiesOf(list);
+    std::vector<double> familyFlux;
+    for (const std::vector<std::size_t> &family : families)
+        familyFlux.push_back(unionOf(list, family).flux);
+    std::vector<std::size_t> order(families.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return familyFlux[a] > familyFlux[b]; });
+    std::vector<Star> &stars = measurement.stars;
+    std::vector<std::vector<std::size_t>> members;
+    std::size_t measured = 0;
+    std::size_t blendsMeasured = 0;
+    for (const std::size_t f : order) {
+        if (measured >= mostStarsMeasured)
+            break;
+        const std::vector<std::size_t> &family = families[f];
+        if (family.size() > 1) {
+            // A defocused ring breaks into arcs at the higher thresholds of deblending; as a
+            // whole it is round, and not much larger than its largest arc. Stars run together
+            // are neither.
+            const Detection whole = unionOf(list, family);
+            double largestPart = 0;
+            for (const std::size_t i : family)
+                largestPart = std::max(largestPart, extentOf(list[i]));
+            if (blendsMeasured < mostBlendsMeasured && family.size() <= largestFamily &&
+                extentOf(whole) <= 2 * largestPart) {
+                Star star = measureStar(frame, detections, whole);
+                if (star.rejection == Rejection::none && star.ellipticity < roundFamily) {
+                    stars.push_back(star);
+                    members.push_back(family);
+                    ++measured;
+                    continue;
+                }
+                ++blendsMeasured;
+            }
+            // Blended: where the stars are is all that is worth knowing.
+            for (const std::size_t i : family) {
+                Star star;
+                star.x = list[i].x;
+                star.y = list[i].y;
+                star.flux = list[i].flux;
+                star.rejection = Rejection::blended;
+                stars.push_back(star);
+                members.push_back({i});
+            }
+            continue;
+        }
+        Star star = measureStar(frame, detections, list[family.front()]);
+        measured += star.rejection == Rejection::none ? 1 : 0;
+        stars.push_back(star);
+        members.push_back(family);
+    }
+
+    std::vector<double> candidates;
+    for (const Star &star : stars)
+        if (star.rejection == Rejection::none && star.hfr >= smallestStarHfr)
+            candidates.push_back(star.hfr);
+    const double typical = candidates.empty() ? 0 : robustWidth(candidates)->value;
+    for (Star &star : stars)
+        if (star.rejection == Rejection::none &&
+            (star.hfr < smallestStarHfr || star.hfr < 0.6 * typical))
+            star.rejection = Rejection::tiny;
+
+    // A neighbour inside a star's measuring circle spoils it, unless it is a hot pixel or a
+    // cosmic ray, which moves the half-flux radius little, or far fainter.
+    std::vector<bool> tinyDetection(list.size(), false);
+    for (std::size_t s = 0; s < stars.size(); ++s)
+        if (stars[s].rejection == Rejection::tiny)
+            for (const std::size_t i : members[s])
+                tinyDetection[i] = true;
+    for (std::size_t s = 0; s < stars.size(); ++s) {
+        Star &star = stars[s];
+        if (star.rejection != Rejection::none)
+            continue;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (tinyDetection[i] ||
+                std::find(members[s].begin(), members[s].end(), i) != members[s].end())
+                continue;
+            if (std::hypot(list[i].x - star.x, list[i].y - star.y) < star.radius &&
+                list[i].flux > neighbourFraction * star.flux) {
+                star.rejection = Rejection::blended;
+                break;
+            }
+        }
+    }
+
+    std::vector<double> hfrs;
+    std::vector<double> fwhms;
+    for (Star &star : stars) {
+        if (star.rejection != Rejection::none)
+            continue;
+        if (hfrs.size() < mostStarsFitted)
+            fitProfile(frame, star);
+        hfrs.push_back(star.hfr);
+        if (star.fwhm)
+            fwhms.push_back(*star.fwhm);
+    }
+    measurement.accepted = hfrs.size();
+    measurement.hfr = robustWidth(std::move(hfrs));
+    measurement.fwhm = robustWidth(std::move(fwhms));
+    if (measurement.accepted == 0)
+        measurement.problem = problemOf(measurement);
+    return measurement;
+}
+
+} // namespace measure

@@ -1,0 +1,68 @@
+// Tells a frame's format from its content: FITS begins with the card "SIMPLE  =", anything
+// else is offered to LibRaw, which knows the raw formats by their own signatures.
+
+#include "fits_reader.h"
+#include "measure/error.h"
+#include "measure/frame.h"
+#include "raw_reader.h"
+
+#include <libraw/libraw.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace measure {
+
+namespace {
+
+bool beginsAsFits(const char (&start)[9], std::size_t got)
+{
+    return got == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0;
+}
+
+} // namespace
+
+bool isFrameFile(const std::string &path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+                                                          std::fclose);
+    if (!file)
+        return false;
+    char start[9] = {};
+    if (beginsAsFits(start, std::fread(start, 1, sizeof start, file.get())))
+        return true;
+    const auto raw = std::make_unique<LibRaw>();
+    return raw->open_file(path.c_str()) == LIBRAW_SUCCESS;
+}
+
+Frame readFrame(const std::string &path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        throw Error(path, "is a directory; give the frames inside it");
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+                                                          std::fclose);
+    if (!file)
+        throw Error(path, std::string("cannot open the file: ") + std::strerror(errno));
+    char start[9] = {};
+    const std::size_t got = std::fread(start, 1, sizeof start, file.get());
+    if (std::ferror(file.get()))
+        throw Error(path, std::string("cannot read the file: ") + std::strerror(errno));
+    const auto bytes = static_cast<double>(std::filesystem::file_size(path, error));
+    if (error)
+        throw Error(path, "cannot tell the file's size: " + error.message());
+    file.reset();
+    if (got == 0)
+        throw Error(path, "is empty");
+    if (beginsAsFits(start, got))
+        return readFitsFile(path, bytes);
+    return readRawFile(path, bytes);
+}
+
+} // namespace measure

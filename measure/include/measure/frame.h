@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace measure {
+
+/// What a frame's header tells of how it was taken; each figure only when the header gives it.
+struct FrameHeader {
+    /// The focuser position: FOCUSPOS, else FOCPOS.
+    std::optional<double> position;
+    /// The focuser's temperature: FOCUSTEM, else FOCTEMP.
+    std::optional<double> temperature;
+    /// Seconds: EXPTIME, else EXPOSURE (or the camera's shutter time).
+    std::optional<double> exposure;
+    std::optional<std::string> filter;
+    /// DATE-OBS as written (or the camera's time stamp, in UTC, for a raw frame).
+    std::optional<std::string> time;
+};
+
+/// One frame's pixels, as measured: a single plane of linear values, row by row.
+struct Frame {
+    /// The file, as named by the caller.
+    std::string file;
+    int width = 0;
+    int height = 0;
+    std::vector<float> pixels;
+    /// The value at and above which a pixel is saturated, when it is known.
+    std::optional<double> saturation;
+    FrameHeader header;
+    /// What the reader did that the user should know: a plane chosen, pixels replaced.
+    std::vector<std::string> notes;
+
+    float at(int x, int y) const noexcept
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+/// The largest frame read, in pixels: a header that claims more is refused before anything is
+/// allocated for it.
+inline constexpr std::size_t largestFramePixels = std::size_t{1} << 28;
+
+/// Reads the frame in `path`, a FITS file (also fpack-compressed) or a camera raw file, told
+/// apart by content. Throws measure::Error naming the file and what is wrong.
+Frame readFrame(const std::string &path);
+
+/// True when `path` holds a frame, FITS or a raw file LibRaw takes, rather than text; false
+/// also when it cannot be opened.
+bool isFrameFile(const std::string &path);
+
+/// Reads a FITS frame held in memory; `name` stands for the file in messages.
+Frame readFitsFrame(const void *data, std::size_t size, const std::string &name);
+
+} // namespace measure

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "measure/frame.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace measure {
+
+/// Why a detection is not used as a star.
+enum class Rejection {
+    none,
+    /// A pixel at or above the frame's saturation level, or a flat top of equal pixels at the
+    /// frame's highest value.
+    saturated,
+    /// Its measuring circle leaves the frame.
+    edge,
+    /// Split from a neighbour by deblending, or another detection inside its measuring circle.
+    blended,
+    /// Smaller than a star can be: a hot pixel or a cosmic ray.
+    tiny,
+    /// Its flux is less than minimumSignalToNoise times the noise in its measuring circle.
+    faint,
+};
+
+/// The reason's name ("saturated", "edge", ...), and the letter that marks it on a picture.
+const char *rejectionName(Rejection rejection) noexcept;
+char rejectionLetter(Rejection rejection) noexcept;
+
+inline constexpr double minimumSignalToNoise = 15;
+
+/// One detection, measured at the frame's full resolution. Positions are in pixels from the
+/// centre of the first pixel.
+struct Star {
+    double x = 0;
+    double y = 0;
+    /// Half-flux radius: the radius about the centre that holds half the flux inside the
+    /// measuring circle (`radius`).
+    double hfr = 0;
+    /// FWHM of the fitted Moffat profile, when the star is no ring and the fit converged.
+    std::optional<double> fwhm;
+    /// Moffat β of that fit.
+    std::optional<double> beta;
+    /// Background-subtracted flux in the measuring circle, and the highest pixel above the sky.
+    double flux = 0;
+    double peak = 0;
+    /// 1 - b/a of the light's second moments.
+    double ellipticity = 0;
+    /// The radius of the measuring circle, and the sky's level about the star.
+    double radius = 0;
+    double sky = 0;
+    /// A defocused star: brighter in a ring than at its centre.
+    bool ring = false;
+    Rejection rejection = Rejection::none;
+};
+
+/// A width over a frame's accepted stars.
+struct FrameWidth {
+    /// The median.
+    double value = 0;
+    /// Its standard error: the robust spread (1.4826 · MAD) over √n.
+    double error = 0;
+    std::size_t stars = 0;
+};
+
+struct FrameMeasurement {
+    std::string file;
+    int width = 0;
+    int height = 0;
+    FrameHeader header;
+    std::vector<std::string> notes;
+    /// The sky's median level and its noise per pixel.
+    double background = 0;
+    double backgroundRms = 0;
+    /// Every detection, accepted or not.
+    std::vector<Star> stars;
+    std::size_t accepted = 0;
+    /// Over the accepted stars; nothing when none is accepted (or none has a FWHM).
+    std::optional<FrameWidth> hfr;
+    std::optional<FrameWidth> fwhm;
+    /// Why no star can be measured, when none is accepted.
+    std::optional<std::string> problem;
+};
+
+/// Finds and measures the stars of one frame. Throws measure::Error when star detection fails
+/// (out of memory, an object too large for the pixel stack).
+FrameMeasurement measureFrame(const Frame &frame);
+
+/// The median and robust error of `values` (which it reorders); nothing for none.
+std::optional<FrameWidth> robustWidth(std::vector<double> values);
+
+} // namespace measure

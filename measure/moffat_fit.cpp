@@ -1,0 +1,91 @@
+// The Moffat profile of a star by Eigen's port of MINPACK's lmder, with the Jacobian written
+// out. FWHM = 2α·√(2^(1/β) − 1).
+
+#include "moffat_fit.h"
+
+#include <Eigen/Dense>
+#include <unsupported/Eigen/NonLinearOptimization>
+
+#include <cmath>
+
+namespace measure {
+
+namespace {
+
+// Parameters: amplitude, centre x and y, α, β, and a constant for what is left of the sky.
+struct MoffatResiduals {
+    const StarPixels &pixels;
+
+    Eigen::Index values() const { return static_cast<Eigen::Index>(pixels.value.size()); }
+
+    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
+    {
+        const double alpha2 = p[3] * p[3];
+        for (Eigen::Index i = 0; i < values(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double dx = pixels.x[k] - p[1];
+            const double dy = pixels.y[k] - p[2];
+            const double q = 1 + (dx * dx + dy * dy) / alpha2;
+            residuals[i] = p[0] * std::exp(-p[4] * std::log(q)) + p[5] - pixels.value[k];
+        }
+        return 0;
+    }
+
+    int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
+    {
+        const double alpha2 = p[3] * p[3];
+        for (Eigen::Index i = 0; i < values(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            const double dx = pixels.x[k] - p[1];
+            const double dy = pixels.y[k] - p[2];
+            const double d2 = dx * dx + dy * dy;
+            const double q = 1 + d2 / alpha2;
+            const double logQ = std::log(q);
+            const double f = std::exp(-p[4] * logQ);
+            const double common = 2 * p[0] * p[4] * f / (q * alpha2);
+            jacobian(i, 0) = f;
+            jacobian(i, 1) = common * dx;
+            jacobian(i, 2) = common * dy;
+            jacobian(i, 3) = common * d2 / p[3];
+            jacobian(i, 4) = -p[0] * f * logQ;
+            jacobian(i, 5) = 1;
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+std::optional<MoffatProfile> fitMoffat(const StarPixels &pixels, double x, double y, double peak,
+                                       double hfr)
+{
+    if (pixels.value.size() < 12)
+        return std::nullopt;
+    // For β = 3 the half-flux radius is α·√(√2 − 1).
+    Eigen::VectorXd p(6);
+    p << peak, x, y, hfr / 0.6436, 3.0, 0.0;
+    MoffatResiduals residuals{pixels};
+    Eigen::LevenbergMarquardt<MoffatResiduals> solver(residuals);
+    solver.parameters.xtol = 1e-6;
+    solver.parameters.ftol = 1e-6;
+    solver.parameters.maxfev = 100;
+    const auto status = solver.minimize(p);
+    using Eigen::LevenbergMarquardtSpace::Status;
+    const bool converged = status == Status::RelativeReductionTooSmall ||
+                           status == Status::RelativeErrorTooSmall ||
+                           status == Status::RelativeErrorAndReductionTooSmall ||
+                           status == Status::CosinusTooSmall || status == Status::FtolTooSmall ||
+                           status == Status::XtolTooSmall || status == Status::GtolTooSmall;
+    if (!converged || !p.allFinite() || !(p[0] > 0) || !(p[4] > 0.5 && p[4] < 30))
+        return std::nullopt;
+    if (std::hypot(p[1] - x, p[2] - y) > std::max(1.0, hfr))
+        return std::nullopt;
+    MoffatProfile profile;
+    profile.x = p[1];
+    profile.y = p[2];
+    profile.beta = p[4];
+    profile.fwhm = 2 * std::abs(p[3]) * std::sqrt(std::pow(2.0, 1 / p[4]) - 1);
+    return profile;
+}
+
+} // namespace measure

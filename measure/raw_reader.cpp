@@ -1,0 +1,129 @@
+// Camera raw frames through LibRaw (its thread-safe build, libraw_r), measured on the colour
+// filter's own values: no demosaicing, which would blend in interpolated pixels. In each 2 × 2
+// cell the green pixels, half of a Bayer mosaic, are averaged into one pixel, so the frame has
+// half the sensor's width and height and every pixel is of one colour.
+
+#include "raw_reader.h"
+
+#include "frame_checks.h"
+#include "measure/error.h"
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+
+namespace measure {
+
+namespace {
+
+std::string librawMessage(int code)
+{
+    return libraw_strerror(code);
+}
+
+std::string utcText(std::time_t when)
+{
+    std::tm parts{};
+    if (gmtime_r(&when, &parts) == nullptr)
+        return {};
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    return text;
+}
+
+} // namespace
+
+Frame readRawFile(const std::string &path, double fileBytes)
+{
+    // LibRaw's object is large (its tables are members): on the heap, not a worker's stack.
+    auto raw = std::make_unique<LibRaw>();
+    const int opened = raw->open_file(path.c_str());
+    if (opened != LIBRAW_SUCCESS)
+        throw Error(path, "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a "
+                          "camera raw file that LibRaw reads" +
+                              (opened == LIBRAW_FILE_UNSUPPORTED
+                                   ? std::string()
+                                   : " (LibRaw: " + librawMessage(opened) + ")"));
+    const libraw_image_sizes_t &sizes = raw->imgdata.sizes;
+    // Raw data compresses losslessly to about half; a header that claims far more pixels than
+    // that is refused before LibRaw allocates them.
+    checkFrameSize(path, sizes.raw_width, sizes.raw_height, 1.0 / 8, fileBytes, "the raw header");
+    const int unpacked = raw->unpack();
+    if (unpacked != LIBRAW_SUCCESS)
+        throw Error(path, "cannot unpack the raw data: " + librawMessage(unpacked));
+
+    const libraw_rawdata_t &data = raw->imgdata.rawdata;
+    const libraw_colordata_t &colour = raw->imgdata.color;
+    const int width = sizes.width;
+    const int height = sizes.height;
+    Frame frame;
+    frame.file = path;
+    const auto rawAt = [&](int x, int y) -> const unsigned short * {
+        const std::size_t row = static_cast<std::size_t>(y + sizes.top_margin);
+        const std::size_t column = static_cast<std::size_t>(x + sizes.left_margin);
+        if (data.raw_image != nullptr)
+            return data.raw_image + row * (sizes.raw_pitch / 2) + column;
+        if (data.color4_image != nullptr)
+            return data.color4_image[row * (sizes.raw_pitch / 8) + column];
+        return data.color3_image[row * (sizes.raw_pitch / 6) + column];
+    };
+    const auto black = [&](int channel) {
+        return static_cast<float>(colour.black + colour.cblack[channel]);
+    };
+    if (data.raw_image != nullptr && raw->imgdata.idata.filters != 0) {
+        frame.width = width / 2;
+        frame.height = height / 2;
+        frame.pixels.resize(static_cast<std::size_t>(frame.width) *
+                            static_cast<std::size_t>(frame.height));
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                float sum = 0;
+                int greens = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) {
+                        const int c = raw->COLOR(2 * y + dy, 2 * x + dx);
+                        if (raw->imgdata.idata.cdesc[c] != 'G')
+                            continue;
+                        sum += static_cast<float>(*rawAt(2 * x + dx, 2 * y + dy)) - black(c);
+                        ++greens;
+                    }
+                // A cell without green (none in a Bayer mosaic) takes all four colours.
+                if (greens == 0)
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx, ++greens)
+                            sum += static_cast<float>(*rawAt(2 * x + dx, 2 * y + dy)) -
+                                   black(raw->COLOR(2 * y + dy, 2 * x + dx));
+                frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                             static_cast<std::size_t>(x)] = sum / static_cast<float>(greens);
+            }
+    } else if (data.raw_image != nullptr || data.color4_image != nullptr ||
+               data.color3_image != nullptr) {
+        // A monochrome sensor, or a linear raw that has colour at every pixel: its green.
+        frame.width = width;
+        frame.height = height;
+        frame.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        const int channel = data.raw_image != nullptr ? 0 : 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)] =
+                    static_cast<float>(rawAt(x, y)[channel]) - black(channel);
+        if (data.raw_image == nullptr)
+            frame.notes.push_back("has colour at every pixel; its green is measured");
+    } else {
+        throw Error(path, "holds raw data of a kind that cannot be measured (floating point or "
+                          "without pixel values)");
+    }
+    if (frame.width < 1 || frame.height < 1)
+        throw Error(path, "holds an empty image");
+    frame.saturation = static_cast<double>(colour.maximum) - static_cast<double>(colour.black);
+    if (raw->imgdata.other.shutter > 0)
+        frame.header.exposure = raw->imgdata.other.shutter;
+    if (raw->imgdata.other.timestamp > 0)
+        frame.header.time = utcText(raw->imgdata.other.timestamp);
+    return frame;
+}
+
+} // namespace measure

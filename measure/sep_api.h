@@ -1,0 +1,6 @@
+#pragma once
+
+// SEP's header has neither an include guard nor C++ linkage of its own.
+extern "C" {
+#include <sep.h>
+}

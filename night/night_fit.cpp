@@ -1,0 +1,247 @@
+#include "night/night_fit.h"
+
+#include "focus_line.h"
+#include "night/error.h"
+#include "run_weights.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace night {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+/// How many sigma off the line an outlying run lies.
+constexpr double outlierSigmas = 3;
+
+std::string shortest(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+/// The runs the fit works on, as points, with the run each one is.
+struct Points {
+    std::vector<FocusPoint> points;
+    std::vector<std::size_t> runs;
+    /// The filters' names; a point's filter is an index into it.
+    std::vector<std::string> filters;
+};
+
+Points pointsOf(const std::vector<RunResult> &runs, const std::vector<std::size_t> &chosen,
+                const RunWeights &weights)
+{
+    Points points;
+    std::map<std::string, std::size_t> filterIndex;
+    for (const std::size_t run : chosen)
+        filterIndex.emplace(runs[run].filter, 0);
+    for (auto &[name, index] : filterIndex) {
+        index = points.filters.size();
+        points.filters.push_back(name);
+    }
+    for (const std::size_t run : chosen) {
+        points.points.push_back({filterIndex.at(runs[run].filter),
+                                 runs[run].temperature.value_or(0), runs[run].bestFocus,
+                                 weights.sigmas[run]});
+        points.runs.push_back(run);
+    }
+    return points;
+}
+
+/// Why the runs with a temperature give no temperature coefficient; "" when they give one.
+std::string coefficientRefusal(const std::vector<FocusPoint> &withTemperature)
+{
+    const char *const twoNeeded = ": the temperature coefficient needs runs at two temperatures "
+                                  "or more";
+    if (withTemperature.empty())
+        return std::string("no run has a temperature") + twoNeeded;
+    const double first = withTemperature.front().temperature;
+    if (std::all_of(withTemperature.begin(), withTemperature.end(),
+                    [&](const FocusPoint &point) { return point.temperature == first; }))
+        return "every run with a temperature is at " + shortest(first) + " °C" + twoNeeded;
+    if (!temperatureVariesWithinAFilter(withTemperature))
+        return "no filter has runs at two temperatures: the temperature coefficient cannot be "
+               "told apart from the filter offsets";
+    return "";
+}
+
+std::vector<std::size_t> filterCounts(const std::vector<FocusPoint> &points, std::size_t filters)
+{
+    std::vector<std::size_t> counts(filters, 0);
+    for (const FocusPoint &point : points)
+        ++counts[point.filter];
+    return counts;
+}
+
+double meanTemperature(const std::vector<FocusPoint> &points)
+{
+    double sum = 0;
+    for (const FocusPoint &point : points)
+        sum += point.temperature;
+    return sum / static_cast<double>(points.size());
+}
+
+/// Whether `points` can be fitted at all: a point in every filter, and with a slope
+/// temperatures that vary within a filter.
+bool fittable(const std::vector<FocusPoint> &points, std::size_t filters, bool withSlope)
+{
+    const std::vector<std::size_t> counts = filterCounts(points, filters);
+    return std::find(counts.begin(), counts.end(), 0) == counts.end() &&
+           (!withSlope || temperatureVariesWithinAFilter(points));
+}
+
+/// Each point judged against the line fitted to all the others (see NightFit).
+std::vector<OutlyingRun> outlyingRuns(const Points &all, bool withSlope, bool weighted)
+{
+    const std::vector<FocusPoint> &points = all.points;
+    // Rounding of the focus values alone moves a run this far: an unweighted fit of runs exactly
+    // on a line has a scale of 0, and a deviation below this is no measurement.
+    double largest = 0;
+    for (const FocusPoint &point : points)
+        largest = std::max(largest, std::abs(point.focus));
+    const double resolution = 64 * std::numeric_limits<double>::epsilon() * largest;
+
+    std::vector<OutlyingRun> outliers;
+    std::vector<FocusPoint> others;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        others.assign(points.begin(), points.end());
+        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!fittable(others, all.filters.size(), withSlope))
+            continue;
+        const std::optional<FocusLine> line =
+            FocusLine::fit(others, all.filters.size(), withSlope, weighted,
+                           withSlope ? meanTemperature(others) : 0);
+        if (!line)
+            continue;
+        const FocusPoint &point = points[i];
+        const double deviation = point.focus - line->focusAt(point.filter, point.temperature);
+        const double sigma = std::sqrt(line->scale() * line->scale() * point.sigma * point.sigma +
+                                       line->focusVarianceAt(point.filter, point.temperature));
+        if (std::isfinite(sigma) &&
+            std::abs(deviation) > outlierSigmas * std::max(sigma, resolution))
+            outliers.push_back({all.runs[i], deviation, sigma});
+    }
+    return outliers;
+}
+
+std::size_t chosenReference(const Points &points, const std::vector<std::size_t> &counts,
+                            const std::optional<std::string> &reference)
+{
+    if (!reference)
+        // The most runs; max_element keeps the first of equals, and the filters are by name.
+        return static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) -
+                                        counts.begin());
+    const auto named = std::find(points.filters.begin(), points.filters.end(), *reference);
+    if (named != points.filters.end())
+        return static_cast<std::size_t>(named - points.filters.begin());
+    std::string names;
+    for (const std::string &filter : points.filters)
+        names += (names.empty() ? "'" : ", '") + filter + "'";
+    throw Error("no run of the filter '" + *reference +
+                "' is in the fit: choose the reference filter from " + names);
+}
+
+double rSquared(const FocusLine &line, const std::vector<FocusPoint> &points, std::size_t filters)
+{
+    std::vector<double> weightSums(filters, 0), sums(filters, 0);
+    for (const FocusPoint &point : points) {
+        const double weight = 1 / (point.sigma * point.sigma);
+        weightSums[point.filter] += weight;
+        sums[point.filter] += weight * point.focus;
+    }
+    double total = 0;
+    for (const FocusPoint &point : points) {
+        const double off =
+            (point.focus - sums[point.filter] / weightSums[point.filter]) / point.sigma;
+        total += off * off;
+    }
+    // Runs that all sit on their filters' means leave nothing to explain, and the line
+    // (with a slope of 0) meets every one of them.
+    return total > 0 ? 1 - line.chiSquare() / total : 1;
+}
+
+} // namespace
+
+NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::string> &reference)
+{
+    if (runs.empty())
+        throw Error("there is no run to fit: the night needs at least one run with a best focus");
+    for (const RunResult &run : runs) {
+        if (!std::isfinite(run.bestFocus))
+            throw Error("a run's best focus is not a finite number");
+        if (run.temperature && !std::isfinite(*run.temperature))
+            throw Error("a run's temperature is not a finite number");
+    }
+
+    NightFit night;
+    const RunWeights weights = runWeights(runs);
+    night.weighted = weights.weighted;
+    night.assumedSigma = weights.assumed;
+    night.assumedSigmaRuns = weights.assumedRuns;
+
+    std::vector<std::size_t> withTemperature, everyRun;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        everyRun.push_back(i);
+        if (runs[i].temperature)
+            withTemperature.push_back(i);
+        else
+            night.withoutTemperature.push_back(i);
+    }
+    night.refusal = coefficientRefusal(pointsOf(runs, withTemperature, weights).points);
+    const bool withSlope = night.refusal.empty();
+    // Without a coefficient the temperature plays no part, and every run counts.
+    if (!withSlope)
+        night.withoutTemperature.clear();
+    const Points all = pointsOf(runs, withSlope ? withTemperature : everyRun, weights);
+    const std::size_t filters = all.filters.size();
+
+    night.outliers = outlyingRuns(all, withSlope, weights.weighted);
+    std::vector<FocusPoint> kept;
+    for (std::size_t i = 0; i < all.points.size(); ++i)
+        if (std::none_of(night.outliers.begin(), night.outliers.end(),
+                         [&](const OutlyingRun &outlier) { return outlier.run == all.runs[i]; }))
+            kept.push_back(all.points[i]);
+    night.outliersLeftOut = !night.outliers.empty() && fittable(kept, filters, withSlope);
+    if (!night.outliersLeftOut)
+        kept = all.points;
+
+    night.referenceTemperature = withSlope ? meanTemperature(kept) : nan;
+    const std::optional<FocusLine> line =
+        FocusLine::fit(kept, filters, withSlope, weights.weighted, night.referenceTemperature);
+    if (!line)
+        throw Error("the runs' temperatures lie too close together to fit a line through them");
+    night.scale = line->scale();
+    night.degreesOfFreedom = line->degreesOfFreedom();
+    if (withSlope) {
+        night.temperatureCoefficient = Estimate{line->slope(), std::sqrt(line->slopeVariance())};
+        night.rSquared = rSquared(*line, kept, filters);
+    } else {
+        night.rSquared = nan;
+    }
+
+    const std::vector<std::size_t> counts = filterCounts(kept, filters);
+    const std::size_t referenceIndex = chosenReference(all, counts, reference);
+    night.referenceFilter = all.filters[referenceIndex];
+    for (std::size_t f = 0; f < filters; ++f) {
+        FilterFocus filter;
+        filter.filter = all.filters[f];
+        filter.runs = counts[f];
+        filter.focus = {line->intercept(f), std::sqrt(line->interceptCovariance(f, f))};
+        const double offsetVariance = line->interceptCovariance(f, f) +
+                                      line->interceptCovariance(referenceIndex, referenceIndex) -
+                                      2 * line->interceptCovariance(f, referenceIndex);
+        filter.offset = f == referenceIndex
+                            ? Estimate{0, 0}
+                            : Estimate{line->intercept(f) - line->intercept(referenceIndex),
+                                       // Rounding may take a variance of 0 just below.
+                                       offsetVariance < 0 ? 0 : std::sqrt(offsetVariance)};
+        night.filters.push_back(filter);
+    }
+    return night;
+}
+
+} // namespace night

@@ -1,0 +1,217 @@
+// Frames from their bytes to what is read and measured, or to the message a user reads: every
+// BITPIX with its scaling, pixels that hold no number, cubes, and every way a frame is unusable.
+
+#include "fits_bytes.h"
+
+#include "measure/error.h"
+#include "measure/frame.h"
+#include "measure/measure_frames.h"
+#include "measure/measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+using fitsbytes::card;
+
+class Frames : public ::testing::Test {
+protected:
+    std::filesystem::path dir_ =
+        std::filesystem::temp_directory_path() / ("vfocus-frames-" + std::to_string(::getpid()));
+
+    void SetUp() override { std::filesystem::create_directories(dir_); }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string write(const std::string &name, const std::string &bytes) const
+    {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    /// The message reading and measuring `path` ends in, or "" when it measures a star.
+    static std::string messageFor(const std::string &path)
+    {
+        try {
+            const measure::FrameMeasurement measured =
+                measure::measureFrame(measure::readFrame(path));
+            return measured.problem.value_or("");
+        } catch (const measure::Error &error) {
+            return error.what();
+        }
+    }
+};
+
+/// A 200 × 150 sky of 1000 with noise of 10 and round stars of the given peak above it.
+std::vector<double> starField(double peak, double ceiling = 1e9)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, 10);
+    std::vector<double> pixels(200 * 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            double v = 1000 + noise(random);
+            for (const auto &[sx, sy] : {std::pair{50.3, 40.6}, {120.7, 70.2}, {70.1, 110.4}}) {
+                const double r2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
+                v += peak * std::pow(1 + r2 / 9, -3);
+            }
+            pixels[static_cast<std::size_t>(y * 200 + x)] = std::min(std::round(v), ceiling);
+        }
+    return pixels;
+}
+
+TEST_F(Frames, EveryBitpixIsReadWithItsScalingAndSaturation)
+{
+    struct Case {
+        const char *name;
+        int bitpix;
+        std::vector<std::string> scaling;
+        double value; // stored
+        double read;  // as read
+        std::optional<double> saturation;
+    };
+    const std::vector<Case> cases{
+        {"BITPIX 8", 8, {}, 200, 200, 255},
+        {"BITPIX 16 unsigned by BZERO", 16, {card("BZERO", "32768")}, -32000, 768, 65535},
+        {"BITPIX 16 scaled",
+         16,
+         {card("BSCALE", "2.5"), card("BZERO", "10")},
+         100,
+         260,
+         32767 * 2.5 + 10},
+        {"BITPIX 32", 32, {}, 70000, 70000, 2147483647.0},
+        {"BITPIX -32", -32, {}, 1.5, 1.5, std::nullopt},
+        {"BITPIX -64 with SATURATE", -64, {card("SATURATE", "50000")}, 0.25, 0.25, 50000},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> cards = row.scaling;
+        cards.push_back(card("FOCUSPOS", "1234"));
+        const std::string path =
+            write("bitpix.fits",
+                  fitsbytes::image(row.bitpix, {4, 3}, std::vector<double>(12, row.value), cards));
+        const measure::Frame frame = measure::readFrame(path);
+        EXPECT_EQ(frame.width, 4);
+        EXPECT_EQ(frame.height, 3);
+        EXPECT_EQ(frame.pixels[11], row.read);
+        EXPECT_EQ(frame.saturation, row.saturation);
+        EXPECT_EQ(frame.header.position, 1234);
+    }
+}
+
+TEST_F(Frames, PixelsWithoutANumberTakeTheMedianAndACubeItsFirstPlane)
+{
+    std::vector<double> values(12, 5);
+    values[3] = std::nan("");
+    const measure::Frame holes =
+        measure::readFrame(write("nan.fits", fitsbytes::image(-32, {4, 3}, values)));
+    EXPECT_EQ(holes.pixels[3], 5);
+    EXPECT_EQ(holes.notes, std::vector<std::string>{"1 pixels hold no number (NaN or infinite) "
+                                                    "and are taken at the frame's median level"});
+
+    std::vector<double> planes(24, 1);
+    std::fill(planes.begin() + 12, planes.end(), 9);
+    const measure::Frame cube =
+        measure::readFrame(write("cube.fits", fitsbytes::image(16, {4, 3, 2}, planes)));
+    EXPECT_EQ(cube.pixels, std::vector<float>(12, 1));
+    EXPECT_EQ(cube.notes, std::vector<std::string>{"holds 2 planes (a colour cube); the first is "
+                                                   "measured"});
+}
+
+TEST_F(Frames, StarsAreFoundAndMeasuredOrTheFrameSaysWhyNot)
+{
+    const auto measured = measure::measureFrame(measure::readFrame(
+        write("stars.fits", fitsbytes::image(-32, {200, 150}, starField(5000)))));
+    ASSERT_EQ(measured.accepted, 3u);
+    // (1 + r²/9)^-3 has α = 3, β = 3: HFR = 3·√(√2 − 1), FWHM = 6·√(2^⅓ − 1).
+    EXPECT_NEAR(measured.hfr->value, 3 * std::sqrt(std::sqrt(2.0) - 1), 0.05);
+    EXPECT_NEAR(measured.fwhm->value, 6 * std::sqrt(std::cbrt(2.0) - 1), 0.05);
+    EXPECT_NEAR(measured.background, 1000, 2);
+    EXPECT_NEAR(measured.backgroundRms, 10, 1);
+
+    EXPECT_EQ(messageFor(write("blank.fits", fitsbytes::image(-32, {200, 150}, starField(0)))),
+              "no star can be measured: nothing stands out of the sky (detection at 2 times its "
+              "noise)");
+    EXPECT_EQ(
+        messageFor(write("clipped.fits", fitsbytes::image(16, {200, 150}, starField(40000, 20000),
+                                                          {card("SATURATE", "20000")}))),
+        "no star can be measured: of 3 detections, 3 saturated");
+}
+
+TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
+{
+    const std::string good = fitsbytes::image(16, {100, 100}, std::vector<double>(10000, 1));
+    struct Case {
+        const char *name;
+        std::string bytes;
+        std::string message; // after "PATH: "
+    };
+    const std::vector<Case> cases{
+        {"truncated", good.substr(0, 2880 * 3),
+         "is truncated: the header claims 100 × 100 pixels, which the file's 5760 bytes of data "
+         "cannot hold"},
+        {"a size that lies", fitsbytes::image(16, {1000000, 1000000}, {}),
+         "the header claims 1000000 × 1000000 pixels, more than the 268435456 a frame may have"},
+        {"an empty axis", fitsbytes::image(16, {0, 10}, {}), "the header is empty: 0 × 10 pixels"},
+        {"a one-dimensional image", fitsbytes::image(16, {10}, std::vector<double>(10, 1)),
+         "holds a one-dimensional image, not a frame"},
+        {"no image", fitsbytes::image(16, {}, {}),
+         "holds no image: neither the primary array nor an extension is one of two axes"},
+        {"a position that is not a number",
+         fitsbytes::image(16, {2, 2}, {1, 2, 3, 4}, {card("FOCUSPOS", "'near'")}),
+         "the header's FOCUSPOS = 'near' is not a number"},
+        {"all pixels NaN", fitsbytes::image(-32, {2, 2}, std::vector<double>(4, std::nan(""))),
+         "no pixel holds a number (all are NaN or infinite)"},
+        {"a broken header", "SIMPLE  = T" + std::string(3000, 'x'),
+         "is not a readable FITS file: "},
+        {"empty", "", "is empty"},
+        {"a raw file that is not one",
+         std::string("II*\0\x08\0\0\0", 8) + std::string(4000, '\x7f'),
+         "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a camera raw file "
+         "that LibRaw reads"},
+        {"text", "position,width\n1000,3\n",
+         "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a camera raw file "
+         "that LibRaw reads (LibRaw: Input/output error)"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string path = write("bad.fits", row.bytes);
+        const std::string message = messageFor(path);
+        if (row.message.back() == ' ')
+            EXPECT_EQ(message.substr(0, path.size() + 2 + row.message.size()),
+                      path + ": " + row.message);
+        else
+            EXPECT_EQ(message, path + ": " + row.message);
+    }
+    EXPECT_EQ(messageFor(dir_.string()),
+              dir_.string() + ": is a directory; give the frames inside it");
+    const std::string missing = (dir_ / "missing.fits").string();
+    EXPECT_EQ(messageFor(missing), missing + ": cannot open the file: No such file or directory");
+}
+
+TEST_F(Frames, ARunStopsAtTheFirstFrameThatCannotBeRead)
+{
+    const std::string good = write("good.fits", fitsbytes::image(-32, {200, 150}, starField(5000)));
+    const std::string bad = write("bad.fits", "not a frame");
+    const std::vector<std::string> files{good, bad, good, bad};
+    try {
+        measure::measureFrames(files, {}, 3);
+        FAIL() << "no error";
+    } catch (const measure::Error &error) {
+        EXPECT_EQ(error.file(), bad);
+    }
+    std::vector<std::string> seen;
+    const auto results = measure::measureFrames(
+        {good, good, good},
+        [&seen](std::size_t, std::size_t, const std::string &file) { seen.push_back(file); }, 2);
+    EXPECT_EQ(results.size(), 3u);
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(results[2].accepted, 3u);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#include "ui/result_field.h"
+
+#include <QAccessible>
+
+namespace gui {
+
+void ResultField::setResult(const QString &text)
+{
+    setText(text);
+    setCursorPosition(0);
+    setToolTip(text);
+    QAccessibleValueChangeEvent announcement(this, text);
+    QAccessible::updateAccessibility(&announcement);
+}
+
+} // namespace gui
