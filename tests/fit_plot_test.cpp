@@ -1,8 +1,6 @@
-// vfocus-fit's picture of a run's fits, from the program's own parts: curves that follow their
+// The picture of a run's fits that vfocus-fit and vfocus-run draw: curves that follow their
 // readings however far from zero the focuser works, a colour for each model, and the models
 // that could not be fitted.
-
-#include "fit_plot.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
@@ -10,6 +8,7 @@
 #include "plot/palette.h"
 #include "plot_draw/layout.h"
 #include "plot_draw/plot_file.h"
+#include "report/fit_figure.h"
 #include "svg_facts.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@
 
 namespace {
 
-using cli::ModelOutcome;
+using report::ModelOutcome;
 
 fit::Run runOf(int count, double first, double step, const std::function<double(double)> &width)
 {
@@ -77,7 +76,7 @@ double parabola(double x)
 TEST(FitFigureTest, CurvesFollowTheirReadingsFarFromZero)
 {
     const fit::Run run = runOf(21, far, span / 20, parabola);
-    const plot::Figure figure = cli::fitFigure(run, outcomesOf(run, allModels));
+    const plot::Figure figure = report::fitFigure(run, outcomesOf(run, allModels));
     ASSERT_EQ(figure.curves.size(), 4u);
     const plot::Curve &fitted = figure.curves[3];
     ASSERT_EQ(fitted.name.rfind("parabola", 0), 0u);
@@ -104,8 +103,8 @@ TEST(FitFigureTest, EachModelKeepsItsColour)
 {
     const fit::Run run =
         runOf(11, 37500, 50, [](double x) { return 2.5 * std::hypot(1, (x - 37760) / 80); });
-    const plot::Figure alone = cli::fitFigure(run, outcomesOf(run, {fit::Model::hyperbola}));
-    const plot::Figure all = cli::fitFigure(run, outcomesOf(run, allModels));
+    const plot::Figure alone = report::fitFigure(run, outcomesOf(run, {fit::Model::hyperbola}));
+    const plot::Figure all = report::fitFigure(run, outcomesOf(run, allModels));
     ASSERT_EQ(alone.curves.size(), 1u);
     ASSERT_EQ(all.curves.size(), 4u);
     ASSERT_TRUE(alone.curves[0].colour && all.curves[2].colour);
@@ -127,7 +126,7 @@ TEST(FitFigureTest, NamesTheModelsThatCouldNotBeFitted)
 {
     // Three readings: too few for v and trend.
     const fit::Run run = runOf(3, 1000, 150, [](double x) { return 5 - (x - 1000) / 200; });
-    const plot::Figure figure = cli::fitFigure(run, outcomesOf(run, allModels));
+    const plot::Figure figure = report::fitFigure(run, outcomesOf(run, allModels));
     EXPECT_EQ(figure.title, "4 models, 3 readings");
     ASSERT_EQ(figure.curves.size(), 4u);
     EXPECT_EQ(figure.curves[0].name, "v: could not be fitted");

@@ -1,7 +1,7 @@
-// How vfocus-fit shows best focus and its sigma: fixed notation at any size, sigma to two
-// significant digits, best focus close enough to trust to a tenth of sigma.
+// How vfocus-fit and vfocus-run show best focus and its sigma: fixed notation at any size, sigma
+// to two significant digits, best focus close enough to trust to a tenth of sigma.
 
-#include "fit_report.h"
+#include "cli/number_text.h"
 
 #include <gtest/gtest.h>
 

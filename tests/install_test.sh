@@ -11,22 +11,26 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/vfocus bin/vfocus-calc bin/vfocus-fit bin/vfocus-measure bin/vfocus-night \
-  share/applications/org.vfocus.vfocus.desktop \
-  share/metainfo/org.vfocus.vfocus.metainfo.xml share/man/man1/vfocus.1.gz \
+  bin/vfocus-run share/applications/org.vfocus.vfocus.desktop \
+  share/applications/org.vfocus.vfocus_run.desktop share/metainfo/org.vfocus.vfocus.metainfo.xml \
+  share/metainfo/org.vfocus.vfocus_run.metainfo.xml share/man/man1/vfocus.1.gz \
   share/man/man1/vfocus-calc.1.gz share/man/man1/vfocus-fit.1.gz share/man/man1/vfocus-measure.1.gz \
-  share/man/man1/vfocus-night.1.gz \
+  share/man/man1/vfocus-night.1.gz share/man/man1/vfocus-run.1.gz \
   share/icons/hicolor/32x32/apps/org.vfocus.vfocus.png \
   share/icons/hicolor/scalable/apps/org.vfocus.vfocus.svg share/doc/vfocus/copyright \
   share/doc/vfocus/changelog.gz share/bash-completion/completions/vfocus \
   share/bash-completion/completions/vfocus-calc share/bash-completion/completions/vfocus-fit \
-  share/bash-completion/completions/vfocus-measure share/bash-completion/completions/vfocus-night; do
+  share/bash-completion/completions/vfocus-measure share/bash-completion/completions/vfocus-night \
+  share/bash-completion/completions/vfocus-run; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 
-desktop-file-validate "$prefix/share/applications/org.vfocus.vfocus.desktop"
-appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/org.vfocus.vfocus.metainfo.xml"
+for id in org.vfocus.vfocus org.vfocus.vfocus_run; do
+  desktop-file-validate "$prefix/share/applications/$id.desktop"
+  appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$id.metainfo.xml"
+done
 
-for page in vfocus vfocus-calc vfocus-fit vfocus-measure vfocus-night; do
+for page in vfocus vfocus-calc vfocus-fit vfocus-measure vfocus-night vfocus-run; do
   warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "man $page: $warnings"; exit 1; }
 done
@@ -49,7 +53,9 @@ for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-night --reference |" \
   "vfocus-night -|--model --list-models --reference --json --plot --size --help -h --version --" \
   "vfocus-measure --width |hfr fwhm" "vfocus-measure --j|--json" \
-  "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|"; do
+  "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|" \
+  "vfocus-run --h|--help" "vfocus-run -|--help -h --version --" "vfocus-run -- --|" \
+  "vfocus-run --version -|"; do
   words=${row%|*} want=${row#*|}
   [ "${words: -1}" = " " ] && set -- $words "" || set -- $words
   got=$(complete_words "$@")
@@ -70,4 +76,6 @@ out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-fi
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-night" --model v - 2>/dev/null)
 [ "$(sed -n 3p <<<"$out")" = "1    -     -       -            1300 ± 0    1.0000  1 warning" ] ||
   { echo "installed vfocus-night said: $out"; exit 1; }
+out=$("$prefix/bin/vfocus-run" --version | head -n1)
+[ "$out" = "vfocus-run (vfocus) 1.0.0" ] || { echo "installed vfocus-run said: $out"; exit 1; }
 echo "install: 1 passed, 0 failed"

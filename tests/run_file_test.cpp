@@ -1,6 +1,8 @@
 // Reading focus runs: every delimiter, headers, comments and line endings, N.I.N.A. reports
-// plain, in their envelope and with "NaN" values, from the committed fixtures and from texts.
+// plain, in their envelope and with "NaN" values, from the committed fixtures and from texts;
+// and readings written as delimited text read back as they were.
 
+#include "runfile/delimited_writer.h"
 #include "runfile/error.h"
 #include "runfile/run_file.h"
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +254,32 @@ TEST(RunFile, ReportsRead)
         EXPECT_EQ(run.report->position, row.reportPosition);
         EXPECT_EQ(run.report->fitting, row.fitting);
     }
+}
+
+// Values whose shortest form is long, tiny or has an exponent, with an error and without, and
+// readings none of which has one.
+TEST(RunFile, WrittenReadingsReadBackExactly)
+{
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<Expected> withErrors{{37450, 3.725, 0.065, 2},
+                                           {0.1 + 0.2, 1.0 / 3, std::nullopt, 3},
+                                           {-1e300, 1e-300, tiny, 4},
+                                           {-0.0, std::numeric_limits<double>::max(), 0, 5}};
+    const std::vector<Expected> withoutErrors{{1, 2, std::nullopt, 2},
+                                              {1e-5, 123456789.125, std::nullopt, 3},
+                                              {-7, 5e-324, std::nullopt, 4}};
+    for (const std::vector<Expected> *written : {&withErrors, &withoutErrors}) {
+        const bool errors = written == &withErrors;
+        std::string text = runfile::delimitedHeader(errors) + "\n";
+        for (const Expected &reading : *written)
+            text += runfile::delimitedLine({reading.position, reading.width, reading.error, 0},
+                                           errors) +
+                    "\n";
+        SCOPED_TRACE(text);
+        expectReadings(runfile::parseRun(text), *written);
+    }
+    EXPECT_EQ(runfile::delimitedLine({37450, 3.725, std::nullopt, 0}, true), "37450,3.725,");
+    EXPECT_EQ(runfile::delimitedLine({37450, 3.725, std::nullopt, 0}, false), "37450,3.725");
 }
 
 // The logs of a night: every run, in the order they start, with what the log tells of it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up of vfocus against two floors, as whole processes, under the offscreen platform and
 # under Xvfb with a window manager: a bare Qt window, and the same window's controls built in
-# plain code. Usage: run_startup_bench.sh BENCH_DIR [RUNS]
+# plain code. Then vfocus-run's, to its empty window and to a run's fit on show, against vfocus
+# and the bare window. Usage: run_startup_bench.sh BENCH_DIR [RUNS]
 set -euo pipefail
 dir=$1
 runs=${2:-25}
@@ -11,11 +12,16 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   export XDG_RUNTIME_DIR
 fi
 driver=$dir/vfocus-startup-driver
+run_file=$(dirname "$0")/../../tests/fixtures/run-comma.csv
 programs=("vfocus=$dir/vfocus-startup-first-paint" -- "same controls in code=$dir/vfocus-startup-code-window"
   -- "bare Qt window=$dir/vfocus-startup-bare-window")
+run_programs=("vfocus-run=$dir/vfocus-startup-run-window"
+  -- "vfocus-run, a run fitted=$dir/vfocus-startup-run-window" "$run_file"
+  -- "vfocus=$dir/vfocus-startup-first-paint" -- "bare Qt window=$dir/vfocus-startup-bare-window")
 
 echo "== offscreen platform"
 QT_QPA_PLATFORM=offscreen "$driver" "$runs" "${programs[@]}"
+QT_QPA_PLATFORM=offscreen "$driver" "$runs" "${run_programs[@]}"
 
 echo "== Xvfb with openbox"
 pids=()
@@ -29,3 +35,4 @@ openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 QT_QPA_PLATFORM=xcb "$driver" "$runs" "${programs[@]}"
+QT_QPA_PLATFORM=xcb "$driver" "$runs" "${run_programs[@]}"

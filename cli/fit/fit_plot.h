@@ -1,25 +1,17 @@
 #pragma once
 
 #include "cli/plot_request.h"
-#include "fit_report.h"
 
 #include "fit/run.h"
-#include "plot/figure.h"
+#include "report/fit_report.h"
 
 #include <vector>
 
 namespace cli {
 
-/// The picture of a run's fits: the readings with their error bars, each fit's curve across the
-/// run, computed in the run's scaled positions as it was fitted, its best focus with the ±sigma
-/// band, and a title with the model, best focus ± sigma and R² (the curves' names carry them
-/// when there are several, and a model that could not be fitted is named among them). Each
-/// model has its own colour, the same in every picture.
-plot::Figure fitFigure(const fit::Run &run, const std::vector<ModelOutcome> &outcomes);
-
-/// Draws fitFigure into the requested file; nothing when no model could be fitted. Throws
-/// plot::Error naming the file.
+/// Draws the picture of the run's fits (report::fitFigure) into the requested file; nothing when
+/// no model could be fitted. Throws plot::Error naming the file.
 void writeFitPlot(const PlotRequest &request, const fit::Run &run,
-                  const std::vector<ModelOutcome> &outcomes);
+                  const std::vector<report::ModelOutcome> &outcomes);
 
 } // namespace cli

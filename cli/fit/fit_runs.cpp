@@ -5,6 +5,7 @@
 #include "cli/run_text.h"
 #include "cli/text_table.h"
 
+#include "report/run_choice.h"
 #include "runfile/error.h"
 #include "runfile/location.h"
 
@@ -55,32 +56,6 @@ std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
     if (result->width)
         text += ", width " + shortestText(*result->width);
     return text;
-}
-
-/// "Run 3 of 5: night.analyze, 2026-12-18 22:03:30.000 CET, filter Ha, 3.3 °C".
-std::string titleOf(const RunEntry &entry, bool severalFiles, bool lastCompleted)
-{
-    std::vector<std::string> parts;
-    if (severalFiles)
-        parts.push_back(entry.source);
-    if (const std::optional<std::string> time = runTime(entry.run))
-        parts.push_back(*time);
-    if (!entry.run.filter.empty())
-        parts.push_back("filter " + entry.run.filter);
-    if (entry.run.temperature)
-        parts.push_back(temperatureText(entry.run.temperature));
-    if (!entry.run.completed)
-        parts.emplace_back("aborted");
-    if (parts.empty() && entry.count == 1)
-        return "";
-    std::string title = entry.count > 1 ? "Run " + std::to_string(entry.number) + " of " +
-                                              std::to_string(entry.count)
-                                        : std::string("Run");
-    if (lastCompleted)
-        title += ", the last completed";
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        title += (i == 0 ? ": " : ", ") + parts[i];
-    return title;
 }
 
 } // namespace
@@ -157,15 +132,13 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
         count = log->runs.size();
         // A log of a night: the run that set the focus the night went on with.
         if (count > 1) {
-            index = count;
-            while (index > 0 && !log->runs[index - 1].completed)
-                --index;
-            if (index == 0)
+            const std::optional<std::size_t> last = report::lastCompletedRun(*log);
+            if (!last)
                 throw SourceError(sourceName(file),
                                   runfile::Error("none of its " + std::to_string(count) +
                                                  " autofocus runs completed; give --run N to "
                                                  "fit one of them"));
-            --index;
+            index = *last;
             lastCompleted = true;
         }
     } else {
@@ -196,11 +169,11 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
     } catch (const fit::Error &error) {
         throw SourceError(sourceName(file), error);
     }
-    if (!chosen.entry.run.completed)
-        chosen.file.warnings.push_back({"the autofocus run was aborted before its end; its "
-                                        "readings may not reach across focus",
-                                        chosen.entry.run.line});
-    chosen.title = titleOf(chosen.entry, files.size() > 1, lastCompleted);
+    if (const std::optional<fit::Note> aborted = report::abortedRunWarning(chosen.entry.run))
+        chosen.file.warnings.push_back(*aborted);
+    chosen.title =
+        report::runTitle(chosen.entry.run, chosen.entry.number, chosen.entry.count,
+                         files.size() > 1 ? chosen.entry.source : std::string(), lastCompleted);
     return chosen;
 }
 

@@ -4,7 +4,6 @@
 #include "cli/usage_error.h"
 #include "fit_options.h"
 #include "fit_plot.h"
-#include "fit_report.h"
 #include "fit_runs.h"
 #include "frame_run.h"
 #include "measure/frame.h"
@@ -13,6 +12,7 @@
 #include "fit/model.h"
 #include "fit/run.h"
 #include "plot/error.h"
+#include "report/fit_report.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
@@ -52,7 +52,7 @@ void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
 
 /// The chosen run of the files, as the run to fit, named in the report. Throws fit::Error when
 /// no model can use it.
-void takeRun(cli::ChosenRun chosen, cli::FitReport &report, std::optional<fit::Run> &run)
+void takeRun(cli::ChosenRun chosen, report::FitReport &report, std::optional<fit::Run> &run)
 {
     if (!chosen.title.empty()) {
         report.runTitle = chosen.title;
@@ -65,12 +65,12 @@ void takeRun(cli::ChosenRun chosen, cli::FitReport &report, std::optional<fit::R
 
 /// Fits every model asked for to the run; fills `report` and returns the exit status. A model
 /// that cannot be fitted is reported in its place.
-int fitModels(const cli::FitOptions &options, const std::string &source, cli::FitReport &report,
+int fitModels(const cli::FitOptions &options, const std::string &source, report::FitReport &report,
               const fit::Run &run)
 {
     int status = 0;
     for (const fit::Model model : options.models) {
-        cli::ModelOutcome outcome;
+        report::ModelOutcome outcome;
         outcome.model = model;
         try {
             outcome.fit = options.rejectOutliers ? fit::fitModelRejectingOutliers(model, run)
@@ -94,10 +94,10 @@ constexpr const char *noPlotWritten = "no plot written";
 /// Draws the fits that could be made into the requested picture. Returns why no picture was
 /// written, or nothing when it was.
 std::optional<std::string> drawFits(const cli::PlotRequest &request, const fit::Run &run,
-                                    const cli::FitReport &report)
+                                    const report::FitReport &report)
 {
     if (std::none_of(report.outcomes.begin(), report.outcomes.end(),
-                     [](const cli::ModelOutcome &outcome) { return outcome.fit.has_value(); }))
+                     [](const report::ModelOutcome &outcome) { return outcome.fit.has_value(); }))
         return noPlotWritten;
     try {
         cli::writeFitPlot(request, run, report.outcomes);
@@ -128,7 +128,7 @@ void reportPlotError(const std::string &error)
 int failed(const cli::FitOptions &options, const std::string &message, std::size_t line)
 {
     if (options.json) {
-        Json object = cli::errorJson(message, line);
+        Json object = report::errorJson(message, line);
         if (options.plot)
             addPlotJson(object, *options.plot, noPlotWritten);
         cli::printJson(object);
@@ -166,7 +166,7 @@ int run(const cli::FitOptions &options, bool frames)
 {
     if (options.listRuns)
         return listRuns(options);
-    cli::FitReport report;
+    report::FitReport report;
     std::optional<fit::Run> fittedRun;
     // Empty until a run of the files is chosen.
     std::string source = frames ? "frames" : "";
@@ -191,11 +191,11 @@ int run(const cli::FitOptions &options, bool frames)
     }
     int status = fitModels(options, source, report, *fittedRun);
     if (!options.json) {
-        std::cout << cli::reportText(report);
-        for (const cli::ModelOutcome &outcome : report.outcomes)
+        std::cout << report::reportText(report);
+        for (const report::ModelOutcome &outcome : report.outcomes)
             if (!outcome.fit)
                 std::cerr << cli::escapeControls(outcome.error) << '\n';
-        for (const std::string &warning : cli::distinctWarnings(report))
+        for (const std::string &warning : report::distinctWarnings(report))
             std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
     }
     // After the results, which stand even when the picture cannot be written; the JSON object
@@ -207,7 +207,7 @@ int run(const cli::FitOptions &options, bool frames)
             status = 1;
     }
     if (options.json) {
-        Json object = cli::reportJson(report);
+        Json object = report::reportJson(report);
         if (options.plot)
             addPlotJson(object, *options.plot, plotError);
         cli::printJson(object);

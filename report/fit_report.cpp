@@ -1,4 +1,4 @@
-#include "fit_report.h"
+#include "report/fit_report.h"
 
 #include "cli/number_text.h"
 
@@ -9,10 +9,15 @@
 #include <unordered_set>
 #include <utility>
 
-namespace cli {
+namespace report {
 
 namespace {
 
+using cli::fixedText;
+using cli::shortestText;
+using cli::shownText;
+using cli::sigmaPrecision;
+using cli::valueWithSigma;
 using Json = nlohmann::ordered_json;
 
 std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
@@ -171,4 +176,4 @@ Json reportJson(const FitReport &report)
     return object;
 }
 
-} // namespace cli
+} // namespace report

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace report {
 
 /// One requested model: its fit, or the message saying why it cannot be made.
 struct ModelOutcome {
@@ -21,7 +21,7 @@ struct ModelOutcome {
     std::size_t errorLine = 0;
 };
 
-/// Everything vfocus-fit reports about one run. Messages are already located
+/// Everything that is reported about one run's fits. Messages are already located
 /// ("run.csv:4: ...").
 struct FitReport {
     std::vector<ModelOutcome> outcomes;
@@ -47,4 +47,4 @@ nlohmann::ordered_json errorJson(const std::string &message, std::size_t line);
 /// One line for a fit: "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987".
 std::string fitSummary(const fit::Fit &fit);
 
-} // namespace cli
+} // namespace report

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+namespace runshell {
+
+/// What the command line of vfocus-run asks for.
+struct RunArguments {
+    enum Action { Open, Help, Version, UsageError };
+    Action action = Open;
+    /// What to open: a run file, frames or a folder; none for an empty window.
+    QStringList paths;
+    /// What is wrong, for a usage error.
+    std::string problem;
+};
+
+/// Reads the arguments after the program's name: -h/--help, --version, "--" (after which every
+/// argument is a path), and paths. Any other argument starting with "-" is a usage error.
+RunArguments parseRunArguments(const std::vector<std::string> &arguments);
+
+extern const char *const runUsageText;
+extern const char *const runHelpText;
+
+} // namespace runshell

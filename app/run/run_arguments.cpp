@@ -1,0 +1,46 @@
+#include "run_shell/run_arguments.h"
+
+#include <QFile>
+
+namespace runshell {
+
+const char *const runUsageText = "Usage: vfocus-run [FILE | FOLDER | FRAME...]\n"
+                                 "Try 'vfocus-run --help' for more information.\n";
+
+const char *const runHelpText =
+    "Usage: vfocus-run [FILE | FOLDER | FRAME...]\n"
+    "\n"
+    "Shows a focus run in a window: the plot of its fitted curve beside the table of its\n"
+    "readings, and best focus with its standard error and R². Leaving a reading out of the\n"
+    "fit, or choosing another model, fits the run again at once.\n"
+    "  FILE    a run file, in any format vfocus-fit reads\n"
+    "  FOLDER  a folder of frames: each is measured, and so is every new frame saved into it\n"
+    "          while the window watches it\n"
+    "  FRAME   frames to measure, such as .fits files\n"
+    "Files can also be opened from the window, or dropped onto it.\n"
+    "\n"
+    "  -h, --help   display this help and exit\n"
+    "  --version    output version information and exit\n";
+
+RunArguments parseRunArguments(const std::vector<std::string> &arguments)
+{
+    RunArguments parsed;
+    bool optionsEnd = false;
+    for (const std::string &argument : arguments) {
+        if (!optionsEnd && argument == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && (argument == "-h" || argument == "--help")) {
+            return {RunArguments::Help, {}, {}};
+        } else if (!optionsEnd && argument == "--version") {
+            return {RunArguments::Version, {}, {}};
+        } else if (!optionsEnd && argument.size() > 1 && argument.front() == '-') {
+            return {RunArguments::UsageError, {}, "unknown option '" + argument + "'"};
+        } else {
+            // File names are bytes in the file system's encoding, not necessarily UTF-8.
+            parsed.paths << QFile::decodeName(QByteArray::fromStdString(argument));
+        }
+    }
+    return parsed;
+}
+
+} // namespace runshell

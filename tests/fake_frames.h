@@ -1,0 +1,52 @@
+#pragma once
+
+// Frames for the tests of the run window, measured by a fake in place of a star measurer: a
+// frame file's text is "position width [error [stars]]", or "fail: reason" for a frame that
+// cannot be measured.
+
+#include "run_window/frame_measurer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSemaphore>
+#include <QThread>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+inline void writeFakeFrame(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write the frame %s", qPrintable(path));
+}
+
+/// Measures fake frames. Before each it waits for `gate`, if given, so that a test can hold
+/// frames "being measured" for as long as it wants; a frame measured on the interface's thread
+/// fails, so that the test sees it.
+inline runwindow::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
+{
+    return [gate](const std::string &path) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            throw std::runtime_error("measured on the interface's thread");
+        if (gate)
+            gate->acquire();
+        std::ifstream file(path);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!file && !file.eof())
+            throw std::runtime_error("cannot read the frame");
+        if (text.rfind("fail: ", 0) == 0)
+            throw std::runtime_error(text.substr(6));
+        std::istringstream fields(text);
+        runwindow::FrameReading reading;
+        double error = 0;
+        if (!(fields >> reading.position >> reading.width))
+            throw std::runtime_error("not a fake frame: '" + text + "'");
+        if (fields >> error)
+            reading.error = error;
+        fields >> reading.stars;
+        return reading;
+    };
+}

@@ -1,0 +1,659 @@
+// The run window with a fake measurer: each kind of source opened, its errors, a night's log of
+// runs, leaving readings out (against vfocus-fit on the same readings), the model chooser, a
+// folder watched while frames are copied in, the exports read back, the plot's pointer and keys,
+// names for assistive technology, and drops.
+
+#include "fake_frames.h"
+
+#include "fit/model.h"
+#include "fit/run.h"
+#include "run_window/plot_view.h"
+#include "run_window/readings_model.h"
+#include "run_window/run_window.h"
+#include "runfile/error.h"
+#include "runfile/location.h"
+#include "runfile/run_file.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using runwindow::PlotView;
+using runwindow::ReadingsModel;
+using runwindow::RunWindow;
+
+namespace {
+
+const QString fixtures = QStringLiteral(VFOCUS_FIXTURES_DIR);
+const QString runFile = fixtures + QStringLiteral("/run-comma.csv");
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<fit::Reading> fixtureReadings()
+{
+    return runfile::readRun(runFile.toStdString()).readings;
+}
+
+/// What vfocus-fit prints for the run file at `path`, on stdout, with `arguments` before it.
+QString vfocusFit(const QStringList &arguments, const QString &path)
+{
+    QProcess program;
+    program.start(QStringLiteral(VFOCUS_FIT_PROGRAM), arguments + QStringList{path});
+    if (!program.waitForFinished(20000) || program.exitCode() != 0)
+        qWarning("vfocus-fit failed: %s", program.readAllStandardError().constData());
+    return QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+}
+
+QMessageBox *openMessageBox(QWidget *window)
+{
+    const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+    return boxes.size() == 1 && boxes.front()->isVisible() ? boxes.front() : nullptr;
+}
+
+} // namespace
+
+class TestRunWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opensEachKindOfSource_data();
+    void opensEachKindOfSource();
+    void onlyTheLastSourceOpenedIsShown();
+    void whatCannotBeOpenedIsNamedInOneBox_data();
+    void whatCannotBeOpenedIsNamedInOneBox();
+    void aNightOfRunsOffersARunChooser();
+    void framesThatFailAreShownInTheTable();
+    void leavingAReadingOutFitsAsVfocusFitDoes();
+    void modelChooser_data();
+    void modelChooser();
+    void aWatchedFolderIsFittedAsFramesArrive();
+    void exportsReadBack();
+    void exportsGoThroughASaveDialog();
+    void thePlotShowsAndSelectsReadings();
+    void everyControlIsNamedAndReachedByKeys();
+    void dropsOpenWhatIsDropped();
+
+private:
+    QString resultText() const { return result_->toPlainText(); }
+    /// A folder of fake frames of the fixture's run: frame_1.fits ... frame_11.fits.
+    QStringList copyFrames(const QString &folder, int count) const;
+
+    QTemporaryDir frames_;
+    std::unique_ptr<QSemaphore> gate_;
+    std::unique_ptr<RunWindow> window_;
+    ReadingsModel *readings_ = nullptr;
+    PlotView *plot_ = nullptr;
+    QTableView *table_ = nullptr;
+    QComboBox *models_ = nullptr;
+    QPlainTextEdit *result_ = nullptr;
+};
+
+void TestRunWindow::initTestCase()
+{
+    qRegisterMetaType<runwindow::FrameReading>();
+    const std::vector<fit::Reading> readings = fixtureReadings();
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        writeFakeFrame(frames_.filePath(QStringLiteral("frame_%1.fits").arg(i + 1)),
+                       QByteArray::number(readings[i].position, 'g', 17) + ' ' +
+                           QByteArray::number(readings[i].width, 'g', 17) + ' ' +
+                           QByteArray::number(*readings[i].error, 'g', 17) + ' ' +
+                           QByteArray::number(20 + i));
+}
+
+QStringList TestRunWindow::copyFrames(const QString &folder, int count) const
+{
+    QStringList copied;
+    for (int number = 1; number <= count; ++number) {
+        const QString name = QStringLiteral("frame_%1.fits").arg(number);
+        QFile::copy(frames_.filePath(name), folder + u'/' + name);
+        copied << folder + u'/' + name;
+    }
+    return copied;
+}
+
+void TestRunWindow::init()
+{
+    gate_ = std::make_unique<QSemaphore>(1 << 20);
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(gate_.get()));
+    window_->setSettleTime(20ms);
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    plot_ = window_->findChild<PlotView *>(QStringLiteral("plotView"));
+    table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
+    models_ = window_->findChild<QComboBox *>(QStringLiteral("modelChooser"));
+    result_ = window_->findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+    QVERIFY(readings_ && plot_ && table_ && models_ && result_);
+    window_->show();
+    // Active, for the keys of its menus.
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void TestRunWindow::cleanup()
+{
+    // Whatever a failed test left held is let go, so that the window can close.
+    gate_->release(1 << 20);
+    window_.reset();
+}
+
+void TestRunWindow::opensEachKindOfSource_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("firstFile");
+    QTest::addColumn<QString>("result");
+
+    const QString fromTheFile = vfocusFit({}, runFile);
+    // clang-format off
+    QTest::newRow("delimited text") << "run" << "Focus run — run-comma.csv" << 11 << "run-comma.csv:3" << fromTheFile;
+    QTest::newRow("N.I.N.A. report") << "report" << "Focus run — nina-report.json" << 13 << "nina-report.json:27" << vfocusFit({}, fixtures + "/nina-report.json");
+    // The frames hold the file's readings, and fit alike.
+    QTest::newRow("frames") << "frames" << "Focus run — 11 frames" << 11 << "frame_1.fits" << fromTheFile;
+    QTest::newRow("one frame") << "frame" << "Focus run — frame_1.fits" << 1 << "frame_1.fits" << "";
+    QTest::newRow("folder") << "folder" << "Focus run — frames" << 11 << "frame_1.fits" << fromTheFile;
+    // clang-format on
+}
+
+void TestRunWindow::opensEachKindOfSource()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(int, rows);
+    QFETCH(QString, firstFile);
+    QFETCH(QString, result);
+
+    QTemporaryDir base;
+    const QString folder = base.filePath(QStringLiteral("frames"));
+    QDir().mkdir(folder);
+    const QStringList frames = copyFrames(folder, 11);
+    const QMap<QString, QStringList> paths{{"run", {runFile}},
+                                           {"report", {fixtures + "/nina-report.json"}},
+                                           {"frames", frames},
+                                           {"frame", {frames.front()}},
+                                           {"folder", {folder}}};
+    QSignalSpy opened(window_.get(), &RunWindow::opened);
+    window_->open(paths.value(kind));
+    QTRY_COMPARE(opened.size(), 1);
+    QCOMPARE(window_->windowTitle(), title);
+    QTRY_COMPARE(readings_->includedCount(), rows);
+    QCOMPARE(readings_->size(), rows);
+    QCOMPARE(readings_->index(0, ReadingsModel::fileColumn).data().toString(), firstFile);
+    if (!result.isEmpty())
+        QTRY_VERIFY2(resultText().startsWith(result), qPrintable(resultText()));
+    else
+        QTRY_VERIFY2(resultText().contains(QStringLiteral("at least")), qPrintable(resultText()));
+    QVERIFY(!openMessageBox(window_.get()));
+    QTRY_COMPARE(plot_->figure().readings.size(), std::size_t(rows));
+    if (kind == "folder")
+        QVERIFY(window_->statusBar()->findChild<QLabel *>()->text().contains("watching"));
+}
+
+void TestRunWindow::onlyTheLastSourceOpenedIsShown()
+{
+    // Each opened before the one before it is read, measured or fitted.
+    QTemporaryDir folder;
+    const QStringList frames = copyFrames(folder.path(), 11);
+    window_->open({runFile});
+    window_->open(frames);
+    window_->open({fixtures + "/nina-report.json"});
+    window_->open({runFile});
+    window_->open({fixtures + "/nina-report.json"});
+    QTRY_VERIFY(resultText().startsWith(vfocusFit({}, fixtures + "/nina-report.json")));
+    QTest::qWait(200);
+    QCOMPARE(readings_->size(), 13);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-report.json"));
+    QVERIFY(resultText().contains(QStringLiteral("Model: v, 13 readings")));
+}
+
+void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("not a number") << "bad.csv" << QByteArray("1,2\nabc,3\n") << "";
+    QTest::newRow("empty") << "empty.csv" << QByteArray() << "";
+    QTest::newRow("markup in the name") << "<b>run &amp; co.csv" << QByteArray("x") << "";
+    QTest::newRow("missing") << "" << QByteArray() << "";
+    QTest::newRow("run file with frames") << "run.csv" << QByteArray("1,2\n") << "is not a frame, and a run file opens by itself";
+    // clang-format on
+}
+
+void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    window_->open({runFile});
+    QTRY_COMPARE(readings_->size(), 11);
+    QTemporaryDir folder;
+    const QString path = name.isEmpty() ? folder.filePath("missing.csv") : folder.filePath(name);
+    if (!name.isEmpty())
+        writeFakeFrame(path, content);
+    QStringList paths{path};
+    if (!message.isEmpty())
+        paths << frames_.filePath("frame_1.fits");
+    else
+        try {
+            // The reader's own message, located as vfocus-fit locates it.
+            runfile::readRun(path.toStdString());
+            QFAIL("the file reads");
+        } catch (const runfile::Error &error) {
+            message = QString::fromStdString(
+                runfile::located(path.toStdString(), error.line(), error.message()));
+        }
+    window_->open(paths);
+    QTRY_VERIFY(openMessageBox(window_.get()));
+    QMessageBox *box = openMessageBox(window_.get());
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY2(box->text().contains(message), qPrintable(box->text()));
+    QVERIFY(box->text().contains(path));
+    box->accept();
+    // What was on show stays.
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+    QCOMPARE(readings_->size(), 11);
+}
+
+void TestRunWindow::aNightOfRunsOffersARunChooser()
+{
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    QVERIFY(runs);
+    window_->open({fixtures + "/night.analyze"});
+    // The night's last run is on show, and any other can be chosen.
+    QTRY_COMPARE(readings_->size(), 7);
+    QVERIFY(runs->isVisible());
+    QCOMPARE(runs->count(), 4);
+    QCOMPARE(runs->currentIndex(), 3);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 4"));
+    QCOMPARE(runs->itemText(1),
+             QStringLiteral("Run 2 · 2026-12-18 22:00 · Ha · 3.6 °C · 2 readings · aborted"));
+    const auto labels = QAccessible::queryAccessibleInterface(runs)->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->text(QAccessible::Name), QStringLiteral("Run:"));
+
+    runs->setFocus();
+    for (int up = 0; up < 3; ++up)
+        QTest::keyClick(runs, Qt::Key_Up);
+    QCOMPARE(runs->currentIndex(), 0);
+    QTRY_COMPARE(readings_->size(), 8);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 1"));
+    // Named as vfocus-fit names the run it fits.
+    QTRY_VERIFY2(
+        resultText().startsWith(QStringLiteral(
+            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, 4.1 °C\nModel: v, 8 readings")),
+        qPrintable(resultText()));
+    // As vfocus-fit fits the same run, with what Ekos itself found.
+    QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),
+             qPrintable(resultText()));
+    QVERIFY(resultText().contains(QStringLiteral("Report: 36850")));
+
+    window_->open({runFile});
+    QTRY_COMPARE(readings_->size(), 11);
+    QVERIFY(!runs->isVisible());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+}
+
+void TestRunWindow::framesThatFailAreShownInTheTable()
+{
+    QTemporaryDir folder;
+    const QStringList frames = copyFrames(folder.path(), 5);
+    writeFakeFrame(folder.filePath("cloudy.fits"), "fail: no stars found");
+    window_->open(frames +
+                  QStringList{folder.filePath("cloudy.fits"), folder.filePath("gone.fits")});
+    QTRY_COMPARE(readings_->includedCount(), 5);
+    QTRY_COMPARE(readings_->index(5, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("no stars found"));
+    QTRY_COMPARE(readings_->index(6, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("cannot read the frame"));
+    QCOMPARE(readings_->index(5, ReadingsModel::fileColumn).data().toString(),
+             QStringLiteral("cloudy.fits"));
+    QVERIFY(!(readings_->index(5, ReadingsModel::useColumn).flags() & Qt::ItemIsUserCheckable));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 5 readings")));
+    QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
+{
+    window_->open({runFile});
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    // Space on any cell of the row, as a user leaves a reading out.
+    table_->setFocus();
+    table_->setCurrentIndex(readings_->index(5, ReadingsModel::fileColumn));
+    QTest::keyClick(table_, Qt::Key_Space);
+    QCOMPARE(readings_->entry(5).included, false);
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 10 readings")));
+
+    std::vector<fit::Reading> reduced = fixtureReadings();
+    reduced.erase(reduced.begin() + 5);
+    const fit::Fit expected = fit::fitModel(fit::Model::v, fit::Run(reduced));
+    QCOMPARE(plot_->figure().readings.size(), reduced.size());
+    QCOMPARE(plot_->figure().curves.size(), 1u);
+    QCOMPARE(plot_->figure().curves.front().bestFocus->position, expected.bestFocus);
+    QCOMPARE(plot_->figure().curves.front().bestFocus->sigma, expected.sigma);
+
+    // vfocus-fit on the exported run says what the window says, and draws the same picture.
+    QTemporaryDir folder;
+    const QString exported = folder.filePath("reduced.csv");
+    QVERIFY(window_->exportRun(exported));
+    const std::vector<fit::Reading> readBack = runfile::readRun(exported.toStdString()).readings;
+    QCOMPARE(readBack.size(), reduced.size());
+    for (std::size_t i = 0; i < reduced.size(); ++i) {
+        QCOMPARE(readBack[i].position, reduced[i].position);
+        QCOMPARE(readBack[i].width, reduced[i].width);
+        QCOMPARE(readBack[i].error, reduced[i].error);
+    }
+    const QString fitSays = vfocusFit({}, exported);
+    QVERIFY2(resultText().startsWith(fitSays), qPrintable(resultText() + "\n---\n" + fitSays));
+    QVERIFY(window_->exportPlot(folder.filePath("window.svg")));
+    vfocusFit({"--plot", folder.filePath("fit.svg")}, exported);
+    QCOMPARE(readAll(folder.filePath("window.svg")), readAll(folder.filePath("fit.svg")));
+
+    // Space on the plot takes the selected reading back.
+    QCOMPARE(plot_->selectedRow(), 5);
+    plot_->setFocus();
+    QTest::keyClick(plot_, Qt::Key_Space);
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+}
+
+void TestRunWindow::modelChooser_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("models");
+
+    for (const fit::Model model : fit::allModels()) {
+        const QString name = QString::fromUtf8(fit::modelName(model));
+        QTest::newRow(qPrintable(name)) << name << QStringList{name};
+    }
+    QTest::newRow("all") << "all" << QStringList{"v", "trend", "hyperbola", "parabola"};
+}
+
+void TestRunWindow::modelChooser()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, models);
+
+    window_->open({runFile});
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    models_->setFocus();
+    // Chosen by keyboard: the first letter of the name, as a user picks from a closed chooser.
+    models_->setCurrentIndex(0);
+    while (models_->currentText() != name) {
+        const int before = models_->currentIndex();
+        QTest::keyClick(models_, Qt::Key_Down);
+        QVERIFY(models_->currentIndex() != before);
+    }
+    QTRY_VERIFY(resultText().startsWith("Model: " + models.front()) &&
+                resultText().count(QStringLiteral("Model: ")) == models.size());
+    QCOMPARE(plot_->figure().curves.size(), std::size_t(models.size()));
+    const fit::Run run(fixtureReadings());
+    for (qsizetype i = 0; i < models.size(); ++i) {
+        const fit::Fit expected = fit::fitModel(*fit::modelNamed(models[i].toStdString()), run);
+        QCOMPARE(plot_->figure().curves[std::size_t(i)].bestFocus->position, expected.bestFocus);
+        QVERIFY(resultText().contains("Model: " + models[i] + ", 11 readings"));
+    }
+    QCOMPARE(resultText().count(QStringLiteral("Model: ")), models.size());
+    QString arguments = name;
+    QVERIFY2(resultText().startsWith(vfocusFit({"--model", arguments}, runFile)),
+             qPrintable(resultText()));
+}
+
+void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
+{
+    // Every frame waits for the test to let it be measured.
+    gate_ = std::make_unique<QSemaphore>(0);
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(gate_.get()));
+    window_->setSettleTime(20ms);
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    plot_ = window_->findChild<PlotView *>(QStringLiteral("plotView"));
+    result_ = window_->findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+    window_->show();
+
+    QTemporaryDir folder;
+    window_->open({folder.path()});
+    QCOMPARE(readings_->size(), 0);
+    QSignalSpy shown(window_.get(), &RunWindow::resultShown);
+    for (int number = 1; number <= 11; ++number) {
+        const QString name = QStringLiteral("frame_%1.fits").arg(number);
+        QVERIFY(QFile::copy(frames_.filePath(name), folder.filePath(name)));
+        // The table grows as the frame arrives, and the frame waits to be measured.
+        QTRY_COMPARE(readings_->size(), number);
+        QCOMPARE(readings_->index(number - 1, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("measuring…"));
+        // Meanwhile the window goes on answering: a reading left out is fitted again at once.
+        if (number > 5) {
+            const qsizetype before = shown.size();
+            readings_->setIncluded(0, false);
+            QTRY_VERIFY(shown.size() > before);
+            QVERIFY(
+                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 2)));
+            readings_->setIncluded(0, true);
+            QTRY_VERIFY(
+                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 1)));
+            QCOMPARE(readings_->entry(number - 1).state, runwindow::RunEntry::State::measuring);
+        }
+        gate_->release();
+        QTRY_COMPARE(readings_->includedCount(), number);
+        // The curve follows each frame.
+        QTRY_COMPARE(plot_->figure().readings.size(), std::size_t(number));
+        if (number >= 4)
+            QTRY_VERIFY(
+                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number)));
+    }
+    QVERIFY(resultText().startsWith(vfocusFit({}, runFile)));
+
+    // A frame that cannot be measured takes a row of its own, and leaves the fit as it is.
+    writeFakeFrame(folder.filePath("frame_12.fits"), "fail: no stars found");
+    gate_->release();
+    QTRY_COMPARE(readings_->index(11, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("no stars found"));
+    QCOMPARE(readings_->includedCount(), 11);
+    QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TestRunWindow::exportsReadBack()
+{
+    window_->open({runFile});
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    readings_->setIncluded(0, false);
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 10 readings")));
+    QTemporaryDir folder;
+
+    QVERIFY(window_->exportRun(folder.filePath("run.csv")));
+    const QByteArray text = readAll(folder.filePath("run.csv"));
+    QVERIFY(text.startsWith("position,width,error\n37150,6.495,0.053\n"));
+    QVERIFY(text.endsWith("38500,7.688,0.048\n# left out: 37000,7.914,0.054\n"));
+    QCOMPARE(runfile::parseRun(text.toStdString()).readings.size(), 10u);
+
+    QVERIFY(window_->exportPlot(folder.filePath("plot.png")));
+    const QImage picture(folder.filePath("plot.png"));
+    QCOMPARE(picture.size(), QSize(800, 500));
+    QVERIFY(window_->exportPlot(folder.filePath("plot.svg")));
+    QVERIFY(readAll(folder.filePath("plot.svg")).contains("<svg"));
+
+    // Each failure in one box that names the file, and nothing is written.
+    for (const QString &bad : {folder.filePath("none/run.csv"), folder.filePath("plot.jpg")}) {
+        const bool written =
+            bad.endsWith(".csv") ? window_->exportRun(bad) : window_->exportPlot(bad);
+        QVERIFY(!written);
+        QMessageBox *box = openMessageBox(window_.get());
+        QVERIFY(box);
+        QVERIFY2(box->text().contains(bad), qPrintable(box->text()));
+        box->accept();
+        QTRY_VERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+        QVERIFY(!QFile::exists(bad));
+    }
+}
+
+void TestRunWindow::exportsGoThroughASaveDialog()
+{
+    window_->open({runFile});
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTemporaryDir folder;
+    const QList<std::pair<QKeySequence, QString>> exports{
+        {QKeySequence(Qt::CTRL | Qt::Key_E), folder.filePath("plot.png")},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), folder.filePath("run.csv")}};
+    for (const auto &[keys, path] : exports) {
+        // The offscreen platform gives the activation back to no window when a dialog closes.
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keySequence(window_.get(), keys);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        dialog->selectFile(path);
+        static_cast<QDialog *>(dialog)->accept();
+        QTRY_VERIFY(QFile::exists(path));
+        QTRY_VERIFY(!window_->findChild<QFileDialog *>());
+    }
+    QCOMPARE(QImage(folder.filePath("plot.png")).size(), QSize(800, 500));
+    QCOMPARE(runfile::parseRun(readAll(folder.filePath("run.csv")).toStdString()).readings.size(),
+             11u);
+}
+
+void TestRunWindow::thePlotShowsAndSelectsReadings()
+{
+    window_->open({runFile});
+    QTRY_COMPARE(plot_->figure().readings.size(), 11u);
+    QTRY_VERIFY(plot_->isPictureCurrent());
+    const std::optional<QPointF> at = plot_->pixelOfRow(3);
+    QVERIFY(at);
+    QCOMPARE(plot_->rowAt(*at + QPointF(3, -3)), 3);
+
+    QHelpEvent hover(QEvent::ToolTip, at->toPoint(), plot_->mapToGlobal(at->toPoint()));
+    QApplication::sendEvent(plot_, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("Position 37450")),
+             qPrintable(QToolTip::text()));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("Width 3.725 ± 0.065")));
+    QVERIFY(QToolTip::text().contains(QStringLiteral("run-comma.csv:6")));
+    QToolTip::hideText();
+
+    QTest::mouseClick(plot_, Qt::LeftButton, {}, at->toPoint());
+    QCOMPARE(table_->currentIndex().row(), 3);
+    QCOMPARE(plot_->selectedRow(), 3);
+    // Far from any reading a click chooses nothing.
+    QTest::mouseClick(plot_, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(table_->currentIndex().row(), 3);
+
+    // The arrow keys walk the readings by position; the table follows.
+    plot_->setFocus();
+    QTest::keyClick(plot_, Qt::Key_Right);
+    QCOMPARE(table_->currentIndex().row(), 4);
+    QTest::keyClick(plot_, Qt::Key_Home);
+    QCOMPARE(table_->currentIndex().row(), 0);
+    QTest::keyClick(plot_, Qt::Key_Left);
+    QCOMPARE(table_->currentIndex().row(), 0);
+    QTest::keyClick(plot_, Qt::Key_End);
+    QCOMPARE(plot_->selectedRow(), 10);
+}
+
+void TestRunWindow::everyControlIsNamedAndReachedByKeys()
+{
+    window_->open({runFile});
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+
+    const auto accessibleName = [](QWidget *widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    QCOMPARE(accessibleName(table_), QStringLiteral("Readings"));
+    // A chooser's name is its current text on Linux; its label tells what it chooses.
+    QCOMPARE(models_->accessibleName(), QStringLiteral("Model"));
+    const auto labels =
+        QAccessible::queryAccessibleInterface(models_)->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.front().first->text(QAccessible::Name), QStringLiteral("Model:"));
+    QCOMPARE(accessibleName(result_), QStringLiteral("Result"));
+    QCOMPARE(accessibleName(plot_), QStringLiteral("Plot"));
+    // The result's text is there for a screen reader to read.
+    QAccessibleTextInterface *text =
+        QAccessible::queryAccessibleInterface(result_)->textInterface();
+    QVERIFY(text);
+    QVERIFY(text->text(0, text->characterCount()).startsWith(QStringLiteral("Model: v")));
+
+    // Each label's mnemonic reaches its control; Tab walks them in order.
+    const QList<std::pair<Qt::Key, QWidget *>> mnemonics{
+        {Qt::Key_M, models_}, {Qt::Key_E, table_}, {Qt::Key_S, result_}};
+    for (const auto &[key, widget] : mnemonics) {
+        QTest::keyClick(window_.get(), key, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), widget);
+    }
+    QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    QCOMPARE(QApplication::focusWidget(), plot_);
+    for (QWidget *next : {static_cast<QWidget *>(models_), static_cast<QWidget *>(table_),
+                          static_cast<QWidget *>(result_)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    // Every action of the menus has a key; opening brings up the file dialog.
+    for (QAction *menu : window_->menuBar()->actions()) {
+        QVERIFY2(menu->text().contains(u'&'), qPrintable(menu->text()));
+        for (QAction *action : menu->menu()->actions())
+            QVERIFY2(action->isSeparator() || action->text().contains(u'&'),
+                     qPrintable(action->text()));
+    }
+    QTest::keySequence(window_.get(), QKeySequence::Open);
+    QFileDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
+    dialog->reject();
+}
+
+void TestRunWindow::dropsOpenWhatIsDropped()
+{
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(runFile)});
+    // Onto the window, over the plot or the table: wherever the pointer is, the window opens it.
+    for (QWidget *target : {static_cast<QWidget *>(window_.get()), static_cast<QWidget *>(plot_),
+                            table_->viewport()}) {
+        window_->open({fixtures + "/nina-report.json"});
+        QTRY_COMPARE(readings_->size(), 13);
+        const QPoint centre = target->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(centre, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QTRY_COMPARE(readings_->size(), 11);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+    }
+
+    // What is not a local file is not taken.
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/run.csv"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    QVERIFY(!enter.isAccepted());
+}
+
+QTEST_MAIN(TestRunWindow)
+#include "run_window_test.moc"

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs the real vfocus-run on an X server of its own under a real window manager: its command
+# line, the window opening the run file it is given, a screenshot, a file dragged onto it from
+# another program by X's drag-and-drop protocol, and Ctrl+Q, after which it must exit with
+# status 0.
+# usage: vfocus_run_program_test.sh VFOCUS_RUN DRAG_SOURCE FIXTURES_DIR OUTPUT_DIR
+set -euo pipefail
+program=$1
+drag_source=$2
+fixtures=$3
+out_dir=$4
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/run.log" ] && { echo "vfocus-run said:" >&2; cat "$work/run.log" >&2; }
+  [ -n "${DISPLAY:-}" ] && import -window root "$out_dir/vfocus_run_failure.png" 2>/dev/null || true
+  exit 1
+}
+
+wait_until() { # seconds, command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The command line, before any display is needed.
+"$program" --help | grep -q '^Usage: vfocus-run \[FILE | FOLDER | FRAME...\]$' || fail "--help"
+status=0
+"$program" -x 2>"$work/usage.log" || status=$?
+[ "$status" -eq 2 ] && grep -qx "vfocus-run: unknown option '-x'" "$work/usage.log" ||
+  fail "-x: status $status, $(cat "$work/usage.log")"
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+wait_until 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
+unset QT_QPA_PLATFORM
+
+openbox --sm-disable 2>"$work/openbox.log" &
+pids+=($!)
+wait_until 10 wmctrl -m || fail "openbox did not start"
+
+"$program" "$fixtures/run-comma.csv" 2>"$work/run.log" &
+app=$!
+pids+=("$app")
+wait_until 10 xdotool search --onlyvisible --name '^Focus run — run-comma.csv$' ||
+  fail "no window captioned 'Focus run — run-comma.csv'"
+window=$(xdotool search --onlyvisible --name '^Focus run — run-comma.csv$' | head -n1)
+sleep 1 # for the fit, which runs in the background, to be painted
+import -frame -window "$window" "$out_dir/vfocus_run_screenshot.png"
+
+# A report dragged from another program's window and dropped onto the plot.
+"$drag_source" "$fixtures/nina-report.json" 2>"$work/drag.log" &
+pids+=($!)
+wait_until 10 xdotool search --onlyvisible --name '^drag source$' || fail "no drag source"
+source_window=$(xdotool search --onlyvisible --name '^drag source$' | head -n1)
+xdotool windowmove --sync "$source_window" 1100 650
+eval "$(xdotool getwindowgeometry --shell "$window")"
+target_x=$((X + 250)) target_y=$((Y + 250))
+xdotool mousemove --sync 1150 700 mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove --sync $((1150 + (target_x - 1150) * step / 8)) $((700 + (target_y - 700) * step / 8))
+  sleep 0.1
+done
+sleep 0.3
+xdotool mouseup 1
+wait_until 10 xdotool search --onlyvisible --name '^Focus run — nina-report.json$' ||
+  fail "the dropped report was not opened"
+
+xdotool windowactivate --sync "$window" key --delay 50 ctrl+q
+wait_until 10 bash -c "! kill -0 $app" || fail "vfocus-run did not end on Ctrl+Q"
+status=0
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "vfocus-run opened a run, took a drop and exited with status 0"

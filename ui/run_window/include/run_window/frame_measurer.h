@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace runwindow {
+
+/// What measuring one frame gives: the focuser position it was taken at and the width of its
+/// star images there.
+struct FrameReading {
+    double position = 0;
+    double width = 0;
+    /// The width's standard error, when the measurement gives one.
+    std::optional<double> error;
+    /// How many stars the width was measured on.
+    std::size_t stars = 0;
+};
+
+/// Measures the frame in the file at `path` (a name as the file system takes it). It runs on
+/// worker threads, several frames at a time, never on the interface's thread. It throws an
+/// exception derived from std::exception whose what() says why the frame cannot be measured.
+using FrameMeasurer = std::function<FrameReading(const std::string &path)>;
+
+/// The patterns of the file names that hold frames ("*.fits", "*.cr2" ...), in any case, for
+/// folder listings and file dialogs.
+QStringList frameNamePatterns();
+
+/// Whether the file at `path` holds a frame, by its name (frameNamePatterns), rather than a run.
+bool isFrameFile(const QString &path);
+
+/// The measurer vfocus-run uses for frames.
+FrameMeasurer programMeasurer();
+
+} // namespace runwindow

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "fit/reading.h"
+#include "run_window/frame_measurer.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runwindow {
+
+/// One row of the readings table: a reading of a run file, or a frame, being measured, measured
+/// or failed.
+struct RunEntry {
+    enum class State { measuring, measured, failed };
+    State state = State::measured;
+    /// The file the reading comes from, as messages name it: the run file or the frame.
+    QString source;
+    /// The line of the run file it is on; 0 for a frame.
+    std::size_t line = 0;
+    /// The frame's path, for a frame.
+    QString path;
+    /// The reading, once measured; its line is the run file's.
+    fit::Reading reading;
+    /// How many stars a frame's width was measured on.
+    std::optional<std::size_t> stars;
+    /// Whether the reading is fitted; the user leaves a reading out by clearing its check box.
+    bool included = true;
+    /// Why a frame failed, or what the fit says of this reading.
+    QString note;
+
+    /// Where the reading is: "run.csv:4", or the frame's name.
+    QString place() const;
+};
+
+/// The readings of the run on show, a row each in the order they came: the run file's order,
+/// or the frames' order of arrival. The first column's check box says whether a reading is
+/// fitted.
+class ReadingsModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column {
+        useColumn,
+        positionColumn,
+        widthColumn,
+        errorColumn,
+        starsColumn,
+        fileColumn,
+        noteColumn
+    };
+    static constexpr int columns = noteColumn + 1;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    /// Shows these rows in place of all others.
+    void reset(std::vector<RunEntry> entries = {});
+    /// Adds a row at the end and returns its number.
+    int append(RunEntry entry);
+    const RunEntry &entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
+    int size() const { return static_cast<int>(entries_.size()); }
+
+    void setMeasured(int row, const FrameReading &reading);
+    void setFailed(int row, const QString &reason);
+    void setIncluded(int row, bool included);
+    /// Shows these notes on the measured rows (a row number each), and clears the others'.
+    void setNotes(const std::vector<std::pair<int, QString>> &notes);
+
+    /// The measured readings that are checked, in row order, each with `line` set to its row
+    /// number + 1: a fit's notes about a reading name that line (see rowOfLine).
+    std::vector<fit::Reading> fittedReadings() const;
+    /// The row that fittedReadings gave `line`; -1 for line 0, which is about no reading.
+    static int rowOfLine(std::size_t line) { return static_cast<int>(line) - 1; }
+    /// How many rows are measured and checked, and how many measured and left out.
+    int includedCount() const { return included_; }
+    int leftOutCount() const { return leftOut_; }
+    /// Whether any row has a count of stars: frames do, run files' readings do not.
+    bool hasStars() const { return withStars_ > 0; }
+
+    /// "run.csv:4: text" or "frame_0003.fits: text": a message about the reading in `row` as
+    /// a message about its file names it.
+    std::string located(int row, const std::string &text) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+signals:
+    /// The readings to fit have changed: a check box, or a frame measured.
+    void readingsChanged();
+
+private:
+    void rowChanged(int row);
+    /// Adds the entry to the counts (`sign` 1) or takes it out of them (-1).
+    void count(const RunEntry &entry, int sign);
+
+    std::vector<RunEntry> entries_;
+    // Kept as rows change, so that a window can show them after every change of a long run.
+    int included_ = 0;
+    int leftOut_ = 0;
+    int withStars_ = 0;
+};
+
+} // namespace runwindow

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QTableView>
+
+namespace runwindow {
+
+/// The readings table. Space on any cell of a row leaves its reading out of the fit or takes it
+/// back, as a click on its check box does; a table alone toggles only from the check box's
+/// cell.
+class ReadingsView : public QTableView {
+    Q_OBJECT
+
+public:
+    using QTableView::QTableView;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace runwindow

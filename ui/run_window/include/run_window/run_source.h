@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace runwindow {
+
+/// What the window is asked to open.
+struct RunSource {
+    enum class Kind {
+        /// A file of readings, in any format the run file reader takes.
+        runFile,
+        /// Frames, measured one by one.
+        frames,
+        /// A folder whose frames are measured, and whose new frames are measured as they come.
+        folder,
+    };
+    Kind kind = Kind::runFile;
+    /// The run file or the folder alone, or the frames in the order given; each absolute, so
+    /// that no name is taken for standard input.
+    QStringList paths;
+    /// The name the window's title gives it: the file's or the folder's name, or "5 frames".
+    QString name;
+};
+
+/// Tells what `paths` are: one run file, frames (by their names, see isFrameFile), or one
+/// folder. Throws Error for no paths, or for a folder or a run file together with other paths;
+/// a path that does not exist is left to whatever reads it.
+RunSource sourceOf(const QStringList &paths);
+
+} // namespace runwindow

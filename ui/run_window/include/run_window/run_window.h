@@ -1,0 +1,121 @@
+#pragma once
+
+#include "fit/model.h"
+#include "fit/reading.h"
+#include "run_window/folder_watcher.h"
+#include "run_window/frame_measurer.h"
+#include "run_window/measure_queue.h"
+#include "run_window/readings_model.h"
+#include "run_window/run_fitter.h"
+#include "run_window/run_source.h"
+#include "runfile/run_file.h"
+#include "ui_run_window.h"
+
+#include <QMainWindow>
+#include <QThreadPool>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+
+namespace runwindow {
+
+/// The window of a whole focus run: the plot of its fits beside the table of its readings, the
+/// model chooser and the result. It opens a run file, frames or a folder of frames, which it
+/// watches for new ones; frames are measured, and runs fitted, off the interface's thread, and
+/// every change of the readings is fitted again at once.
+class RunWindow : public QMainWindow, private Ui::RunWindow {
+    Q_OBJECT
+
+public:
+    /// `measurer` measures the frames this window opens.
+    explicit RunWindow(FrameMeasurer measurer, QWidget *parent = nullptr);
+    ~RunWindow() override;
+
+    /// Opens what `paths` name (see sourceOf) in place of what is on show. What cannot be
+    /// opened is named in one message box, and what was on show stays.
+    void open(const QStringList &paths);
+    /// Writes the plot as vfocus-fit --plot draws it, an SVG or PNG picture by the name's
+    /// ending; a failure is named in a message box. Returns whether the file was written.
+    bool exportPlot(const QString &path);
+    /// Writes the run as delimited text (exportedRun); a failure is named in a message box.
+    /// Returns whether the file was written.
+    bool exportRun(const QString &path);
+
+    /// How long a new file in a watched folder must keep its size before it is measured.
+    void setSettleTime(std::chrono::milliseconds settleTime);
+    /// The models the chooser asks for: one, or all of them.
+    std::vector<fit::Model> chosenModels() const;
+
+signals:
+    /// The readings of a newly opened run are in the table (its frames may still be measured).
+    void opened();
+    /// The result and the plot show the fits of the readings as they are now.
+    void resultShown();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void setUpActions();
+    void setUpViews();
+
+    /// Shows a new, empty source, forgetting all that was on show.
+    void startSource(const RunSource &source);
+    void loadRunFile(const RunSource &source);
+    void showRunFile(const RunSource &source, runfile::RunLog log);
+    /// Shows the run of the file's log at `index`, as the run chooser chooses it.
+    void chooseRun(int index);
+    /// Shows the run of the file's log at `index` as `file` gives it to fit.
+    void showRun(std::size_t index, runfile::RunFile file, bool lastCompleted);
+    void addFrame(const QString &path);
+
+    void refit();
+    void showFits(const RunFits &fits);
+    /// A fit's message about the reading on `line` (0: the whole run), named as its file names it.
+    std::string located(std::size_t line, const std::string &text) const;
+
+    void selectRow(int row);
+    void currentRowChanged();
+    void toggleRow(int row);
+    void updateStatus();
+    void updateActions();
+
+    void chooseFilesToOpen();
+    void chooseFolderToOpen();
+    void choosePlotFile();
+    void chooseRunFile();
+    void showAbout();
+    /// Shows `text` in a message box of its own, as plain text, without waiting for it to close.
+    void showProblem(const QString &text);
+    QString dialogFolder() const;
+
+    // First, so that it is the last to go: the work it still runs holds copies of what it needs.
+    QThreadPool pool_;
+    ReadingsModel readings_;
+    MeasureQueue measureQueue_;
+    RunFitter fitter_;
+    FolderWatcher watcher_;
+    QLabel *statusText_ = nullptr;
+
+    RunSource source_;
+    bool hasSource_ = false;
+    /// Counts the run files asked for, so that only the last one asked for is shown.
+    quint64 loadRequest_ = 0;
+    bool loading_ = false;
+    /// Every run of the run file on show, for the run chooser.
+    runfile::RunLog log_;
+    /// About the run on show: the file's warnings, then the run's own.
+    std::vector<fit::Note> fileWarnings_;
+    std::optional<runfile::ReportFocus> reportFocus_;
+    /// How the result names the run, as vfocus-fit's report does.
+    std::string runTitle_;
+    QString lastFolder_;
+};
+
+} // namespace runwindow

@@ -1,0 +1,230 @@
+#include "run_window/readings_model.h"
+
+#include "number_text.h"
+#include "runfile/location.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace runwindow {
+namespace {
+
+bool isMeasured(const RunEntry &entry)
+{
+    return entry.state == RunEntry::State::measured;
+}
+
+} // namespace
+
+QString RunEntry::place() const
+{
+    return line == 0 ? source : source + u':' + QString::number(line);
+}
+
+void ReadingsModel::count(const RunEntry &entry, int sign)
+{
+    if (isMeasured(entry))
+        (entry.included ? included_ : leftOut_) += sign;
+    if (entry.stars)
+        withStars_ += sign;
+}
+
+void ReadingsModel::reset(std::vector<RunEntry> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    included_ = leftOut_ = withStars_ = 0;
+    for (const RunEntry &entry : entries_)
+        count(entry, 1);
+    endResetModel();
+    emit readingsChanged();
+}
+
+int ReadingsModel::append(RunEntry entry)
+{
+    const int row = size();
+    beginInsertRows({}, row, row);
+    count(entry, 1);
+    entries_.push_back(std::move(entry));
+    endInsertRows();
+    if (isMeasured(entries_.back()))
+        emit readingsChanged();
+    return row;
+}
+
+void ReadingsModel::rowChanged(int row)
+{
+    emit dataChanged(index(row, 0), index(row, columns - 1));
+}
+
+void ReadingsModel::setMeasured(int row, const FrameReading &reading)
+{
+    RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    count(entry, -1);
+    entry.state = RunEntry::State::measured;
+    entry.reading = {reading.position, reading.width, reading.error, 0};
+    entry.stars = reading.stars;
+    entry.note.clear();
+    count(entry, 1);
+    rowChanged(row);
+    emit readingsChanged();
+}
+
+void ReadingsModel::setFailed(int row, const QString &reason)
+{
+    RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    count(entry, -1);
+    entry.state = RunEntry::State::failed;
+    entry.note = reason;
+    count(entry, 1);
+    rowChanged(row);
+}
+
+void ReadingsModel::setIncluded(int row, bool included)
+{
+    RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    if (!isMeasured(entry) || entry.included == included)
+        return;
+    count(entry, -1);
+    entry.included = included;
+    count(entry, 1);
+    rowChanged(row);
+    emit readingsChanged();
+}
+
+void ReadingsModel::setNotes(const std::vector<std::pair<int, QString>> &notes)
+{
+    std::vector<QString> shown(entries_.size());
+    for (const auto &[row, note] : notes) {
+        QString &text = shown.at(static_cast<std::size_t>(row));
+        text = text.isEmpty() ? note : text + QStringLiteral("; ") + note;
+    }
+    // One signal for the rows whose notes changed, however many: a long run's fit may have
+    // thousands of notes.
+    int first = -1, last = -1;
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+        RunEntry &entry = entries_[row];
+        if (isMeasured(entry) && entry.note != shown[row]) {
+            entry.note = std::move(shown[row]);
+            last = static_cast<int>(row);
+            if (first < 0)
+                first = last;
+        }
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, noteColumn), index(last, noteColumn));
+}
+
+std::vector<fit::Reading> ReadingsModel::fittedReadings() const
+{
+    std::vector<fit::Reading> readings;
+    for (std::size_t row = 0; row < entries_.size(); ++row) {
+        const RunEntry &entry = entries_[row];
+        if (isMeasured(entry) && entry.included) {
+            readings.push_back(entry.reading);
+            readings.back().line = row + 1;
+        }
+    }
+    return readings;
+}
+
+std::string ReadingsModel::located(int row, const std::string &text) const
+{
+    const RunEntry &item = entry(row);
+    return runfile::located(QFile::encodeName(item.source).toStdString(), item.line, text);
+}
+
+int ReadingsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+int ReadingsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columns;
+}
+
+QVariant ReadingsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= size())
+        return {};
+    const RunEntry &entry = this->entry(index.row());
+    const bool measured = isMeasured(entry);
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (column) {
+        case positionColumn: return measured ? numberText(entry.reading.position) : QString();
+        case widthColumn: return measured ? numberText(entry.reading.width) : QString();
+        case errorColumn:
+            return measured && entry.reading.error ? numberText(*entry.reading.error) : QString();
+        case starsColumn: return entry.stars ? QString::number(*entry.stars) : QString();
+        case fileColumn: return entry.place();
+        case noteColumn:
+            return entry.state == RunEntry::State::measuring ? tr("measuring…") : entry.note;
+        }
+        return {};
+    case Qt::CheckStateRole:
+        if (column == useColumn && measured)
+            return entry.included ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::ToolTipRole:
+        if (column == useColumn && measured)
+            return entry.included ? tr("Fitted; clear to leave this reading out")
+                                  : tr("Left out of the fit");
+        if (column == fileColumn && !entry.path.isEmpty())
+            return entry.path;
+        if (column == noteColumn)
+            return data(index, Qt::DisplayRole);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column >= positionColumn && column <= starsColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::ForegroundRole:
+        if (measured && !entry.included)
+            return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        return {};
+    }
+    return {};
+}
+
+QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case useColumn: return tr("Fit");
+    case positionColumn: return tr("Position");
+    case widthColumn: return tr("Width");
+    case errorColumn: return tr("Error");
+    case starsColumn: return tr("Stars");
+    case fileColumn: return tr("File");
+    case noteColumn: return tr("Note");
+    }
+    return {};
+}
+
+Qt::ItemFlags ReadingsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == useColumn && isMeasured(entry(index.row())))
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool ReadingsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.column() != useColumn || role != Qt::CheckStateRole ||
+        !isMeasured(entry(index.row())))
+        return false;
+    setIncluded(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+} // namespace runwindow

@@ -1,0 +1,53 @@
+#include "run_window/run_export.h"
+
+#include "run_window/error.h"
+#include "runfile/delimited_writer.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace runwindow {
+
+std::string exportedRun(const ReadingsModel &readings)
+{
+    bool withErrors = false;
+    for (int row = 0; row < readings.size(); ++row) {
+        const RunEntry &entry = readings.entry(row);
+        withErrors =
+            withErrors || (entry.state == RunEntry::State::measured && entry.reading.error);
+    }
+    std::string text = runfile::delimitedHeader(withErrors) + '\n';
+    std::string leftOut;
+    for (int row = 0; row < readings.size(); ++row) {
+        const RunEntry &entry = readings.entry(row);
+        if (entry.state != RunEntry::State::measured)
+            continue;
+        const std::string line = runfile::delimitedLine(entry.reading, withErrors);
+        if (entry.included)
+            text += line + '\n';
+        else
+            leftOut += "# left out: " + line + '\n';
+    }
+    return text + leftOut;
+}
+
+void writeTextFile(const QString &path, const std::string &text)
+{
+    QSaveFile file(path);
+    const auto fail = [&path, &file] {
+        return Error("cannot write '" + QDir::toNativeSeparators(path).toStdString() +
+                     "': " + file.errorString().toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw fail();
+    // Qt 6.4's QSaveFile renames its file into place even when a write failed
+    // (https://bugreports.qt.io/browse/QTBUG-75077), so every byte is checked before commit().
+    if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.flush())
+        throw fail();
+    if (!file.commit())
+        throw fail();
+}
+
+} // namespace runwindow

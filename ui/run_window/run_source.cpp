@@ -1,0 +1,48 @@
+#include "run_window/run_source.h"
+
+#include "run_window/error.h"
+#include "run_window/frame_measurer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+
+namespace runwindow {
+namespace {
+
+std::string quoted(const QString &path)
+{
+    return "'" + QDir::toNativeSeparators(path).toStdString() + "'";
+}
+
+} // namespace
+
+RunSource sourceOf(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        throw Error("nothing to open: give a run file, frames or a folder of frames");
+    QStringList absolute;
+    for (const QString &path : paths)
+        absolute << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (paths.size() == 1) {
+        const QFileInfo file(absolute.front());
+        if (file.isDir())
+            return {RunSource::Kind::folder, absolute,
+                    file.fileName().isEmpty() ? absolute.front() : file.fileName()};
+        if (!isFrameFile(paths.front()))
+            return {RunSource::Kind::runFile, absolute, file.fileName()};
+        return {RunSource::Kind::frames, absolute, file.fileName()};
+    }
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isDir())
+            throw Error(quoted(path) + " is a folder, which opens by itself: give the folder "
+                                       "alone, or frames");
+        if (!isFrameFile(path))
+            throw Error(quoted(path) + " is not a frame, and a run file opens by itself: give "
+                                       "the run file alone, or frames");
+    }
+    return {RunSource::Kind::frames, absolute,
+            QObject::tr("%n frames", nullptr, int(paths.size()))};
+}
+
+} // namespace runwindow

@@ -1,0 +1,613 @@
+#include "run_window/run_window.h"
+
+#include "deliver_later.h"
+#include "fit/error.h"
+#include "number_text.h"
+#include "plot/error.h"
+#include "plot_draw/plot_file.h"
+#include "report/fit_figure.h"
+#include "report/fit_report.h"
+#include "report/run_choice.h"
+#include "run_window/error.h"
+#include "run_window/run_export.h"
+#include "runfile/location.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#ifndef VFOCUS_VERSION
+#error "VFOCUS_VERSION: the version the About box shows"
+#endif
+
+namespace runwindow {
+namespace {
+
+const QString modelAll = QStringLiteral("all");
+
+/// The readings alone, for readings no model could be fitted to.
+plot::Figure readingsFigure(const std::vector<fit::Reading> &readings)
+{
+    plot::Figure figure;
+    for (const fit::Reading &reading : readings)
+        figure.readings.push_back({reading.position, reading.width, reading.error, ""});
+    figure.title =
+        std::to_string(readings.size()) + (readings.size() == 1 ? " reading" : " readings");
+    return figure;
+}
+
+QString pointDescription(const RunEntry &entry)
+{
+    QString text = QObject::tr("Position %1\nWidth %2")
+                       .arg(numberText(entry.reading.position), numberText(entry.reading.width));
+    if (entry.reading.error)
+        text += QStringLiteral(" ± ") + numberText(*entry.reading.error);
+    if (entry.stars)
+        text += u'\n' + QObject::tr("%n stars", nullptr, int(*entry.stars));
+    text += u'\n' + entry.place();
+    if (!entry.included)
+        text += u'\n' + QObject::tr("Left out of the fit");
+    return text;
+}
+
+/// How the run chooser names a run of a night: "Run 2 · 2026-12-18 22:00 · Ha · 3.6 °C ·
+/// 2 readings · aborted", with what the file tells of it.
+QString runDescription(const runfile::FocusRun &run)
+{
+    QStringList parts{QObject::tr("Run %1").arg(run.number)};
+    if (!run.time.empty())
+        parts << QString::fromStdString(run.time.substr(0, 16)).replace(u'T', u' ');
+    if (!run.filter.empty())
+        parts << QString::fromStdString(run.filter);
+    if (run.temperature)
+        parts << numberText(*run.temperature) + QStringLiteral(" °C");
+    parts << QObject::tr("%n readings", nullptr, int(run.readings.size()));
+    if (!run.completed)
+        parts << QObject::tr("aborted");
+    return parts.join(QStringLiteral(" · "));
+}
+
+struct LoadedRuns {
+    std::optional<runfile::RunLog> log;
+    std::optional<fit::Error> error;
+};
+
+LoadedRuns readRunFile(const std::string &path)
+{
+    // No exception may leave the work: it would unwind through Qt.
+    try {
+        return {runfile::readRuns(path), std::nullopt};
+    } catch (const fit::Error &error) {
+        // runfile::Error among them: the file's own faults, located.
+        return {std::nullopt, error};
+    } catch (const std::exception &error) {
+        return {std::nullopt, fit::Error(error.what())};
+    }
+}
+
+} // namespace
+
+RunWindow::RunWindow(FrameMeasurer measurer, QWidget *parent)
+    : QMainWindow(parent), measureQueue_(std::move(measurer), pool_), fitter_(pool_)
+{
+    setupUi(this);
+    setAcceptDrops(true);
+    setUpViews();
+    setUpActions();
+
+    connect(&fitter_, &RunFitter::fitted, this, &RunWindow::showFits);
+    connect(&readings_, &ReadingsModel::readingsChanged, this, &RunWindow::refit);
+    connect(&readings_, &ReadingsModel::dataChanged, this, &RunWindow::updateActions);
+    connect(&readings_, &ReadingsModel::modelReset, this, &RunWindow::updateActions);
+    connect(&measureQueue_, &MeasureQueue::measured, this,
+            [this](quint64 row, const FrameReading &reading) {
+                readings_.setMeasured(static_cast<int>(row), reading);
+                updateStatus();
+            });
+    connect(&measureQueue_, &MeasureQueue::failed, this,
+            [this](quint64 row, const QString &reason) {
+                readings_.setFailed(static_cast<int>(row), reason);
+                updateStatus();
+            });
+    connect(&watcher_, &FolderWatcher::frameArrived, this, &RunWindow::addFrame);
+    updateActions();
+    updateStatus();
+}
+
+RunWindow::~RunWindow()
+{
+    measureQueue_.cancelAll();
+    pool_.waitForDone();
+}
+
+void RunWindow::setUpViews()
+{
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({640, 460});
+
+    for (const fit::Model model : fit::allModels())
+        modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
+    modelChooser->addItem(modelAll);
+    connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::refit);
+    runLabel->hide();
+    runChooser->hide();
+    connect(runChooser, &QComboBox::currentIndexChanged, this, &RunWindow::chooseRun);
+
+    readingsView->setModel(&readings_);
+    readingsView->verticalHeader()->hide();
+    // Rows as tall as a line of text, not as the style's default for editable cells.
+    readingsView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    readingsView->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    readingsView->horizontalHeader()->setStretchLastSection(true);
+    readingsView->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    readingsView->horizontalHeader()->setSectionResizeMode(ReadingsModel::noteColumn,
+                                                           QHeaderView::Interactive);
+    readingsView->setAcceptDrops(false);
+    connect(readingsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &RunWindow::currentRowChanged);
+
+    resultView->setAcceptDrops(false);
+    plotView->setDescriber([this](int row) { return pointDescription(readings_.entry(row)); });
+    connect(plotView, &PlotView::rowChosen, this, &RunWindow::selectRow);
+    connect(plotView, &PlotView::toggleRequested, this, &RunWindow::toggleRow);
+
+    statusText_ = new QLabel(this);
+    status->addWidget(statusText_, 1);
+}
+
+void RunWindow::setUpActions()
+{
+    actionOpen->setShortcuts(QKeySequence::Open);
+    actionOpen->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    actionOpenFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    actionOpenFolder->setIcon(QIcon::fromTheme(QStringLiteral("folder-open")));
+    actionExportPlot->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    actionExportPlot->setIcon(QIcon::fromTheme(QStringLiteral("image-x-generic")));
+    actionExportRun->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    actionExportRun->setIcon(QIcon::fromTheme(QStringLiteral("document-save-as")));
+    actionQuit->setShortcuts(QKeySequence::Quit);
+
+    connect(actionOpen, &QAction::triggered, this, &RunWindow::chooseFilesToOpen);
+    connect(actionOpenFolder, &QAction::triggered, this, &RunWindow::chooseFolderToOpen);
+    connect(actionExportPlot, &QAction::triggered, this, &RunWindow::choosePlotFile);
+    connect(actionExportRun, &QAction::triggered, this, &RunWindow::chooseRunFile);
+    connect(actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(actionAbout, &QAction::triggered, this, &RunWindow::showAbout);
+    connect(actionFitReading, &QAction::triggered, this, [this](bool checked) {
+        const QModelIndex current = readingsView->currentIndex();
+        if (current.isValid())
+            readings_.setIncluded(current.row(), checked);
+    });
+    connect(actionGoToPlot, &QAction::triggered, this,
+            [this] { plotView->setFocus(Qt::ShortcutFocusReason); });
+    connect(actionGoToReadings, &QAction::triggered, this,
+            [this] { readingsView->setFocus(Qt::ShortcutFocusReason); });
+    connect(actionGoToResult, &QAction::triggered, this,
+            [this] { resultView->setFocus(Qt::ShortcutFocusReason); });
+}
+
+void RunWindow::setSettleTime(std::chrono::milliseconds settleTime)
+{
+    watcher_.setSettleTime(settleTime);
+}
+
+std::vector<fit::Model> RunWindow::chosenModels() const
+{
+    const auto index = static_cast<std::size_t>(modelChooser->currentIndex());
+    if (index < fit::allModels().size())
+        return {fit::allModels()[index]};
+    return {fit::allModels().begin(), fit::allModels().end()};
+}
+
+void RunWindow::open(const QStringList &paths)
+{
+    RunSource source;
+    try {
+        source = sourceOf(paths);
+    } catch (const Error &error) {
+        showProblem(QString::fromStdString(error.message()));
+        return;
+    }
+    lastFolder_ = source.kind == RunSource::Kind::folder
+                      ? source.paths.front()
+                      : QFileInfo(source.paths.front()).absolutePath();
+    switch (source.kind) {
+    case RunSource::Kind::runFile: loadRunFile(source); break;
+    case RunSource::Kind::frames:
+        startSource(source);
+        for (const QString &frame : source.paths)
+            addFrame(frame);
+        emit opened();
+        break;
+    case RunSource::Kind::folder:
+        startSource(source);
+        watcher_.watch(source.paths.front());
+        emit opened();
+        break;
+    }
+    updateStatus();
+}
+
+void RunWindow::startSource(const RunSource &source)
+{
+    ++loadRequest_;
+    loading_ = false;
+    measureQueue_.cancelAll();
+    watcher_.stop();
+    source_ = source;
+    hasSource_ = true;
+    fileWarnings_.clear();
+    reportFocus_.reset();
+    runTitle_.clear();
+    log_ = {};
+    runLabel->hide();
+    runChooser->hide();
+    readings_.reset();
+    setWindowTitle(tr("Focus run") + QStringLiteral(" — ") + source.name);
+}
+
+void RunWindow::loadRunFile(const RunSource &source)
+{
+    const quint64 request = ++loadRequest_;
+    loading_ = true;
+    statusText_->setText(tr("Reading %1…").arg(source.name));
+    runThenDeliver(
+        pool_, this,
+        [path = QFile::encodeName(source.paths.front()).toStdString()] {
+            return readRunFile(path);
+        },
+        [this, request, source](LoadedRuns loaded) {
+            if (request != loadRequest_)
+                return;
+            loading_ = false;
+            if (loaded.log) {
+                showRunFile(source, std::move(*loaded.log));
+                return;
+            }
+            // Named as the reader's messages are, with the line where there is one.
+            showProblem(QString::fromStdString(
+                runfile::located(QDir::toNativeSeparators(source.paths.front()).toStdString(),
+                                 loaded.error->line(), loaded.error->message())));
+            updateStatus();
+        });
+}
+
+void RunWindow::showRunFile(const RunSource &source, runfile::RunLog log)
+{
+    // The run vfocus-fit fits of the same file: the only one, or the last that completed.
+    const bool several = log.runs.size() > 1;
+    const std::optional<std::size_t> last = report::lastCompletedRun(log);
+    const std::size_t chosen = !several ? 0 : last ? *last : log.runs.size() - 1;
+    runfile::RunFile file;
+    try {
+        // onlyRun says what is wrong with a file of no run.
+        file = several ? runfile::runToFit(log, chosen) : runfile::onlyRun(log);
+    } catch (const fit::Error &error) {
+        // A log of results only, with no readings to fit.
+        showProblem(QString::fromStdString(
+            runfile::located(QDir::toNativeSeparators(source.paths.front()).toStdString(),
+                             error.line(), error.message())));
+        updateStatus();
+        return;
+    }
+    startSource(source);
+    log_ = std::move(log);
+    const QSignalBlocker quiet(runChooser);
+    runChooser->clear();
+    for (const runfile::FocusRun &run : log_.runs)
+        runChooser->addItem(runDescription(run));
+    runLabel->setVisible(several);
+    runChooser->setVisible(several);
+    runChooser->setCurrentIndex(static_cast<int>(chosen));
+    showRun(chosen, std::move(file), several && last);
+    emit opened();
+}
+
+void RunWindow::chooseRun(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= log_.runs.size())
+        return;
+    const auto chosen = static_cast<std::size_t>(index);
+    try {
+        showRun(chosen, runfile::runToFit(log_, chosen), false);
+    } catch (const fit::Error &error) {
+        // A run of results only: nothing to fit, and the writer's result to show.
+        showRun(chosen,
+                runfile::RunFile{
+                    log_.format, {}, {{error.message(), error.line()}}, log_.runs[chosen].result},
+                false);
+    }
+}
+
+void RunWindow::showRun(std::size_t index, runfile::RunFile file, bool lastCompleted)
+{
+    const runfile::FocusRun &run = log_.runs[index];
+    fileWarnings_ = std::move(file.warnings);
+    if (const std::optional<fit::Note> aborted = report::abortedRunWarning(run))
+        fileWarnings_.push_back(*aborted);
+    reportFocus_ = std::move(file.report);
+    runTitle_ = report::runTitle(run, index + 1, log_.runs.size(), {}, lastCompleted);
+    std::vector<RunEntry> entries;
+    entries.reserve(file.readings.size());
+    for (const fit::Reading &reading : file.readings) {
+        RunEntry entry;
+        entry.source = source_.name;
+        entry.line = reading.line;
+        entry.reading = reading;
+        entries.push_back(std::move(entry));
+    }
+    readings_.reset(std::move(entries));
+    QString title = tr("Focus run") + QStringLiteral(" — ") + source_.name;
+    if (log_.runs.size() > 1)
+        title += QStringLiteral(", ") + tr("run %1").arg(index + 1);
+    setWindowTitle(title);
+    updateStatus();
+}
+
+void RunWindow::addFrame(const QString &path)
+{
+    RunEntry entry;
+    entry.state = RunEntry::State::measuring;
+    entry.source = QFileInfo(path).fileName();
+    entry.path = path;
+    const int row = readings_.append(std::move(entry));
+    measureQueue_.measure(static_cast<quint64>(row), path);
+    updateStatus();
+}
+
+void RunWindow::refit()
+{
+    // Asked at once on every change, so that the fitter drops any fit of readings that have
+    // changed since: a result shown always matches the table, row for row.
+    fitter_.fit(readings_.fittedReadings(), chosenModels());
+}
+
+std::string RunWindow::located(std::size_t line, const std::string &text) const
+{
+    if (line == 0)
+        return runfile::located(QFile::encodeName(source_.name).toStdString(), 0, text);
+    return readings_.located(ReadingsModel::rowOfLine(line), text);
+}
+
+void RunWindow::showFits(const RunFits &fits)
+{
+    report::FitReport report;
+    for (const fit::Note &note : fileWarnings_)
+        report.fileWarnings.push_back(
+            runfile::located(QFile::encodeName(source_.name).toStdString(), note.line, note.text));
+    report.report = reportFocus_;
+    report.runTitle = runTitle_;
+    std::vector<std::pair<int, QString>> notes;
+    bool anyFitted = false;
+    for (const ModelResult &result : fits.models) {
+        report::ModelOutcome outcome;
+        outcome.model = result.model;
+        std::vector<std::string> warnings;
+        if (result.fit) {
+            outcome.fit = result.fit;
+            anyFitted = true;
+            for (const fit::Note &note : result.fit->warnings) {
+                warnings.push_back(located(note.line, note.text));
+                if (note.line != 0)
+                    notes.emplace_back(ReadingsModel::rowOfLine(note.line),
+                                       QString::fromStdString(note.text));
+            }
+        } else {
+            outcome.error = located(result.error->line(), result.error->message());
+            outcome.errorLine = result.error->line();
+        }
+        report.fitWarnings.push_back(std::move(warnings));
+        report.outcomes.push_back(std::move(outcome));
+    }
+    readings_.setNotes(notes);
+
+    // The result as vfocus-fit reports the same readings: its output, then its messages.
+    std::string text = report::reportText(report);
+    if (fits.runError && readings_.size() > 0)
+        text += located(fits.runError->line(), fits.runError->message()) + '\n';
+    for (const report::ModelOutcome &outcome : report.outcomes)
+        if (!outcome.fit)
+            text += outcome.error + '\n';
+    for (const std::string &warning : report::distinctWarnings(report))
+        text += "warning: " + warning + '\n';
+    resultView->setPlainText(QString::fromStdString(text).trimmed());
+
+    std::vector<PlotPoint> points;
+    for (int row = 0; row < readings_.size(); ++row) {
+        const RunEntry &entry = readings_.entry(row);
+        if (entry.state == RunEntry::State::measured)
+            points.push_back({entry.reading.position, entry.reading.width, row, entry.included});
+    }
+    plotView->setFigure(fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
+                                              : readingsFigure(readings_.fittedReadings()),
+                        std::move(points));
+    updateActions();
+    updateStatus();
+    emit resultShown();
+}
+
+void RunWindow::selectRow(int row)
+{
+    readingsView->selectRow(row);
+    readingsView->scrollTo(readings_.index(row, 0));
+}
+
+void RunWindow::currentRowChanged()
+{
+    const QModelIndex current = readingsView->currentIndex();
+    plotView->setSelectedRow(current.isValid() ? current.row() : -1);
+    updateActions();
+}
+
+void RunWindow::toggleRow(int row)
+{
+    readings_.setIncluded(row, !readings_.entry(row).included);
+}
+
+void RunWindow::updateActions()
+{
+    // A column of stars only where there are stars to count.
+    readingsView->setColumnHidden(ReadingsModel::starsColumn, !readings_.hasStars());
+    const QModelIndex current = readingsView->currentIndex();
+    const bool measured =
+        current.isValid() && readings_.entry(current.row()).state == RunEntry::State::measured;
+    actionFitReading->setEnabled(measured);
+    actionFitReading->setChecked(measured && readings_.entry(current.row()).included);
+    const bool anyMeasured = readings_.includedCount() + readings_.leftOutCount() > 0;
+    actionExportPlot->setEnabled(!plotView->figure().readings.empty());
+    actionExportRun->setEnabled(anyMeasured);
+}
+
+void RunWindow::updateStatus()
+{
+    if (loading_)
+        return;
+    if (!hasSource_) {
+        statusText_->setText(tr("Open a run file, frames or a folder of frames."));
+        return;
+    }
+    QStringList parts;
+    parts << tr("%n readings fitted", nullptr, readings_.includedCount());
+    if (const int leftOut = readings_.leftOutCount())
+        parts << tr("%n left out", nullptr, leftOut);
+    if (const int waiting = measureQueue_.waiting())
+        parts << tr("%n frames being measured", nullptr, waiting);
+    if (!watcher_.folder().isEmpty())
+        parts << tr("watching %1 for new frames").arg(QDir::toNativeSeparators(watcher_.folder()));
+    statusText_->setText(parts.join(QStringLiteral(", ")));
+}
+
+void RunWindow::showProblem(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Focus run"), text, QMessageBox::Ok, this);
+    // A file name is shown as it is, never read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool RunWindow::exportPlot(const QString &path)
+{
+    try {
+        plot::writePlot(plotView->figure(), QFile::encodeName(path).toStdString());
+        return true;
+    } catch (const plot::Error &error) {
+        showProblem(QString::fromStdString(error.message()));
+    }
+    return false;
+}
+
+bool RunWindow::exportRun(const QString &path)
+{
+    try {
+        writeTextFile(path, exportedRun(readings_));
+        return true;
+    } catch (const Error &error) {
+        showProblem(QString::fromStdString(error.message()));
+    }
+    return false;
+}
+
+QString RunWindow::dialogFolder() const
+{
+    return lastFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::HomeLocation)
+                                 : lastFolder_;
+}
+
+void RunWindow::chooseFilesToOpen()
+{
+    auto *dialog = new QFileDialog(this, tr("Open a run file or frames"), dialogFolder());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters({tr("Run files and logs (*.csv *.tsv *.txt *.json *.analyze *.log)"),
+                            tr("Frames (%1)").arg(frameNamePatterns().join(u' ')),
+                            tr("All files (*)")});
+    connect(dialog, &QFileDialog::filesSelected, this, &RunWindow::open);
+    dialog->open();
+}
+
+void RunWindow::chooseFolderToOpen()
+{
+    auto *dialog = new QFileDialog(this, tr("Open a folder of frames"), dialogFolder());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &folder) { open({folder}); });
+    dialog->open();
+}
+
+void RunWindow::choosePlotFile()
+{
+    const QString svg = tr("SVG picture (*.svg)"), png = tr("PNG picture (*.png)");
+    auto *dialog = new QFileDialog(this, tr("Export the plot"), dialogFolder());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters({svg, png});
+    dialog->setDefaultSuffix(QStringLiteral("svg"));
+    dialog->selectFile(QFileInfo(source_.name).completeBaseName() + QStringLiteral(".svg"));
+    connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, png](const QString &filter) {
+        dialog->setDefaultSuffix(filter == png ? QStringLiteral("png") : QStringLiteral("svg"));
+    });
+    connect(dialog, &QFileDialog::fileSelected, this, &RunWindow::exportPlot);
+    dialog->open();
+}
+
+void RunWindow::chooseRunFile()
+{
+    auto *dialog = new QFileDialog(this, tr("Export the run"), dialogFolder());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters({tr("CSV file (*.csv)")});
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(QFileInfo(source_.name).completeBaseName() + QStringLiteral("-run.csv"));
+    connect(dialog, &QFileDialog::fileSelected, this, &RunWindow::exportRun);
+    dialog->open();
+}
+
+void RunWindow::showAbout()
+{
+    auto *box = new QMessageBox(
+        QMessageBox::Information, tr("About vfocus-run"),
+        tr("vfocus-run %1\n\nFits a curve through a whole focus run, read from a file or measured "
+           "from frames as they are taken, and shows the focuser position of best focus and how "
+           "far to trust it.")
+            .arg(QStringLiteral(VFOCUS_VERSION)),
+        QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void RunWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() &&
+        std::all_of(urls.begin(), urls.end(), [](const QUrl &url) { return url.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void RunWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->acceptProposedAction();
+}
+
+void RunWindow::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        paths << url.toLocalFile();
+    event->acceptProposedAction();
+    open(paths);
+}
+
+} // namespace runwindow
