@@ -35,8 +35,13 @@ for target in "${targets[@]}"; do
   # A FITS file is made of 2880-byte blocks: the smallest with pixels takes two.
   max_len=4096
   [ "$target" = read_frame_fuzzer ] && max_len=16384
+  # CFITSIO sizes its tables from the header and checks what calloc gives back; a header that
+  # claims an impossible table must get the NULL a real allocator returns, which CFITSIO turns
+  # into an error, not AddressSanitizer's abort.
+  allocator=
+  [ "$target" = read_frame_fuzzer ] && allocator=allocator_may_return_null=1
   echo "== $target for ${seconds}s"
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  if ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$allocator" "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -max_len="$max_len" -print_final_stats=1 -dict="fuzz/$target.dict" \
     -artifact_prefix="$artifacts/" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     passed=$((passed + 1))
