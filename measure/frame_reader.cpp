@@ -1,45 +1,19 @@
 // Tells a frame's format from its content: FITS begins with the card "SIMPLE  =", anything
 // else is offered to LibRaw, which knows the raw formats by their own signatures.
-
 #include "fits_reader.h"
+#include "frame_kind/frame_kind.h"
 #include "measure/error.h"
 #include "measure/frame.h"
 #include "raw_reader.h"
-
-#include <libraw/libraw.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace measure {
-
-namespace {
-
-bool beginsAsFits(const char (&start)[9], std::size_t got)
-{
-    return got == sizeof start && std::memcmp(start, "SIMPLE  =", sizeof start) == 0;
-}
-
-} // namespace
-
-bool isFrameFile(const std::string &path)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
-                                                          std::fclose);
-    if (!file)
-        return false;
-    char start[9] = {};
-    if (beginsAsFits(start, std::fread(start, 1, sizeof start, file.get())))
-        return true;
-    const auto raw = std::make_unique<LibRaw>();
-    return raw->open_file(path.c_str()) == LIBRAW_SUCCESS;
-}
 
 Frame readFrame(const std::string &path)
 {
@@ -60,7 +34,7 @@ Frame readFrame(const std::string &path)
     file.reset();
     if (got == 0)
         throw Error(path, "is empty");
-    if (beginsAsFits(start, got))
+    if (frame_kind::beginsAsFits(std::string_view(start, got)))
         return readFitsFile(path, bytes);
     return readRawFile(path, bytes);
 }

@@ -73,6 +73,20 @@ out=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 "$prefix/bin/vfocus-calc" 1000 2,5
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-fit" 2>/dev/null)
 [ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
   { echo "installed vfocus-fit said: $out"; exit 1; }
+# ... and their frame measuring module: a blank FITS frame of 16x16 pixels is measured and left
+# out for want of stars.
+{
+  for card in "SIMPLE  =                    T" "BITPIX  =                    8" \
+    "NAXIS   =                    2" "NAXIS1  =                   16" \
+    "NAXIS2  =                   16" "FOCUSPOS=                 1000" END; do
+    printf '%-80s' "$card"
+  done
+  head -c $((2880 - 7 * 80)) /dev/zero | tr '\0' ' '
+  head -c 2880 /dev/zero
+} >"$prefix/blank.fits"
+out=$("$prefix/bin/vfocus-fit" "$prefix/blank.fits" 2>&1 >/dev/null || true)
+[ "$(head -n 1 <<<"$out")" = "vfocus-fit: $prefix/blank.fits: no star can be measured: nothing stands out of the sky (detection at 2 times its noise); left out" ] ||
+  { echo "installed vfocus-fit measured no frame: $out"; exit 1; }
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-night" --model v - 2>/dev/null)
 [ "$(sed -n 3p <<<"$out")" = "1    -     -       -            1300 ± 0    1.0000  1 warning" ] ||
   { echo "installed vfocus-night said: $out"; exit 1; }

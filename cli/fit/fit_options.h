@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
-#include "frame_run.h"
+#include "cli/width_kind.h"
 
 #include "fit/model.h"
 

@@ -5,12 +5,12 @@
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_runs.h"
-#include "frame_run.h"
-#include "measure/frame.h"
+#include "frame_measuring.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
+#include "frame_kind/frame_kind.h"
 #include "plot/error.h"
 #include "report/fit_report.h"
 #include "runfile/location.h"
@@ -41,13 +41,10 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 /// The frames measured, as the run to fit. Throws fit::Error when they make no run.
 void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
 {
-    const cli::FrameRun measured = cli::measureRun(options.files, options.width, {});
+    cli::MeasuredFrames measured = cli::measureFramesWithModule(options.files, options.width);
     for (const std::string &message : measured.messages)
         std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
-    std::vector<fit::Reading> readings;
-    for (const cli::FrameReading &frame : measured.readings)
-        readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
-    run.emplace(std::move(readings));
+    run.emplace(std::move(measured.readings));
 }
 
 /// The chosen run of the files, as the run to fit, named in the report. Throws fit::Error when
@@ -236,7 +233,7 @@ int main(int argc, char **argv)
     // Frames are told from a run file by their content; a run file is one file.
     const bool frames = options.action == cli::CommandLine::Action::Run && !options.listModels &&
                         !options.listRuns && !options.run && !options.files.empty() &&
-                        measure::isFrameFile(options.files.front());
+                        frame_kind::isFrameFile(options.files.front());
     if (options.files.size() > 1 && !frames && !options.listRuns && !options.run)
         return cli::reportUsageError(
             "vfocus-fit",

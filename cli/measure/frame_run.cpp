@@ -1,7 +1,6 @@
 #include "frame_run.h"
 
 #include "cli/terminal_text.h"
-#include "cli/usage_error.h"
 #include "measure/error.h"
 #include "measure/measure_frames.h"
 
@@ -40,20 +39,6 @@ private:
 };
 
 } // namespace
-
-WidthKind widthKindFrom(const std::string &name)
-{
-    if (name == "hfr")
-        return WidthKind::hfr;
-    if (name == "fwhm")
-        return WidthKind::fwhm;
-    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
-}
-
-const char *widthKindName(WidthKind kind)
-{
-    return kind == WidthKind::hfr ? "hfr" : "fwhm";
-}
 
 std::optional<std::vector<double>> positionsFrom(const std::string &text)
 {

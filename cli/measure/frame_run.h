@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/width_kind.h"
 #include "measure/measurement.h"
 
 #include <optional>
@@ -7,13 +8,6 @@
 #include <vector>
 
 namespace cli {
-
-/// The star width a run is made of.
-enum class WidthKind { hfr, fwhm };
-
-/// The kind --width names, "hfr" or "fwhm". Throws UsageError for any other name.
-WidthKind widthKindFrom(const std::string &name);
-const char *widthKindName(WidthKind kind);
 
 /// A frame that gives a reading: its position and the chosen width.
 struct FrameReading {
