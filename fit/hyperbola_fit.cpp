@@ -1,97 +1,116 @@
-// w = a·√(1 + ((x - c)/b)²) by Levenberg–Marquardt (Eigen's port of MINPACK's lmder), in the
-// scaled positions u of the run: w = a·√(1 + ((u - c')/b')²) with c = centre + halfSpan·c' and
-// b = halfSpan·|b'|.
+// w = a·√(1 + ((x - c)/b)²) by Levenberg–Marquardt, in the scaled positions u of the run:
+// w = a·√(1 + ((u - c')/b')²) with c = centre + halfSpan·c' and b = halfSpan·|b'|. Each
+// iteration is one pass over the run at the trial parameters, which gives the sum of squared
+// residuals there and, should the step be taken, the 3 x 3 normal equations JᵀWJ and JᵀWr of
+// the next: the run is never held as an N x 3 Jacobian.
 
 #include "model_fits.h"
 
 #include "fit/error.h"
 #include "least_squares.h"
+#include "normal_equations.h"
 #include "number_text.h"
 #include "shapes.h"
 
 #include <Eigen/Dense>
-#include <unsupported/Eigen/NonLinearOptimization>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fit {
 
 namespace {
 
+using Parameters = std::array<double, 3>;
+
+/// What one pass over the run gives at parameters (a, b, c): the weighted sum of squared
+/// residuals, and the normal equations JᵀWJ and JᵀWr of the linearised model there.
+struct Pass {
+    long double sse = 0;
+    Matrix3L normal{};
+    Vector3L gradient{};
+};
+
 /// The power of two nearest above the largest width: the fit runs on widths in that unit, so
-/// that it takes the same steps whatever unit the widths are given in, and its tolerances and
-/// rank tests mean the same.
+/// that it takes the same steps whatever unit the widths are given in, and no square of a
+/// residual underflows.
 double widthUnitOf(const Run &run)
 {
-    const double largest = widthsOf(run).cwiseAbs().maxCoeff();
+    double largest = 0;
+    for (const double width : run.widths())
+        largest = std::max(largest, std::abs(width));
     int exponent = 0;
     std::frexp(largest, &exponent);
     return std::ldexp(1.0, exponent);
 }
 
-struct HyperbolaResiduals {
-    const Run &run;
-    Eigen::Map<const Eigen::VectorXd> roots;
-    Eigen::VectorXd widths;
-    double unit;
-
-    explicit HyperbolaResiduals(const Run &r)
-        : run(r), roots(rootWeightsOf(r)), widths(widthsOf(r) / widthUnitOf(r)),
-          unit(widthUnitOf(r))
-    {
-    }
-
-    Eigen::Index values() const { return widths.size(); }
-
-    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
-    {
-        for (Eigen::Index i = 0; i < widths.size(); ++i) {
-            const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
-            residuals[i] = roots[i] * (p[0] * std::sqrt(1 + t * t) - widths[i]);
-        }
-        return 0;
-    }
-
-    int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
-    {
-        for (Eigen::Index i = 0; i < widths.size(); ++i) {
-            const double t = (run.scaled(static_cast<std::size_t>(i)) - p[2]) / p[1];
-            const double h = std::sqrt(1 + t * t);
-            jacobian(i, 0) = roots[i] * h;
-            jacobian(i, 1) = -roots[i] * p[0] * t * t / (p[1] * h);
-            jacobian(i, 2) = -roots[i] * p[0] * t / (p[1] * h);
-        }
-        return 0;
-    }
-};
-
-/// A rough start taken from the data: the vertex at the lowest reading, a the lowest width, and
-/// b from how far the widths at the two ends of the run have grown.
-Eigen::VectorXd roughStartOf(const Run &run, const Eigen::VectorXd &widths)
+/// One pass at p, whose a is in widths of `unit`.
+template <bool weighted> Pass passAt(const Run &run, const Parameters &p, double unit)
 {
-    const auto width = [&](std::size_t i) { return widths[static_cast<Eigen::Index>(i)]; };
+    const double *widths = run.widths().data();
+    const double inverseUnit = 1 / unit;
+    const double a = p[0], c = p[2], inverseB = 1 / p[1];
+    const std::array<long double, 10> s =
+        blockSums<10>(run.size(), [&](std::size_t i, std::array<double, 10> &sums) {
+            const double t = (run.scaled(i) - c) * inverseB;
+            const double h = std::sqrt(1 + t * t);
+            const double w = weighted ? run.weight(i) : 1.0;
+            const double r = a * h - widths[i] * inverseUnit;
+            // ∂/∂a, ∂/∂b and ∂/∂c of a·h.
+            const double k = a * inverseB / h;
+            const double j0 = h, j1 = -k * t * t, j2 = -k * t;
+            const double wj0 = w * j0, wj1 = w * j1, wj2 = w * j2;
+            sums[0] += w * r * r;
+            sums[1] += wj0 * j0, sums[2] += wj0 * j1, sums[3] += wj0 * j2;
+            sums[4] += wj1 * j1, sums[5] += wj1 * j2, sums[6] += wj2 * j2;
+            sums[7] += wj0 * r, sums[8] += wj1 * r, sums[9] += wj2 * r;
+        });
+    return {s[0], symmetricOf(s[1], s[2], s[3], s[4], s[5], s[6]), {s[7], s[8], s[9]}};
+}
+
+Pass passAt(const Run &run, const Parameters &p, double unit)
+{
+    return run.weighted() ? passAt<true>(run, p, unit) : passAt<false>(run, p, unit);
+}
+
+/// A rough start taken from the data, in widths of `unit`: the vertex at the lowest reading, a
+/// the lowest width, and b from how far the widths at the two ends of the run have grown.
+Parameters roughStartOf(const Run &run, double unit)
+{
+    const std::vector<double> &widths = run.widths();
     std::size_t lowest = 0;
-    for (std::size_t i = 1; i < run.size(); ++i)
-        if (width(i) < width(lowest))
+    double highestWidth = widths[0];
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (widths[i] < widths[lowest])
             lowest = i;
-    const double highestWidth = widths.maxCoeff();
+        highestWidth = std::max(highestWidth, widths[i]);
+    }
     const double c = run.scaled(lowest);
+    const double lowestWidth = widths[lowest] / unit;
+    highestWidth /= unit;
     // A width of zero or below fits no hyperbola; start from a tenth of the highest instead.
-    const double a = width(lowest) > 0 ? width(lowest) : highestWidth > 0 ? highestWidth / 10 : 1;
+    const double a = lowestWidth > 0 ? lowestWidth : highestWidth > 0 ? highestWidth / 10 : 1;
     double bSum = 0;
     int bCount = 0;
-    for (const std::size_t end : {std::size_t{0}, run.size() - 1}) {
-        const double w = width(end);
+    // The run's two ends, wherever in it they are.
+    std::size_t first = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (run.scaled(i) < run.scaled(first))
+            first = i;
+        if (run.scaled(i) > run.scaled(last))
+            last = i;
+    }
+    for (const std::size_t end : {first, last}) {
+        const double w = widths[end] / unit;
         const double distance = std::abs(run.scaled(end) - c);
         if (w > a && distance > 0) {
             bSum += a * distance / std::sqrt(w * w - a * a);
             ++bCount;
         }
     }
-    Eigen::VectorXd start(3);
-    start << a, bCount > 0 ? bSum / bCount : 1.0, c;
-    return start;
+    return {a, bCount > 0 ? bSum / bCount : 1.0, c};
 }
 
 /// The start: squared, the hyperbola is the parabola w² = a² + (a/b)²·(u - c)², which linear
@@ -99,7 +118,7 @@ Eigen::VectorXd roughStartOf(const Run &run, const Eigen::VectorXd &widths)
 /// leaves Levenberg–Marquardt only a few steps. A start needs no more than a thousand or so
 /// readings spread over the run. Where that parabola has no minimum above zero, the rough start
 /// instead.
-Eigen::VectorXd startOf(const Run &run, const HyperbolaResiduals &residuals)
+Parameters startOf(const Run &run, double unit)
 {
     const std::size_t stride = std::max<std::size_t>(1, run.size() / 1024);
     const auto n = static_cast<Eigen::Index>((run.size() + stride - 1) / stride);
@@ -108,9 +127,10 @@ Eigen::VectorXd startOf(const Run &run, const HyperbolaResiduals &residuals)
     for (Eigen::Index row = 0; row < n; ++row) {
         const auto i = static_cast<Eigen::Index>(static_cast<std::size_t>(row) * stride);
         const double u = run.scaled(static_cast<std::size_t>(i));
-        const double root = residuals.roots[i];
+        const double root = run.rootWeight(static_cast<std::size_t>(i));
+        const double width = run.widths()[static_cast<std::size_t>(i)] / unit;
         design.row(row) << root, u * root, u * u * root;
-        squares[row] = residuals.widths[i] * residuals.widths[i] * root;
+        squares[row] = width * width * root;
     }
     const LinearSolution squared = solveLeastSquares(design, squares);
     if (squared.fullRank && squared.coefficients[2] > 0) {
@@ -118,70 +138,143 @@ Eigen::VectorXd startOf(const Run &run, const HyperbolaResiduals &residuals)
         const double c = -squared.coefficients[1] / (2 * gamma);
         const double a2 = squared.coefficients[0] - gamma * c * c;
         if (a2 > 0 && std::isfinite(a2) && std::isfinite(c)) {
-            Eigen::VectorXd start(3);
-            start << std::sqrt(a2), std::sqrt(a2 / gamma), c;
-            return start;
+            return {std::sqrt(a2), std::sqrt(a2 / gamma), c};
         }
     }
-    return roughStartOf(run, residuals.widths);
+    return roughStartOf(run, unit);
+}
+
+/// Where Levenberg–Marquardt ended, with the pass there and how many passes it took.
+struct Minimum {
+    Parameters p;
+    Pass pass;
+    int evaluations = 0;
+    bool converged = false;
+};
+
+/// Levenberg–Marquardt from `p`, with Marquardt's scaling of the damping by the diagonal of
+/// JᵀWJ. It has converged when a step taken reduces the SSE by no more than a relative 10⁻¹²,
+/// as the linear model predicted, or when the next step changes the parameters by no more than
+/// a relative 10⁻¹², each scaled by its column of J: beyond that double precision cannot improve
+/// the fit; or when the curve meets the readings to within rounding.
+Minimum minimise(const Run &run, Parameters p, double unit)
+{
+    constexpr int mostEvaluations = 2000;
+    constexpr long double tolerance = 1e-12L;
+    const long double exact =
+        std::numeric_limits<double>::epsilon() * (run.totalSumOfSquares() / unit / unit);
+    Minimum minimum{p, passAt(run, p, unit), 1, false};
+    Pass &pass = minimum.pass;
+    long double damping = 1e-3L;
+    while (minimum.evaluations < mostEvaluations) {
+        // A curve through every reading to within rounding: R² is 1 in double precision,
+        // however the parameters would still move.
+        if (!(pass.sse > exact)) {
+            minimum.converged = pass.sse <= exact;
+            break;
+        }
+        Matrix3L damped = pass.normal;
+        for (std::size_t i = 0; i < 3; ++i)
+            damped[i][i] += damping * std::max(pass.normal[i][i], 1e-300L);
+        const std::optional<Cholesky3> factor = Cholesky3::of(damped);
+        if (!factor) {
+            damping *= 10;
+            if (damping > 1e30L)
+                break;
+            continue;
+        }
+        const Vector3L step =
+            factor->solve({-pass.gradient[0], -pass.gradient[1], -pass.gradient[2]});
+        // Sizes measured as MINPACK measures them, scaled by the columns' norms √(JᵀWJ)ᵢᵢ.
+        long double stepSize = 0;
+        long double size = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const long double scale = std::sqrt(pass.normal[i][i]);
+            stepSize += scale * scale * step[i] * step[i];
+            size += scale * scale * minimum.p[i] * minimum.p[i];
+        }
+        if (stepSize <= tolerance * tolerance * size) {
+            minimum.converged = true;
+            break;
+        }
+        Parameters trial{};
+        for (std::size_t i = 0; i < 3; ++i)
+            trial[i] = minimum.p[i] + static_cast<double>(step[i]);
+        const Pass next = passAt(run, trial, unit);
+        ++minimum.evaluations;
+        if (next.sse < pass.sse) {
+            // What the linear model promised: -(2·gᵀδ + δᵀ·JᵀWJ·δ).
+            long double predicted = 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                long double row = 0;
+                for (std::size_t j = 0; j < 3; ++j)
+                    row += pass.normal[i][j] * step[j];
+                predicted -= step[i] * (2 * pass.gradient[i] + row);
+            }
+            const long double actual = pass.sse - next.sse;
+            const bool settled =
+                actual <= tolerance * pass.sse && predicted <= tolerance * pass.sse;
+            minimum.p = trial;
+            pass = next;
+            damping /= 10;
+            if (settled) {
+                minimum.converged = true;
+                break;
+            }
+        } else {
+            damping *= 10;
+        }
+    }
+    return minimum;
 }
 
 } // namespace
 
 Solution fitHyperbola(const Run &run)
 {
-    HyperbolaResiduals residuals(run);
-    Eigen::VectorXd p = startOf(run, residuals);
-    Eigen::LevenbergMarquardt<HyperbolaResiduals> solver(residuals);
-    solver.parameters.xtol = 1e-12;
-    solver.parameters.ftol = 1e-12;
-    solver.parameters.maxfev = 2000;
-    const Eigen::LevenbergMarquardtSpace::Status status = solver.minimize(p);
-    // The three "tolerance too small" ends mean the fit cannot improve in double precision: it
-    // is as converged as it can be.
-    using Eigen::LevenbergMarquardtSpace::Status;
-    const bool converged = status == Status::RelativeReductionTooSmall ||
-                           status == Status::RelativeErrorTooSmall ||
-                           status == Status::RelativeErrorAndReductionTooSmall ||
-                           status == Status::CosinusTooSmall || status == Status::FtolTooSmall ||
-                           status == Status::XtolTooSmall || status == Status::GtolTooSmall;
-    if (!converged || !p.allFinite() || p[1] == 0)
-        throw Error("the hyperbola fit did not converge in " + std::to_string(solver.nfev) +
+    const double unit = widthUnitOf(run);
+    Minimum minimum = minimise(run, startOf(run, unit), unit);
+    Parameters &p = minimum.p;
+    const bool finite = std::all_of(p.begin(), p.end(), [](double v) { return std::isfinite(v); });
+    if (!minimum.converged || !finite || p[1] == 0)
+        throw Error("the hyperbola fit did not converge in " + std::to_string(minimum.evaluations) +
                     " evaluations; the readings may not follow a hyperbola: check them, or "
                     "fit another model");
     // Back to the widths' own unit.
-    p[0] *= residuals.unit;
+    p[0] *= unit;
     if (!(p[0] > 0))
         throw Error("the hyperbola fit gives a minimum width a = " + numberText(p[0]) +
                     ", not above zero; the readings do not follow a hyperbola");
-    // b enters squared: its sign is free, and the model's b is the positive one.
-    const double bSign = p[1] < 0 ? -1 : 1;
-    p[1] = std::abs(p[1]);
-
-    // The covariance comes from the triangular factor of the solver's last Jacobian, J·P = Q·R,
-    // so JᵀJ = (R·Pᵀ)ᵀ(R·Pᵀ): factorising the 3 x 3 R·Pᵀ gives (JᵀJ)⁻¹ without another pass
-    // over the run. That Jacobian is the one of the last step's start, which at convergence
-    // differs from the solution by less than the tolerance.
-    const Eigen::MatrixXd r = solver.fjac.topLeftCorner(3, 3).triangularView<Eigen::Upper>();
-    const std::optional<Eigen::MatrixXd> inverseNormal =
-        inverseNormalOfColumns(r * solver.permutation.transpose());
-    if (!inverseNormal)
+    // The covariance is (JᵀWJ)⁻¹ at the solution, which the last pass gave.
+    const std::optional<Cholesky3> factor = Cholesky3::of(minimum.pass.normal);
+    if (!factor)
         throw Error("the hyperbola fit is degenerate: its parameters cannot all be told apart "
                     "from these readings; fit another model");
+    // b enters squared: its sign is free, and the model's b is the positive one. In the
+    // widths' own unit J = J'·diag(1, unit, unit), and turning b turns the signs of its
+    // covariances.
+    const Eigen::Vector3d toUnit(1, (p[1] < 0 ? -1 : 1) / unit, 1 / unit);
+    const Eigen::MatrixXd inverseNormal =
+        toUnit.asDiagonal() * factor->inverse() * toUnit.asDiagonal();
+    p[1] = std::abs(p[1]);
 
     Solution solution;
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
-    // In the widths' own unit, J = J'·diag(1, unit, unit); and for the positive b.
-    const Eigen::Vector3d toUnit(1, bSign / residuals.unit, 1 / residuals.unit);
-    solution.inverseNormal = toUnit.asDiagonal() * *inverseNormal * toUnit.asDiagonal();
-    // The Jacobian at the solution, for the readings' leverages, in the widths' own unit too.
-    Eigen::VectorXd scaledP = p;
-    scaledP[0] /= residuals.unit;
-    solution.jacobian.resize(static_cast<Eigen::Index>(run.size()), 3);
-    residuals.df(scaledP, solution.jacobian);
-    solution.jacobian =
-        solution.jacobian * Eigen::Vector3d(1, residuals.unit, residuals.unit).asDiagonal();
+    solution.inverseNormal = inverseNormal;
+    solution.jacobianRows = [&run, a = p[0], b = p[1], c = p[2]](std::size_t first,
+                                                                 JacobianRows &rows) {
+        for (Eigen::Index k = 0; k < rows.rows(); ++k) {
+            const std::size_t i = first + static_cast<std::size_t>(k);
+            const double t = (run.scaled(i) - c) / b;
+            const double h = std::sqrt(1 + t * t);
+            const double root = run.rootWeight(i);
+            const double slope = root * a / (b * h);
+            rows(k, 0) = root * h;
+            rows(k, 1) = -slope * t * t;
+            rows(k, 2) = -slope * t;
+        }
+    };
     solution.scaled = valuesOf(HyperbolaShape{.a = p[0], .b = p[1], .c = p[2]});
     solution.parameters = valuesOf(HyperbolaShape{
         .a = p[0], .b = p[1] * run.halfSpan(), .c = run.centre() + run.halfSpan() * p[2]});

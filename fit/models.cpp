@@ -110,7 +110,10 @@ std::span<const std::string_view> parameterNames(Model model) noexcept
 Fit fitModel(Model model, const Run &run)
 {
     const ModelRow &row = rowOf(model);
-    return finishFit(row, run, row.fit(run));
+    // v and trend split the run where it turns; the other models need no order.
+    const bool needsOrder = model == Model::v || model == Model::trend;
+    const Run &fitted = needsOrder ? run.inPositionOrder() : run;
+    return finishFit(row, fitted, row.fit(fitted));
 }
 
 double widthAt(const Fit &fit, double position) noexcept

@@ -4,6 +4,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -19,13 +20,60 @@ void requireFinite(double value, const char *what, std::size_t line)
                     line);
 }
 
-void check(const std::vector<Reading> &readings)
+/// `readings` sorted by position, readings at one position in file order. Sorts (position,
+/// index) pairs, which sit side by side, rather than the readings themselves.
+std::vector<Reading> sortedByPosition(const std::vector<Reading> &readings)
 {
-    if (readings.size() < 3)
-        throw Error("only " + std::to_string(readings.size()) +
-                    (readings.size() == 1 ? " usable reading" : " usable readings") +
+    const std::size_t n = readings.size();
+    std::vector<std::pair<double, std::size_t>> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = {readings[i].position, i};
+    std::sort(order.begin(), order.end());
+    std::vector<Reading> sorted;
+    sorted.reserve(n);
+    for (const auto &[position, index] : order)
+        sorted.push_back(readings[index]);
+    return sorted;
+}
+
+} // namespace
+
+Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
+{
+    surveyReadings();
+    scalePositions();
+    weighReadings();
+    sumWidths();
+    warnUnlessBracketed();
+}
+
+const Run &Run::inPositionOrder() const
+{
+    if (arrivedInOrder_)
+        return *this;
+    if (!ordered_)
+        ordered_ = std::make_shared<const Run>(sortedByPosition(readings_));
+    return *ordered_;
+}
+
+void Run::surveyReadings()
+{
+    const std::size_t n = size();
+    if (n < 3)
+        throw Error("only " + std::to_string(n) +
+                    (n == 1 ? " usable reading" : " usable readings") +
                     "; a fit needs at least 3, taken across focus");
-    for (const Reading &reading : readings) {
+    // One pass: each value checked, in file order; the widths and the positions (scaled later)
+    // copied side by side; and the order, the ends and the first three positions that differ.
+    widths_.resize(n);
+    scaled_.resize(n);
+    const Reading &first = readings_.front();
+    bool widthsDiffer = false;
+    lowest_ = highest_ = first.position;
+    std::array<double, 3> distinct{first.position};
+    std::size_t distinctCount = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Reading &reading = readings_[i];
         requireFinite(reading.position, "position", reading.line);
         requireFinite(reading.width, "width", reading.line);
         if (reading.error) {
@@ -34,102 +82,78 @@ void check(const std::vector<Reading> &readings)
                 throw Error("the width error " + numberText(*reading.error) +
                                 " is negative; give its size, or leave it out",
                             reading.line);
+            if (*reading.error > 0)
+                ++withError_;
         }
+        widths_[i] = reading.width;
+        scaled_[i] = reading.position;
+        widthsDiffer = widthsDiffer || reading.width != first.width;
+        const double position = reading.position;
+        arrivedInOrder_ = arrivedInOrder_ && !(i > 0 && position < readings_[i - 1].position);
+        if (position < lowest_) {
+            lowest_ = position;
+            lowestEnd_ = i;
+        }
+        if (position >= highest_) {
+            highest_ = position;
+            highestEnd_ = i;
+        }
+        const auto seen = distinct.begin() + static_cast<std::ptrdiff_t>(distinctCount);
+        if (distinctCount < 3 && std::find(distinct.begin(), seen, position) == seen)
+            distinct[distinctCount++] = position;
     }
-    const auto differs = [&](auto field) {
-        return std::any_of(readings.begin(), readings.end(), [&](const Reading &reading) {
-            return field(reading) != field(readings.front());
-        });
-    };
-    const std::string count = std::to_string(readings.size());
-    if (!differs([](const Reading &reading) { return reading.position; }))
-        throw Error("all " + count + " readings are at position " +
-                    numberText(readings.front().position) +
+    const std::string count = std::to_string(n);
+    if (distinctCount == 1)
+        throw Error("all " + count + " readings are at position " + numberText(first.position) +
                     "; a fit needs readings taken at different positions");
-    if (!differs([](const Reading &reading) { return reading.width; }))
-        throw Error("all " + count + " widths are " + numberText(readings.front().width) +
+    if (!widthsDiffer)
+        throw Error("all " + count + " widths are " + numberText(first.width) +
                     "; a fit needs widths that change across focus");
-}
-
-} // namespace
-
-Run::Run(std::vector<Reading> readings) : sorted_(std::move(readings))
-{
-    check(sorted_);
-    sortByPosition();
-    scalePositions();
-    weighReadings();
-    sumWidths();
-    warnUnlessBracketed();
-}
-
-void Run::sortByPosition()
-{
-    const auto byPosition = [](const Reading &a, const Reading &b) {
-        return a.position < b.position;
-    };
-    // Runs usually arrive in order; stable_sort keeps readings at one position in file order.
-    if (!std::is_sorted(sorted_.begin(), sorted_.end(), byPosition))
-        std::stable_sort(sorted_.begin(), sorted_.end(), byPosition);
     // Three parameters or more need three positions or more: readings at two positions fix two
     // widths, through which every curve of a model passes alike.
-    const auto above =
-        std::upper_bound(sorted_.begin(), sorted_.end(), sorted_.front(), byPosition);
-    if (std::upper_bound(above, sorted_.end(), *above, byPosition) == sorted_.end())
-        throw Error("the readings are at only 2 positions, " +
-                    numberText(sorted_.front().position) + " and " +
-                    numberText(sorted_.back().position) +
-                    "; a fit needs readings at 3 or more positions");
+    if (distinctCount < 3)
+        throw Error("the readings are at only 2 positions, " + numberText(lowest_) + " and " +
+                    numberText(highest_) + "; a fit needs readings at 3 or more positions");
 }
 
 void Run::scalePositions()
 {
-    const double lowest = sorted_.front().position;
-    const double highest = sorted_.back().position;
     // The midpoint and half the span, each formed so that neither overflows.
-    centre_ = lowest / 2 + highest / 2;
-    halfSpan_ = highest / 2 - lowest / 2;
+    centre_ = lowest_ / 2 + highest_ / 2;
+    halfSpan_ = highest_ / 2 - lowest_ / 2;
     if (!(halfSpan_ > 0))
-        throw Error("the positions " + numberText(lowest) + " and " + numberText(highest) +
+        throw Error("the positions " + numberText(lowest_) + " and " + numberText(highest_) +
                     " are too close together to fit");
-    scaled_.resize(sorted_.size());
-    widths_.resize(sorted_.size());
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        scaled_[i] = (sorted_[i].position - centre_) / halfSpan_;
-        widths_[i] = sorted_[i].width;
-    }
+    for (double &position : scaled_)
+        position = (position - centre_) / halfSpan_;
 }
 
 void Run::weighReadings()
 {
-    const std::size_t n = sorted_.size();
-    const auto withError = static_cast<std::size_t>(
-        std::count_if(sorted_.begin(), sorted_.end(),
-                      [](const Reading &reading) { return reading.error && *reading.error > 0; }));
+    const std::size_t n = size();
+    const std::size_t withError = withError_;
     weighted_ = withError == n;
-    weights_.assign(n, 1.0);
     if (weighted_) {
         // Only the errors' ratios matter to a fit: measured against the smallest, scaled by a
         // power of two, which is exact, they weigh the same in any unit, and the largest weight
         // is at most 4, so that no sum of weights overflows.
         const Reading &smallest = *std::min_element(
-            sorted_.begin(), sorted_.end(),
+            readings_.begin(), readings_.end(),
             [](const Reading &a, const Reading &b) { return *a.error < *b.error; });
         int exponent = 0;
         std::frexp(*smallest.error, &exponent);
+        weights_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const double relative = std::ldexp(*sorted_[i].error, -exponent);
+            const Reading &at = readings_[i];
+            const double relative = std::ldexp(*at.error, -exponent);
             weights_[i] = 1 / (relative * relative);
             if (!std::isnormal(weights_[i]))
-                throw Error("the width error " + numberText(*sorted_[i].error) +
+                throw Error("the width error " + numberText(*at.error) +
                                 " is too large beside the smallest, " +
                                 numberText(*smallest.error) + ", to weigh the reading by",
-                            sorted_[i].line);
+                            at.line);
         }
     }
-    rootWeights_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        rootWeights_[i] = std::sqrt(weights_[i]);
     if (!weighted_ && withError > 0) {
         warnings_.push_back({"only " + std::to_string(withError) + " of " + std::to_string(n) +
                              " readings have a positive width error; the fit is unweighted"});
@@ -138,22 +162,25 @@ void Run::weighReadings()
 
 void Run::sumWidths()
 {
+    // West's weighted running mean and sum of squared deviations: one pass, and no sum of
+    // squares of the widths themselves to cancel.
     double weightSum = 0;
-    double weightedWidthSum = 0;
-    double largest = 0;
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        weightSum += weights_[i];
-        weightedWidthSum += weights_[i] * widths_[i];
-        largest = std::max(largest, std::abs(widths_[i]));
-    }
-    meanWidth_ = weightedWidthSum / weightSum;
-    totalSumOfSquares_ = 0;
+    double mean = 0;
+    double squares = 0;
     double sumOfSquares = 0;
-    for (std::size_t i = 0; i < sorted_.size(); ++i) {
-        const double deviation = widths_[i] - meanWidth_;
-        totalSumOfSquares_ += weights_[i] * deviation * deviation;
-        sumOfSquares += weights_[i] * widths_[i] * widths_[i];
+    double largest = 0;
+    for (std::size_t i = 0; i < size(); ++i) {
+        const double w = weight(i);
+        const double width = widths_[i];
+        weightSum += w;
+        const double deviation = width - mean;
+        mean += w / weightSum * deviation;
+        squares += w * deviation * (width - mean);
+        sumOfSquares += w * width * width;
+        largest = std::max(largest, std::abs(width));
     }
+    meanWidth_ = mean;
+    totalSumOfSquares_ = squares;
     // Every model sums squared widths: where they overflow, or the squares of the widths'
     // changes underflow, no fit is worth making.
     if (!std::isfinite(meanWidth_) || !std::isfinite(sumOfSquares) ||
@@ -167,27 +194,20 @@ void Run::sumWidths()
 
 void Run::warnUnlessBracketed()
 {
-    // The first reading of the lowest width, and the last: a run whose lowest width is at one
-    // end may not reach focus at all.
-    const std::size_t n = sorted_.size();
-    std::size_t first = 0;
-    std::size_t last = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if (sorted_[i].width < sorted_[first].width)
-            first = last = i;
-        else if (sorted_[i].width == sorted_[first].width)
-            last = i;
-    }
-    if (first == 0)
+    // A run whose lowest width is at one end may not reach focus at all.
+    const double lowestWidth = *std::min_element(widths_.begin(), widths_.end());
+    const Reading &lowEnd = readings_[lowestEnd_];
+    const Reading &highEnd = readings_[highestEnd_];
+    if (lowEnd.width == lowestWidth)
         warnings_.push_back({"the lowest width is at the lowest position, " +
-                                 numberText(sorted_.front().position) +
+                                 numberText(lowEnd.position) +
                                  ": focus is not bracketed and may lie below the run",
-                             sorted_.front().line});
-    else if (last == n - 1)
+                             lowEnd.line});
+    else if (highEnd.width == lowestWidth)
         warnings_.push_back({"the lowest width is at the highest position, " +
-                                 numberText(sorted_.back().position) +
+                                 numberText(highEnd.position) +
                                  ": focus is not bracketed and may lie above the run",
-                             sorted_.back().line});
+                             highEnd.line});
 }
 
 } // namespace fit

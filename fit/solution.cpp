@@ -28,7 +28,7 @@ Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double>
         const auto reading = static_cast<std::size_t>(i);
         const double predicted = row.width(scaled, run.scaled(reading));
         quality.weightedResiduals[i] =
-            (run.widths()[reading] - predicted) * run.rootWeights()[reading];
+            (run.widths()[reading] - predicted) * run.rootWeight(reading);
     }
     quality.sse = quality.weightedResiduals.squaredNorm();
     quality.rSquared = 1 - quality.sse / run.totalSumOfSquares();
@@ -81,26 +81,51 @@ Outliers outliersOf(const Run &run, const Solution &solution, const Quality &qua
 {
     Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::Index p = solution.jacobian.cols();
+    const Eigen::Index p = solution.gradient.size();
     // Residuals at the level of rounding say nothing about any reading.
     if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
         return outliers;
     const auto degrees = static_cast<double>(n - p - 1);
     outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
-    const Eigen::VectorXd leverage = (solution.jacobian * solution.inverseNormal)
-                                         .cwiseProduct(solution.jacobian)
-                                         .rowwise()
-                                         .sum();
+    const double squaredThreshold = outliers.threshold * outliers.threshold;
+    // Of fixed largest sizes, so that no block's product allocates.
+    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, 4, 4> inverseNormal =
+        solution.inverseNormal;
+    JacobianRows rows;
+    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, jacobianBlock, 1> leverages;
     for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Index inBlock = i % jacobianBlock;
+        if (inBlock == 0) {
+            const Eigen::Index count = std::min(jacobianBlock, n - i);
+            if (solution.jacobianRows) {
+                rows.resize(count, p);
+                solution.jacobianRows(static_cast<std::size_t>(i), rows);
+            } else {
+                rows = solution.jacobian.middleRows(i, count);
+            }
+            leverages = (rows * inverseNormal).cwiseProduct(rows).rowwise().sum();
+        }
         const double residual = quality.weightedResiduals[i];
-        const double free = 1 - leverage[i];
+        const double leverage = leverages[inBlock];
+        const double free = 1 - leverage;
         if (!(free > 1e-12))
+            continue;
+        // Most readings lie well within the threshold: told so without a division or root.
+        const double square = residual * residual;
+        const double othersSseTimesFree = quality.sse * free - square;
+        if (othersSseTimesFree > 0 && square * degrees < squaredThreshold * othersSseTimesFree)
             continue;
         const double othersSse = std::max(quality.sse - residual * residual / free, 0.0);
         const double deleted = std::abs(residual) / std::sqrt(othersSse / degrees * free);
         if (deleted > outliers.threshold)
             outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
     }
+    // Named in position order, readings at one position in file order.
+    if (!run.inOrder())
+        std::stable_sort(outliers.readings.begin(), outliers.readings.end(),
+                         [&run](const auto &a, const auto &b) {
+                             return run.reading(a.first).position < run.reading(b.first).position;
+                         });
     return outliers;
 }
 
@@ -124,8 +149,8 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
     if (outliers.readings.size() > outliersNamedOneByOne) {
         std::string lines;
         for (std::size_t k = 0; k < 5; ++k)
-            lines += (k == 0 ? "" : ", ") +
-                     std::to_string(run.readings()[outliers.readings[k].first].line);
+            lines +=
+                (k == 0 ? "" : ", ") + std::to_string(run.reading(outliers.readings[k].first).line);
         warnings.push_back({std::to_string(outliers.readings.size()) +
                             " readings lie off the fitted " + name + ", their deleted residuals " +
                             threshold + ": lines " + lines + " and " +
@@ -133,7 +158,7 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
         return warnings;
     }
     for (const auto &[index, deleted] : outliers.readings) {
-        const Reading &reading = run.readings()[index];
+        const Reading &reading = run.reading(index);
         warnings.push_back({"the width " + numberText(reading.width) + " at position " +
                                 numberText(reading.position) + " lies off the fitted " + name +
                                 ": its deleted residual is " + fixedText(deleted, 1) +
@@ -150,9 +175,12 @@ Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run)
     return {run.widths().data(), static_cast<Eigen::Index>(run.size())};
 }
 
-Eigen::Map<const Eigen::VectorXd> rootWeightsOf(const Run &run)
+Eigen::VectorXd rootWeightsOf(const Run &run)
 {
-    return {run.rootWeights().data(), static_cast<Eigen::Index>(run.size())};
+    Eigen::VectorXd roots(static_cast<Eigen::Index>(run.size()));
+    for (std::size_t i = 0; i < run.size(); ++i)
+        roots[static_cast<Eigen::Index>(i)] = run.rootWeight(i);
+    return roots;
 }
 
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
@@ -174,8 +202,8 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
-    const double lowest = run.readings().front().position;
-    const double highest = run.readings().back().position;
+    const double lowest = run.lowestPosition();
+    const double highest = run.highestPosition();
     fit.extrapolated = fit.bestFocus < lowest || fit.bestFocus > highest;
 
     fit.warnings = run.warnings();
@@ -188,7 +216,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
              ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
     const Outliers outliers = outliersOf(run, solution, quality);
     for (const auto &outlier : outliers.readings)
-        fit.outliers.push_back(run.readings()[outlier.first]);
+        fit.outliers.push_back(run.reading(outlier.first));
     const std::vector<Note> own = qualityWarnings(row.name, run, quality, outliers, parameterCount);
     fit.warnings.insert(fit.warnings.end(), own.begin(), own.end());
     return fit;

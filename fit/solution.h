@@ -5,12 +5,19 @@
 
 #include <Eigen/Dense>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace fit {
+
+/// Consecutive rows of a weighted Jacobian, a block at a time: no model has more than four
+/// parameters.
+inline constexpr Eigen::Index jacobianBlock = 256;
+using JacobianRows =
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, jacobianBlock, 4>;
 
 /// What a model's own fitting hands on, in the scaled positions of Run::scaled: the rest of a
 /// Fit (residuals, R², sigma, the common warnings) is worked out the same way for every model.
@@ -26,6 +33,9 @@ struct Solution {
     /// reading.
     Eigen::MatrixXd inverseNormal;
     Eigen::MatrixXd jacobian;
+    /// Instead of `jacobian`, for a model that holds none: fills `rows` (sized already, at most
+    /// jacobianBlock of them) with the rows of the readings from `first` on.
+    std::function<void(std::size_t first, JacobianRows &rows)> jacobianRows;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;
@@ -52,6 +62,6 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution);
 /// The readings' widths, in position order.
 Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run);
 /// √weight of each reading, in position order: a least-squares row times it is weighted.
-Eigen::Map<const Eigen::VectorXd> rootWeightsOf(const Run &run);
+Eigen::VectorXd rootWeightsOf(const Run &run);
 
 } // namespace fit

@@ -10,9 +10,11 @@
 
 #include <fitsio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace measure {
 
@@ -233,10 +235,19 @@ Frame readFitsFile(const std::string &path, double fileBytes)
 
 Frame readFitsFrame(const void *data, std::size_t size, const std::string &name)
 {
-    // CFITSIO reads a memory file in place; it asks for a writable pointer but, opened
-    // read-only, never writes through it or reallocates.
+    // CFITSIO reads a memory file in place, a whole 2880-byte record at a time, also the last
+    // one: bytes that end inside a record are copied into whole records (filled with zeros),
+    // while the checks on what the data can hold go by the bytes given. It asks for a writable
+    // pointer but, opened read-only, never writes through it or reallocates.
+    constexpr std::size_t recordBytes = 2880;
+    std::vector<unsigned char> whole;
     void *memory = const_cast<void *>(data);
-    std::size_t memorySize = size;
+    if (size % recordBytes != 0) {
+        whole.assign((size / recordBytes + 1) * recordBytes, 0);
+        std::copy_n(static_cast<const unsigned char *>(data), size, whole.begin());
+        memory = whole.data();
+    }
+    std::size_t memorySize = size % recordBytes == 0 ? size : whole.size();
     fitsfile *raw = nullptr;
     int status = 0;
     if (fits_open_memfile(&raw, name.c_str(), READONLY, &memory, &memorySize, 0, nullptr,

@@ -119,19 +119,6 @@ const char *rejectionName(Rejection rejection) noexcept
     return "accepted";
 }
 
-char rejectionLetter(Rejection rejection) noexcept
-{
-    switch (rejection) {
-    case Rejection::none: return ' ';
-    case Rejection::saturated: return 'S';
-    case Rejection::edge: return 'E';
-    case Rejection::blended: return 'B';
-    case Rejection::tiny: return 'T';
-    case Rejection::faint: return 'F';
-    }
-    return ' ';
-}
-
 std::optional<FrameWidth> robustWidth(std::vector<double> values)
 {
     if (values.empty())

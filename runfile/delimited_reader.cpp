@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -159,7 +160,11 @@ public:
         run.number = 1;
         bool firstLine = true;
         Input::Line line;
-        while (input_.nextLine(line)) {
+        for (;;) {
+            if (firstReading_ && *delimiter_ != Delimiter::spaces && firstReading_->columns <= 3)
+                scanPlainLines(run.readings);
+            if (!input_.nextLine(line))
+                break;
             lineNumber_ = line.number;
             // The line itself keeps its tabs: a leading tab is an empty first cell.
             const std::string_view content = trimmed(line.text);
@@ -191,6 +196,75 @@ public:
     }
 
 private:
+    /// Reads the lines at hand that hold nothing but the first reading's number of numbers
+    /// between delimiters, with spaces around them at most, in one forward scan. It stops at
+    /// the first line that is anything else (a comment, a blank line, a quoted or empty cell, a
+    /// fault to name, a line that goes on beyond the bytes at hand), which the line-by-line
+    /// reading then takes: every line this accepts, that reading would read alike.
+    void scanPlainLines(std::vector<fit::Reading> &readings)
+    {
+        const std::string_view text = input_.rest();
+        const char *from = text.data();
+        const char *const end = from + text.size();
+        const char separator = *delimiter_ == Delimiter::tab         ? '\t'
+                               : *delimiter_ == Delimiter::semicolon ? ';'
+                                                                     : ',';
+        const std::size_t columns = firstReading_->columns;
+        const std::size_t firstLine = input_.byteLine();
+        std::size_t lines = 0;
+        const auto skipSpaces = [end](const char *&at) {
+            while (at < end && *at == ' ')
+                ++at;
+        };
+        const auto numberThen = [&](const char *&at, double &value, bool last) {
+            skipSpaces(at);
+            const auto [stop, error] = std::from_chars(at, end, value);
+            if (error != std::errc())
+                return false;
+            at = stop;
+            skipSpaces(at);
+            if (!last)
+                return at < end && *at++ == separator;
+            if (at < end && *at == '\r')
+                ++at;
+            return at < end && *at == '\n';
+        };
+        for (;;) {
+            const char *at = from;
+            fit::Reading reading;
+            double error = 0;
+            if (!numberThen(at, reading.position, false) ||
+                !numberThen(at, reading.width, columns == 2) || !(reading.width > 0) ||
+                (columns == 3 && !numberThen(at, error, true)) ||
+                static_cast<std::size_t>(at - from) > input_.limits().lineBytes)
+                break;
+            if (columns == 3)
+                reading.error = error;
+            reading.line = firstLine + lines;
+            input_.countReading(reading.line);
+            readings.push_back(reading);
+            ++lines;
+            from = at + 1;
+        }
+        const auto scanned = static_cast<std::size_t>(from - text.data());
+        input_.skip(scanned, lines);
+        if (!reserved_ && lines > 0) {
+            reserved_ = true;
+            reserveFor(readings, scanned / lines);
+        }
+    }
+
+    /// Makes room once for as many more readings as the rest of a file holds at the lines'
+    /// length so far, and a margin: a vector that grows by doubling holds its old and new
+    /// arrays at once. Room reserved beyond what the readings fill costs no memory.
+    void reserveFor(std::vector<fit::Reading> &readings, std::size_t lineBytes) const
+    {
+        const std::uint64_t more = input_.bytesBeyond() + input_.rest().size();
+        const std::uint64_t expected = more / lineBytes + more / lineBytes / 8 + 1024;
+        const std::uint64_t most = input_.limits().readings + 1;
+        readings.reserve(readings.size() + static_cast<std::size_t>(std::min(expected, most)));
+    }
+
     fit::Reading reading(std::string_view line)
     {
         const Cells cells = split(line, *delimiter_);
@@ -251,6 +325,8 @@ private:
     std::optional<Delimiter> delimiter_;
     /// The columns the header names, 0 without a header.
     std::size_t headerColumns_ = 0;
+    /// Whether scanPlainLines has made room for the readings yet.
+    bool reserved_ = false;
     /// Every line of readings has as many cells as the first.
     std::optional<FirstReading> firstReading_;
 };

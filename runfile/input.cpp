@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace runfile {
 
 namespace {
@@ -57,7 +59,18 @@ Input::Input(std::string_view text, const Limits &limits)
 {
 }
 
-Input::Input(std::FILE *file, const Limits &limits) : limits_(limits), file_(file) {}
+Input::Input(std::FILE *file, const Limits &limits) : limits_(limits), file_(file)
+{
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        fileBytes_ =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(status.st_size), limits.bytes);
+}
+
+std::uint64_t Input::bytesBeyond() const noexcept
+{
+    return fileBytes_ > taken_ ? fileBytes_ - taken_ : 0;
+}
 
 bool Input::fill()
 {
@@ -153,12 +166,11 @@ bool Input::nextLine(Line &line)
     return true;
 }
 
-void Input::countReading(std::size_t line)
+void Input::tooManyReadings(std::size_t line) const
 {
-    if (++readings_ > limits_.readings)
-        throw Error("the file holds more than " + std::to_string(limits_.readings) +
-                        " readings, the most vfocus-fit reads",
-                    line);
+    throw Error("the file holds more than " + std::to_string(limits_.readings) +
+                    " readings, the most vfocus-fit reads",
+                line);
 }
 
 void Input::lineTooLong() const

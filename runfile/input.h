@@ -55,11 +55,29 @@ public:
         if (window_[at_++] == '\n')
             ++line_;
     }
+    /// The bytes at hand from the next one on, without reading more: for a reader that scans
+    /// whole lines itself and then passes them with skip().
+    std::string_view rest() const noexcept { return window_.substr(at_); }
+    /// Moves past `bytes` of rest(), which hold `lines` whole lines with their line feeds.
+    void skip(std::size_t bytes, std::size_t lines) noexcept
+    {
+        at_ += bytes;
+        line_ += lines;
+    }
+
+    /// How many bytes the input holds beyond rest(), as far as is known beforehand: the rest of
+    /// a regular file, or 0 (a text, a pipe).
+    std::uint64_t bytesBeyond() const noexcept;
+
     /// The line of the byte peek() gives.
     std::size_t byteLine() const noexcept { return line_; }
 
     /// Counts one more reading, on `line`; throws runfile::Error beyond the limit.
-    void countReading(std::size_t line);
+    void countReading(std::size_t line)
+    {
+        if (++readings_ > limits_.readings)
+            tooManyReadings(line);
+    }
 
     const Limits &limits() const noexcept { return limits_; }
 
@@ -68,6 +86,7 @@ private:
     bool fill();
     [[noreturn]] static void binaryData(std::size_t line);
     [[noreturn]] void lineTooLong() const;
+    [[noreturn]] void tooManyReadings(std::size_t line) const;
 
     Limits limits_;
     std::FILE *file_ = nullptr;
@@ -79,6 +98,8 @@ private:
     std::size_t at_ = 0;
     /// The bytes taken from the file so far, and whether it had more beyond the limit.
     std::uint64_t taken_ = 0;
+    /// The size of a regular file, 0 for any other input.
+    std::uint64_t fileBytes_ = 0;
     bool beyondLimit_ = false;
     /// The line of the byte at at_.
     std::size_t line_ = 1;

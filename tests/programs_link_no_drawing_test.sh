@@ -9,7 +9,9 @@ source "$(dirname "$0")/program_checks.sh"
 module=$1
 shift
 
-links_drawing() { ldd "$1" | grep -Eq 'libQt6(Gui|Svg)\.so'; }
+# grep reads to the end (no -q): stopping at the first match would leave ldd writing into a
+# closed pipe, and with pipefail its SIGPIPE would fail the check now and then.
+links_drawing() { ldd "$1" | grep -E 'libQt6(Gui|Svg)\.so' >/dev/null; }
 links_no_drawing() { ! links_drawing "$1"; }
 
 check module-links-the-drawing links_drawing "$module"

@@ -11,8 +11,11 @@ namespace {
 constexpr std::array<OptionSpec, 6> commonOptions{
     {{"-h"}, {"--help"}, {"--version"}, {"--json"}, {"--plot", true}, {"--size", true}}};
 
-const OptionSpec *findOption(std::string_view name, std::span<const OptionSpec> own)
+const OptionSpec *findOption(std::string_view name, std::span<const OptionSpec> own,
+                             PlotOptions plotOptions)
 {
+    if (plotOptions == PlotOptions::notTaken && (name == "--plot" || name == "--size"))
+        return nullptr;
     for (const std::span<const OptionSpec> options :
          {std::span<const OptionSpec>(commonOptions), own})
         for (const OptionSpec &option : options)
@@ -30,7 +33,7 @@ std::string quoted(std::string_view name)
 
 CommandLine readCommandLine(const std::vector<std::string> &arguments,
                             std::span<const OptionSpec> options, OperandTest isOperand,
-                            const OwnOptionTaker &takeOwn)
+                            const OwnOptionTaker &takeOwn, PlotOptions plotOptions)
 {
     CommandLine line;
     PlotOptionValues plot;
@@ -50,7 +53,7 @@ CommandLine readCommandLine(const std::vector<std::string> &arguments,
         const std::size_t equals =
             argument.starts_with("--") ? argument.find('=') : std::string::npos;
         const OptionSpec *option =
-            findOption(std::string_view(argument).substr(0, equals), options);
+            findOption(std::string_view(argument).substr(0, equals), options, plotOptions);
         if (option == nullptr)
             throw UsageError("unknown option " + quoted(argument));
         std::string value;

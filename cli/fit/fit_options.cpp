@@ -187,10 +187,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                 return;
             }
             if (option == "--width") {
-                const std::optional<WidthKind> kind = widthKindNamed(name);
-                if (!kind)
-                    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
-                options.width = *kind;
+                options.width = widthKindFrom(name);
                 return;
             }
             if (option == "--list-runs") {

@@ -1,6 +1,7 @@
 #include "frame_run.h"
 
 #include "cli/terminal_text.h"
+#include "cli/usage_error.h"
 #include "measure/error.h"
 #include "measure/measure_frames.h"
 
@@ -40,13 +41,13 @@ private:
 
 } // namespace
 
-std::optional<WidthKind> widthKindNamed(const std::string &name)
+WidthKind widthKindFrom(const std::string &name)
 {
     if (name == "hfr")
         return WidthKind::hfr;
     if (name == "fwhm")
         return WidthKind::fwhm;
-    return std::nullopt;
+    throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
 }
 
 const char *widthKindName(WidthKind kind)

@@ -11,8 +11,8 @@ namespace cli {
 /// The star width a run is made of.
 enum class WidthKind { hfr, fwhm };
 
-/// "hfr" or "fwhm"; nothing for any other name.
-std::optional<WidthKind> widthKindNamed(const std::string &name);
+/// The kind --width names, "hfr" or "fwhm". Throws UsageError for any other name.
+WidthKind widthKindFrom(const std::string &name);
 const char *widthKindName(WidthKind kind);
 
 /// A frame that gives a reading: its position and the chosen width.

@@ -1,4 +1,3 @@
-#include "annotate.h"
 #include "measure_options.h"
 #include "measure_report.h"
 
@@ -35,8 +34,6 @@ int run(const cli::MeasureOptions &options)
         std::cout << cli::runCsv(frames);
     if (options.starsFile)
         writeFile(*options.starsFile, cli::starsCsv(frames));
-    if (options.annotateDir)
-        cli::annotateFrames(frames, *options.annotateDir);
     if (frames.readings.empty()) {
         std::cerr << "vfocus-measure: no frame has a star that can be measured\n";
         return 1;
@@ -48,22 +45,25 @@ int run(const cli::MeasureOptions &options)
 
 int main(int argc, char **argv)
 {
-    const cli::MeasureOptions options =
-        cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    cli::MeasureOptions options;
+    try {
+        options = cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const cli::UsageError &error) {
+        return cli::reportUsageError("vfocus-measure", error, cli::measureUsageText);
+    }
     int status = 0;
     switch (options.action) {
-    case cli::MeasureOptions::Help: std::cout << cli::measureHelpText; break;
-    case cli::MeasureOptions::Version: std::cout << cli::versionText("vfocus-measure"); break;
-    case cli::MeasureOptions::UsageError:
-        std::cerr << "vfocus-measure: " << cli::escapeControls(options.problem) << '\n'
-                  << cli::measureUsageText;
-        return 2;
-    case cli::MeasureOptions::Measure: try { status = run(options);
+    case cli::CommandLine::Action::Help: std::cout << cli::measureHelpText; break;
+    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-measure"); break;
+    case cli::CommandLine::Action::Run: {
+        try {
+            status = run(options);
         } catch (const std::exception &error) {
             std::cerr << "vfocus-measure: " << cli::escapeControls(error.what()) << '\n';
             status = 1;
         }
         break;
+    }
     }
     return cli::checkedOutput("vfocus-measure", status);
 }

@@ -1,17 +1,19 @@
 #include "measure_options.h"
 
-#include <stdexcept>
+#include "cli/usage_error.h"
+
+#include <string_view>
 
 namespace cli {
 
 const char *const measureUsageText =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
+    "                      [--stars FILE.csv] FRAME...\n"
     "Try 'vfocus-measure --help' for more information.\n";
 
 const char *const measureHelpText =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
+    "                      [--stars FILE.csv] FRAME...\n"
     "\n"
     "Measures the stars of each frame of a focus run, FITS (also fpack-compressed) or camera\n"
     "raw (CR2, CR3, NEF, ARW, DNG, ...), and prints the run for vfocus-fit: CSV with the\n"
@@ -26,12 +28,12 @@ const char *const measureHelpText =
     "                        headers'\n"
     "  --json                every figure of every frame as one JSON object\n"
     "  --stars FILE.csv      also write every star's measurements into FILE.csv\n"
-    "  --annotate DIR        also draw each frame, scaled down, into DIR/NAME.png, accepted\n"
-    "                        stars circled in green, rejected ones in red with the reason's\n"
-    "                        letter: S saturated, E at the edge, B blended, T too small (hot\n"
-    "                        pixel, cosmic ray), F too faint\n"
     "  -h, --help            display this help and exit\n"
     "  --version             output version information and exit\n"
+    "  --                    end the options; every later argument is a frame\n"
+    "\n"
+    "A value may also follow its option after '=' (--width=fwhm); each option may be given\n"
+    "once.\n"
     "\n"
     "A frame where no star can be measured is named on stderr and left out.\n"
     "\n"
@@ -42,87 +44,46 @@ const char *const measureHelpText =
 
 namespace {
 
-MeasureOptions usageError(std::string problem)
+// "-" alone, and every argument that does not start with "-", is a frame.
+bool isFrame(std::string_view argument)
 {
-    MeasureOptions options;
-    options.action = MeasureOptions::UsageError;
-    options.problem = std::move(problem);
-    return options;
+    return argument.size() < 2 || !argument.starts_with('-');
 }
 
-/// The value of an option given as "--name VALUE" or "--name=VALUE"; nothing when `argument`
-/// is not that option. Throws std::invalid_argument when the value is missing.
-std::optional<std::string> valueOf(const std::string &name,
-                                   const std::vector<std::string> &arguments, std::size_t &i)
-{
-    const std::string &argument = arguments[i];
-    if (argument == name) {
-        if (i + 1 == arguments.size())
-            throw std::invalid_argument("option '" + name + "' requires an argument");
-        return arguments[++i];
-    }
-    if (argument.rfind(name + "=", 0) == 0)
-        return argument.substr(name.size() + 1);
-    return std::nullopt;
-}
+constexpr OptionSpec measureOptions[] = {
+    {"--width", true}, {"--positions", true}, {"--stars", true}};
 
 } // namespace
-
-bool takeWidthOption(const std::vector<std::string> &arguments, std::size_t &i, WidthKind &kind)
-{
-    const std::optional<std::string> name = valueOf("--width", arguments, i);
-    if (!name)
-        return false;
-    const std::optional<WidthKind> named = widthKindNamed(*name);
-    if (!named)
-        throw std::invalid_argument("unknown width '" + *name + "': choose hfr or fwhm");
-    kind = *named;
-    return true;
-}
 
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
 {
     MeasureOptions options;
-    bool optionsEnded = false;
-    try {
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const std::string &argument = arguments[i];
-            if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-                options.frames.push_back(argument);
-            } else if (argument == "--") {
-                optionsEnded = true;
-            } else if (argument == "--help" || argument == "-h") {
-                options.action = MeasureOptions::Help;
-                return options;
-            } else if (argument == "--version") {
-                options.action = MeasureOptions::Version;
-                return options;
-            } else if (argument == "--json") {
-                options.json = true;
-            } else if (takeWidthOption(arguments, i, options.width)) {
-            } else if (const auto text = valueOf("--positions", arguments, i)) {
-                options.positions = positionsFrom(*text);
+    const CommandLine line = readCommandLine(
+        arguments, measureOptions, isFrame,
+        [&](std::string_view option, const std::string &value) {
+            if (option == "--width") {
+                options.width = widthKindFrom(value);
+            } else if (option == "--positions") {
+                options.positions = positionsFrom(value);
                 if (!options.positions)
-                    return usageError("--positions takes numbers separated by commas, not '" +
-                                      *text + "'");
-            } else if (const auto file = valueOf("--stars", arguments, i)) {
-                options.starsFile = *file;
-            } else if (const auto dir = valueOf("--annotate", arguments, i)) {
-                options.annotateDir = *dir;
+                    throw UsageError("--positions takes numbers separated by commas, not '" +
+                                     value + "'");
             } else {
-                return usageError("unknown option '" + argument + "'");
+                options.starsFile = value;
             }
-        }
-    } catch (const std::invalid_argument &problem) {
-        return usageError(problem.what());
-    }
+        },
+        PlotOptions::notTaken);
+    options.action = line.action;
+    options.json = line.json;
+    options.frames = line.operands;
+    if (options.action != CommandLine::Action::Run)
+        return options;
     if (options.frames.empty())
-        return usageError("no frames: give the FITS or raw files of the focus run");
+        throw UsageError("no frames: give the FITS or raw files of the focus run");
     if (options.positions && options.positions->size() != options.frames.size())
-        return usageError("--positions gives " + std::to_string(options.positions->size()) +
-                          " positions for " + std::to_string(options.frames.size()) +
-                          " frames; give one a frame");
-    options.action = MeasureOptions::Measure;
+        throw UsageError("--positions gives " + std::to_string(options.positions->size()) +
+                         " positions for " + std::to_string(options.frames.size()) +
+                         " frames; give one a frame");
     return options;
 }
 

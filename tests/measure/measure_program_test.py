@@ -111,6 +111,32 @@ def main():
             "vfocus-measure: --positions gives 2 positions for 3 frames; give one a frame\n"),
             "--positions of the wrong length: %r" % wrong.stderr)
 
+        # The command line, read as every companion reads it: a usage error names the fault
+        # before the synopsis and measures nothing.
+        for arguments, message in [
+            ([], "no frames: give the FITS or raw files of the focus run"),
+            (["--json", "--json", frames[0]], "option '--json' given twice"),
+            (["--width", "hfr", "--width=fwhm", frames[0]], "option '--width' given twice"),
+            ([frames[0], "--width"], "option '--width' requires an argument"),
+            (["--width", "px", frames[0]], "unknown width 'px': choose hfr or fwhm"),
+            (["--json=yes", frames[0]], "option '--json' doesn't allow an argument"),
+            (["--plot", "v.svg", frames[0]], "unknown option '--plot'"),
+            (["--positions", "1,x", frames[0]],
+             "--positions takes numbers separated by commas, not '1,x'"),
+        ]:
+            refused = run(MEASURE, *arguments)
+            check(refused.returncode == 2 and refused.stdout == "" and
+                  refused.stderr.startswith("vfocus-measure: %s\nUsage: vfocus-measure " % message)
+                  and refused.stderr.endswith("Try 'vfocus-measure --help' for more information.\n"),
+                  "usage error %r: %r" % (arguments, refused.stderr))
+        measurable = next(path for path in frames if path in fwhm_rows)
+        check(run(MEASURE, "--width=fwhm", measurable).stdout ==
+              run(MEASURE, "--width", "fwhm", measurable).stdout, "--width=fwhm")
+        after_end = run(MEASURE, "--", "--json")
+        check(after_end.returncode == 1 and
+              after_end.stderr.startswith("vfocus-measure: --json: cannot open the file: "),
+              "after --, an argument is a frame: %r" % after_end.stderr)
+
         # --stars: every detection with its reason; those the frames were drawn with among them.
         stars_file = os.path.join(work, "stars.csv")
         run(MEASURE, "--stars", stars_file, frames[7])

@@ -2,31 +2,54 @@
 
 #include "fit/reading.h"
 
+#include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace fit {
 
-/// A focus run checked and ready for fitting: its readings sorted by position, readings at one
-/// position keeping their order in the file. Every model fits the same Run, so a run is checked
-/// and sorted once however many models are fitted.
+/// A focus run checked and ready for fitting. Every model fits the same Run, so a run is
+/// checked once however many models are fitted.
+///
+/// The per-reading accessors (reading, weight, widths, scaled) take the readings in the run's
+/// own order: the file's. The models that follow the run from one end to the other fit
+/// inPositionOrder(), the same run sorted by position; the others need no order and fit the run
+/// as it came, without sorting it.
 class Run {
 public:
     /// Throws fit::Error when the readings cannot be fitted by any model: fewer than three, a
     /// value that is not finite, a negative width error, all at one position, or all of one width.
     explicit Run(std::vector<Reading> readings);
 
-    /// The readings in position order.
-    const std::vector<Reading> &readings() const noexcept { return sorted_; }
-    std::size_t size() const noexcept { return sorted_.size(); }
+    /// The readings in position order, readings at one position keeping their order in the
+    /// file: inPositionOrder()'s.
+    const std::vector<Reading> &readings() const { return inPositionOrder().readings_; }
+    /// Reading i in the run's own order.
+    const Reading &reading(std::size_t i) const noexcept { return readings_[i]; }
+    std::size_t size() const noexcept { return readings_.size(); }
+
+    /// Whether the readings arrived in position order, as runs usually do.
+    bool inOrder() const noexcept { return arrivedInOrder_; }
+    /// This run when it is in position order, else the same run sorted by position, made on the
+    /// first call: which is therefore not safe alongside other calls on the same Run.
+    const Run &inPositionOrder() const;
+
+    /// The lowest and the highest position.
+    double lowestPosition() const noexcept { return lowest_; }
+    double highestPosition() const noexcept { return highest_; }
 
     /// True when every reading has a positive width error: each then weighs 1 / error².
     bool weighted() const noexcept { return weighted_; }
-    /// The weight of reading i (in position order): 1 / error², or 1 for an unweighted run.
-    double weight(std::size_t i) const noexcept { return weights_[i]; }
-    /// Every reading's width and √weight, in position order, side by side for the solvers.
+    /// The weight of reading i: 1 / error², or 1 for an unweighted run.
+    double weight(std::size_t i) const noexcept { return weighted_ ? weights_[i] : 1.0; }
+    /// √weight(i): what a least-squares row is multiplied by to weigh it.
+    double rootWeight(std::size_t i) const noexcept
+    {
+        return weighted_ ? std::sqrt(weights_[i]) : 1.0;
+    }
+    /// Every reading's width, side by side for the solvers.
     const std::vector<double> &widths() const noexcept { return widths_; }
-    const std::vector<double> &rootWeights() const noexcept { return rootWeights_; }
 
     /// Positions are fitted as u = (position - centre) / halfSpan, which maps the run onto
     /// [-1, 1] and keeps the least-squares problems well conditioned however far from zero the
@@ -45,15 +68,27 @@ public:
     const std::vector<Note> &warnings() const noexcept { return warnings_; }
 
 private:
-    void sortByPosition();
+    void surveyReadings();
     void scalePositions();
     void weighReadings();
     void sumWidths();
     void warnUnlessBracketed();
 
-    std::vector<Reading> sorted_;
+    std::vector<Reading> readings_;
+    /// The run sorted by position, once inPositionOrder() has made it for a run that arrived out
+    /// of order.
+    mutable std::shared_ptr<const Run> ordered_;
+    bool arrivedInOrder_ = true;
+    double lowest_ = 0;
+    double highest_ = 0;
+    /// In file order, the first reading at the lowest position and the last at the highest:
+    /// the two ends of the run sorted by position.
+    std::size_t lowestEnd_ = 0;
+    std::size_t highestEnd_ = 0;
+    /// How many readings have a positive width error.
+    std::size_t withError_ = 0;
+    /// Only for a weighted run.
     std::vector<double> weights_;
-    std::vector<double> rootWeights_;
     std::vector<double> widths_;
     std::vector<double> scaled_;
     bool weighted_ = false;

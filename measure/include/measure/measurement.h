@@ -25,9 +25,8 @@ enum class Rejection {
     faint,
 };
 
-/// The reason's name ("saturated", "edge", ...), and the letter that marks it on a picture.
+/// The reason's name ("saturated", "at the edge", ...).
 const char *rejectionName(Rejection rejection) noexcept;
-char rejectionLetter(Rejection rejection) noexcept;
 
 inline constexpr double minimumSignalToNoise = 15;
 

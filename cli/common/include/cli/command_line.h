@@ -27,6 +27,9 @@ struct CommandLine {
     std::vector<std::string> operands; ///< every argument that is no option, in order
 };
 
+/// Whether a program draws plots, and so takes --plot FILE and --size WxH.
+enum class PlotOptions { taken, notTaken };
+
 /// Whether an argument before "--" is an operand rather than an option.
 using OperandTest = bool (*)(std::string_view argument);
 
@@ -39,12 +42,14 @@ using OwnOptionTaker = std::function<void(std::string_view name, const std::stri
 /// - "--" ends the options: every later argument is an operand, and so is every earlier one that
 ///   `isOperand` says is one;
 /// - -h or --help and --version end the reading at once, asking for the help or the version;
-/// - --json, --plot FILE and --size WxH are read here, the program's own `options` by `takeOwn`;
+/// - --json, --plot FILE and --size WxH (unless `plotOptions` leaves them out: then they are
+///   unknown options) are read here, the program's own `options` by `takeOwn`;
 /// - an option with a value takes the next argument, or what follows "=" ("--plot=v.svg").
 /// Throws UsageError for an unknown option, an option given twice, a missing value, a value
 /// given to an option without one, and a plot request that readPlotRequest refuses.
 CommandLine readCommandLine(const std::vector<std::string> &arguments,
                             std::span<const OptionSpec> options, OperandTest isOperand,
-                            const OwnOptionTaker &takeOwn);
+                            const OwnOptionTaker &takeOwn,
+                            PlotOptions plotOptions = PlotOptions::taken);
 
 } // namespace cli
