@@ -47,6 +47,16 @@ inline runwindow::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
         if (fields >> error)
             reading.error = error;
         fields >> reading.stars;
+        // Its stars in a row, and one rejected below them.
+        for (std::size_t star = 0; star < reading.stars; ++star)
+            reading.marks.push_back({20.0 + 30 * double(star % 6), 30, 6, true});
+        reading.marks.push_back({40, 70, 6, false});
         return reading;
     };
+}
+
+/// Reads a fake frame's pixels: 200 × 100 of a dark sky.
+inline runwindow::FramePixels fakeLoader(const std::string &)
+{
+    return {200, 100, std::vector<float>(200 * 100, 100.f)};
 }

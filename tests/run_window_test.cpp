@@ -7,6 +7,7 @@
 
 #include "fit/model.h"
 #include "fit/run.h"
+#include "run_window/frame_view.h"
 #include "run_window/plot_view.h"
 #include "run_window/readings_model.h"
 #include "run_window/run_window.h"
@@ -90,6 +91,7 @@ private slots:
     void whatCannotBeOpenedIsNamedInOneBox();
     void aNightOfRunsOffersARunChooser();
     void framesThatFailAreShownInTheTable();
+    void theSelectedFrameIsShownWithItsStars();
     void leavingAReadingOutFitsAsVfocusFitDoes();
     void modelChooser_data();
     void modelChooser();
@@ -339,6 +341,55 @@ void TestRunWindow::framesThatFailAreShownInTheTable()
     QVERIFY(!(readings_->index(5, ReadingsModel::useColumn).flags() & Qt::ItemIsUserCheckable));
     QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 5 readings")));
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TestRunWindow::theSelectedFrameIsShownWithItsStars()
+{
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(), fakeLoader);
+    window_->show();
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
+    auto *frame = window_->findChild<runwindow::FrameView *>(QStringLiteral("frameView"));
+    QVERIFY(frame);
+    QVERIFY(!frame->isVisible());
+
+    QTemporaryDir folder;
+    window_->open(copyFrames(folder.path(), 3));
+    QVERIFY(frame->isVisible());
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    table_->selectRow(2);
+    QCOMPARE(frame->frame(), folder.filePath("frame_3.fits"));
+    QTRY_VERIFY(frame->isPictureCurrent());
+    // frame_3 was measured on 22 stars; the fake rejects one more.
+    QCOMPARE(frame->accessibleDescription(),
+             QStringLiteral("frame_3.fits: 22 stars measured (green), 1 rejected (red)"));
+
+    // Each circle in its colour, where its star is on the frame as it is scaled into the view.
+    const QImage shown = frame->grab().toImage();
+    const double scale = std::min(frame->width() / 200.0, frame->height() / 100.0);
+    const QPointF origin((frame->width() - 200 * scale) / 2, (frame->height() - 100 * scale) / 2);
+    const auto colourOnCircle = [&](double x, double y) {
+        const double radius = std::max(4.0, 6 * scale);
+        return shown.pixelColor(
+            (origin + QPointF(x + 0.5, y + 0.5) * scale + QPointF(radius, 0)).toPoint());
+    };
+    const QColor measured = colourOnCircle(20, 30), rejected = colourOnCircle(40, 70);
+    QVERIFY2(measured.green() > measured.red() + 40, qPrintable(measured.name()));
+    QVERIFY2(rejected.red() > rejected.green() + 40, qPrintable(rejected.name()));
+
+    // A measured width is shown to five significant digits, not its seventeen.
+    writeFakeFrame(folder.filePath("long.fits"), "10040 11.423966993530993 0.0287856910958983 9");
+    window_->open({folder.filePath("long.fits")});
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QCOMPARE(readings_->index(0, ReadingsModel::positionColumn).data().toString(), "10040");
+    QCOMPARE(readings_->index(0, ReadingsModel::widthColumn).data().toString(), "11.424");
+    QCOMPARE(readings_->index(0, ReadingsModel::errorColumn).data().toString(), "0.028786");
+
+    // A run file has no frames to show.
+    window_->open({runFile});
+    QTRY_COMPARE(readings_->size(), 11);
+    QVERIFY(!frame->isVisible());
 }
 
 void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()

@@ -16,7 +16,7 @@ const char *const runHelpText =
     "  FILE    a run file, in any format vfocus-fit reads\n"
     "  FOLDER  a folder of frames: each is measured, and so is every new frame saved into it\n"
     "          while the window watches it\n"
-    "  FRAME   frames to measure, such as .fits files\n"
+    "  FRAME   frames to measure as vfocus-fit measures them: FITS or camera raw files\n"
     "Files can also be opened from the window, or dropped onto it.\n"
     "\n"
     "  -h, --help   display this help and exit\n"

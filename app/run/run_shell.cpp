@@ -1,9 +1,10 @@
 #include "run_shell/run_shell.h"
 
+#include "run_shell/frame_measuring.h"
+
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
 #include "run_shell/run_arguments.h"
-#include "run_window/frame_measurer.h"
 #include "run_window/plot_view.h"
 #include "run_window/run_window.h"
 
@@ -70,7 +71,7 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     // Ties the window to its desktop entry, for the task bar's icon and name on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
-    runwindow::RunWindow window(runwindow::programMeasurer());
+    runwindow::RunWindow window(measureFrameFile, readFramePixels);
     QuitOnPaint quitOnPaint;
     bool fitShown = false;
     if (options.quitAfter == RunShellOptions::FirstPaint) {

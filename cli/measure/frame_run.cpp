@@ -59,6 +59,20 @@ std::optional<std::vector<double>> positionsFrom(const std::string &text)
     }
 }
 
+FrameWidthResult frameWidth(const measure::FrameMeasurement &frame, WidthKind kind)
+{
+    if (frame.problem)
+        return {std::nullopt, *frame.problem};
+    const std::optional<measure::FrameWidth> &width =
+        kind == WidthKind::hfr ? frame.hfr : frame.fwhm;
+    if (!width)
+        return {std::nullopt, "no FWHM can be measured: none of its " +
+                                  std::to_string(frame.accepted) +
+                                  " stars has a Moffat profile (defocused rings, or fits that do "
+                                  "not converge); use --width hfr"};
+    return {width, {}};
+}
+
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions)
 {
@@ -80,18 +94,11 @@ FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
             throw measure::Error(frame.file,
                                  "no focuser position: the header has no FOCUSPOS or FOCPOS; "
                                  "give every frame's position with --positions P1,P2,...");
-        const std::optional<measure::FrameWidth> &width =
-            kind == WidthKind::hfr ? frame.hfr : frame.fwhm;
-        if (frame.problem) {
-            run.messages.push_back(frame.file + ": " + *frame.problem + "; left out");
-        } else if (!width) {
-            run.messages.push_back(frame.file + ": no FWHM can be measured: none of its " +
-                                   std::to_string(frame.accepted) +
-                                   " stars has a Moffat profile (defocused rings, or fits that "
-                                   "do not converge); use --width hfr; left out");
-        } else {
-            run.readings.push_back({i, *position, *width});
-        }
+        const FrameWidthResult width = frameWidth(frame, kind);
+        if (width.width)
+            run.readings.push_back({i, *position, *width.width});
+        else
+            run.messages.push_back(frame.file + ": " + width.problem + "; left out");
     }
     return run;
 }

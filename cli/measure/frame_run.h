@@ -16,6 +16,14 @@ struct FrameReading {
     measure::FrameWidth width;
 };
 
+/// The width of `kind` over a frame's accepted stars, or why it has none.
+struct FrameWidthResult {
+    std::optional<measure::FrameWidth> width;
+    /// What is wrong when there is no width: no star could be measured, or none has a FWHM.
+    std::string problem;
+};
+FrameWidthResult frameWidth(const measure::FrameMeasurement &frame, WidthKind kind);
+
 /// Frames measured as a focus run.
 struct FrameRun {
     /// Every frame, in the order given.

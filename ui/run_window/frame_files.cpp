@@ -1,17 +1,18 @@
 #include "run_window/frame_measurer.h"
 
-#include "run_window/error.h"
-
 #include <QFileInfo>
 
 namespace runwindow {
 namespace {
 
-// FITS, as astronomy cameras save, and the raw formats of photographic cameras.
+// FITS, as astronomy cameras save it (".fz" compressed by fpack), and the raw formats of
+// photographic cameras. Told by name, not content: a watched folder's new files are looked at
+// while they may still be written.
 const QStringList frameSuffixes{
-    QStringLiteral("fits"), QStringLiteral("fit"), QStringLiteral("fts"), QStringLiteral("cr2"),
-    QStringLiteral("cr3"),  QStringLiteral("nef"), QStringLiteral("arw"), QStringLiteral("dng"),
-    QStringLiteral("orf"),  QStringLiteral("raf"), QStringLiteral("rw2"), QStringLiteral("pef")};
+    QStringLiteral("fits"), QStringLiteral("fit"), QStringLiteral("fts"), QStringLiteral("fz"),
+    QStringLiteral("cr2"),  QStringLiteral("cr3"), QStringLiteral("nef"), QStringLiteral("nrw"),
+    QStringLiteral("arw"),  QStringLiteral("dng"), QStringLiteral("orf"), QStringLiteral("raf"),
+    QStringLiteral("rw2"),  QStringLiteral("pef"), QStringLiteral("srw")};
 
 } // namespace
 
@@ -26,14 +27,6 @@ QStringList frameNamePatterns()
 bool isFrameFile(const QString &path)
 {
     return frameSuffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
-}
-
-FrameMeasurer programMeasurer()
-{
-    return [](const std::string &) -> FrameReading {
-        throw Error("this build of vfocus-run cannot measure frames yet; open a run file of "
-                    "positions and widths instead");
-    };
 }
 
 } // namespace runwindow

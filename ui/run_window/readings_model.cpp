@@ -67,6 +67,7 @@ void ReadingsModel::setMeasured(int row, const FrameReading &reading)
     entry.state = RunEntry::State::measured;
     entry.reading = {reading.position, reading.width, reading.error, 0};
     entry.stars = reading.stars;
+    entry.marks = reading.marks;
     entry.note.clear();
     count(entry, 1);
     rowChanged(row);
@@ -157,10 +158,10 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (column) {
-        case positionColumn: return measured ? numberText(entry.reading.position) : QString();
-        case widthColumn: return measured ? numberText(entry.reading.width) : QString();
+        case positionColumn: return measured ? shownNumber(entry.reading.position) : QString();
+        case widthColumn: return measured ? shownNumber(entry.reading.width) : QString();
         case errorColumn:
-            return measured && entry.reading.error ? numberText(*entry.reading.error) : QString();
+            return measured && entry.reading.error ? shownNumber(*entry.reading.error) : QString();
         case starsColumn: return entry.stars ? QString::number(*entry.stars) : QString();
         case fileColumn: return entry.place();
         case noteColumn:

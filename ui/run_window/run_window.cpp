@@ -47,9 +47,9 @@ plot::Figure readingsFigure(const std::vector<fit::Reading> &readings)
 QString pointDescription(const RunEntry &entry)
 {
     QString text = QObject::tr("Position %1\nWidth %2")
-                       .arg(numberText(entry.reading.position), numberText(entry.reading.width));
+                       .arg(shownNumber(entry.reading.position), shownNumber(entry.reading.width));
     if (entry.reading.error)
-        text += QStringLiteral(" ± ") + numberText(*entry.reading.error);
+        text += QStringLiteral(" ± ") + shownNumber(*entry.reading.error);
     if (entry.stars)
         text += u'\n' + QObject::tr("%n stars", nullptr, int(*entry.stars));
     text += u'\n' + entry.place();
@@ -95,10 +95,11 @@ LoadedRuns readRunFile(const std::string &path)
 
 } // namespace
 
-RunWindow::RunWindow(FrameMeasurer measurer, QWidget *parent)
+RunWindow::RunWindow(FrameMeasurer measurer, FrameLoader loader, QWidget *parent)
     : QMainWindow(parent), measureQueue_(std::move(measurer), pool_), fitter_(pool_)
 {
     setupUi(this);
+    frameView->setLoader(std::move(loader));
     setAcceptDrops(true);
     setUpViews();
     setUpActions();
@@ -110,6 +111,7 @@ RunWindow::RunWindow(FrameMeasurer measurer, QWidget *parent)
     connect(&measureQueue_, &MeasureQueue::measured, this,
             [this](quint64 row, const FrameReading &reading) {
                 readings_.setMeasured(static_cast<int>(row), reading);
+                showSelectedFrame();
                 updateStatus();
             });
     connect(&measureQueue_, &MeasureQueue::failed, this,
@@ -133,6 +135,8 @@ void RunWindow::setUpViews()
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
     splitter->setSizes({640, 460});
+    pictureSplitter->setSizes({400, 260});
+    frameView->hide();
 
     for (const fit::Model model : fit::allModels())
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
@@ -251,6 +255,8 @@ void RunWindow::startSource(const RunSource &source)
     log_ = {};
     runLabel->hide();
     runChooser->hide();
+    frameView->setVisible(source.kind != RunSource::Kind::runFile);
+    frameView->showFrame({}, {});
     readings_.reset();
     setWindowTitle(tr("Focus run") + QStringLiteral(" — ") + source.name);
 }
@@ -445,7 +451,21 @@ void RunWindow::currentRowChanged()
 {
     const QModelIndex current = readingsView->currentIndex();
     plotView->setSelectedRow(current.isValid() ? current.row() : -1);
+    showSelectedFrame();
     updateActions();
+}
+
+void RunWindow::showSelectedFrame()
+{
+    if (!frameView->isVisible())
+        return;
+    const QModelIndex current = readingsView->currentIndex();
+    if (!current.isValid()) {
+        frameView->showFrame({}, {});
+        return;
+    }
+    const RunEntry &entry = readings_.entry(current.row());
+    frameView->showFrame(entry.path, entry.marks);
 }
 
 void RunWindow::toggleRow(int row)

@@ -7,8 +7,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace runwindow {
+
+/// A star found on a frame: where it is, in pixels from the centre of the first pixel, the
+/// radius it was measured in, and whether it was measured or rejected.
+struct StarMark {
+    double x = 0;
+    double y = 0;
+    double radius = 0;
+    bool accepted = true;
+};
 
 /// What measuring one frame gives: the focuser position it was taken at and the width of its
 /// star images there.
@@ -19,6 +29,8 @@ struct FrameReading {
     std::optional<double> error;
     /// How many stars the width was measured on.
     std::size_t stars = 0;
+    /// Every star found, measured or rejected, to circle on the frame's picture.
+    std::vector<StarMark> marks;
 };
 
 /// Measures the frame in the file at `path` (a name as the file system takes it). It runs on
@@ -26,14 +38,22 @@ struct FrameReading {
 /// exception derived from std::exception whose what() says why the frame cannot be measured.
 using FrameMeasurer = std::function<FrameReading(const std::string &path)>;
 
+/// A frame's pixels, to show it: one plane of linear values, row by row.
+struct FramePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<float> values;
+};
+
+/// Reads the pixels of the frame at `path`, on a worker thread as the measurer does; throws an
+/// exception derived from std::exception when it cannot.
+using FrameLoader = std::function<FramePixels(const std::string &path)>;
+
 /// The patterns of the file names that hold frames ("*.fits", "*.cr2" ...), in any case, for
 /// folder listings and file dialogs.
 QStringList frameNamePatterns();
 
 /// Whether the file at `path` holds a frame, by its name (frameNamePatterns), rather than a run.
 bool isFrameFile(const QString &path);
-
-/// The measurer vfocus-run uses for frames.
-FrameMeasurer programMeasurer();
 
 } // namespace runwindow

@@ -26,8 +26,9 @@ struct RunEntry {
     QString path;
     /// The reading, once measured; its line is the run file's.
     fit::Reading reading;
-    /// How many stars a frame's width was measured on.
+    /// How many stars a frame's width was measured on, and every star found on it.
     std::optional<std::size_t> stars;
+    std::vector<StarMark> marks;
     /// Whether the reading is fitted; the user leaves a reading out by clearing its check box.
     bool included = true;
     /// Why a frame failed, or what the fit says of this reading.

@@ -31,8 +31,9 @@ class RunWindow : public QMainWindow, private Ui::RunWindow {
     Q_OBJECT
 
 public:
-    /// `measurer` measures the frames this window opens.
-    explicit RunWindow(FrameMeasurer measurer, QWidget *parent = nullptr);
+    /// `measurer` measures the frames this window opens, and `loader` reads their pixels for
+    /// the picture of the frame selected.
+    explicit RunWindow(FrameMeasurer measurer, FrameLoader loader = {}, QWidget *parent = nullptr);
     ~RunWindow() override;
 
     /// Opens what `paths` name (see sourceOf) in place of what is on show. What cannot be
@@ -82,6 +83,8 @@ private:
 
     void selectRow(int row);
     void currentRowChanged();
+    /// The picture of the selected row's frame, with its stars once it is measured.
+    void showSelectedFrame();
     void toggleRow(int row);
     void updateStatus();
     void updateActions();
