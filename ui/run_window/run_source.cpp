@@ -10,9 +10,13 @@
 namespace runwindow {
 namespace {
 
+// Appended piece by piece: GCC 12 warns of overlapping copies (-Wrestrict, a false positive)
+// when "'" + string is inlined in an optimised build.
 std::string quoted(const QString &path)
 {
-    return "'" + QDir::toNativeSeparators(path).toStdString() + "'";
+    std::string text("'");
+    text.append(QDir::toNativeSeparators(path).toStdString()).append("'");
+    return text;
 }
 
 } // namespace
