@@ -163,7 +163,9 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
             const std::string told = what + " (" + variant.name + ")";
             require(other.has_value() == fit.has_value(),
                     "a run in another order, moved or scaled fits as the run does", told);
-            if (!fit)
+            // With no more readings than parameters the curve passes through every reading and
+            // least squares no longer decides between the curves that do; rounding does.
+            if (!fit || fit->readings <= fit->parameters.size())
                 continue;
             const double moved = fit->bestFocus + variant.shift;
             require(std::abs(other->bestFocus - moved) <=
