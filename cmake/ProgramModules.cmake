@@ -18,4 +18,6 @@ function(vfocus_add_module target name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} PREFIX ""
                                              LIBRARY_OUTPUT_DIRECTORY ${VFOCUS_MODULE_BUILD_DIR})
   install(TARGETS ${target} LIBRARY DESTINATION ${VFOCUS_MODULE_DIR})
+  # Its entry keeps exceptions on its own side with modules::withErrorText.
+  target_link_libraries(${target} PRIVATE vfocus_modules)
 endfunction()

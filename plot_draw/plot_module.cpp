@@ -1,25 +1,16 @@
 // The drawing module: writePlot behind a plain entry point, loaded by the programs with dlopen.
 #include "plot/plot_module.h"
+#include "modules/program_module.h"
 #include "plot/error.h"
 #include "plot_draw/plot_file.h"
 
-#include <exception>
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_write_plot(const plot::Figure &figure, const std::string &path, plot::Size size,
                   std::string &error) noexcept
 {
-    try {
-        plot::writePlot(figure, path, size);
-        return true;
-    } catch (const std::exception &failure) {
-        // plot::Error among them; its message names the file.
-        try {
-            error = failure.what();
-        } catch (...) {
-        }
-    }
-    return false;
+    // plot::Error among what it may throw; its message names the file.
+    return modules::withErrorText(error, [&] { plot::writePlot(figure, path, size); });
 }
 
 // The entry point has the type the loader casts it to.

@@ -2,22 +2,14 @@
 // programs that link no Qt of their own.
 #include "qt_locale_data.h"
 
-#include <exception>
+#include "modules/program_module.h"
+
 #include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_qt_decimal_point(const std::string &name, std::string &point, std::string &error) noexcept
 {
-    try {
-        point = separator::qtDecimalPoint(name);
-        return true;
-    } catch (const std::exception &failure) {
-        try {
-            error = failure.what();
-        } catch (...) {
-        }
-    }
-    return false;
+    return modules::withErrorText(error, [&] { point = separator::qtDecimalPoint(name); });
 }
 
 // The entry point has the type the loader casts it to.

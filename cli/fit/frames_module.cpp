@@ -2,28 +2,21 @@
 // loaded with dlopen by vfocus-fit when it is given frames.
 #include "frame_measuring.h"
 #include "frame_run.h"
+#include "modules/program_module.h"
 
-#include <exception>
 #include <type_traits>
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_measure_frames(const std::vector<std::string> &files, cli::WidthKind kind,
                       cli::MeasuredFrames &measured, std::string &error) noexcept
 {
-    try {
+    // measure::Error among what it may throw: "FILE: what is wrong".
+    return modules::withErrorText(error, [&] {
         const cli::FrameRun run = cli::measureRun(files, kind, {});
         for (const cli::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;
-        return true;
-    } catch (const std::exception &failure) {
-        // measure::Error among them: "FILE: what is wrong".
-        try {
-            error = failure.what();
-        } catch (...) {
-        }
-    }
-    return false;
+    });
 }
 
 // The entry point has the type the loader casts it to.

@@ -35,4 +35,21 @@ Entry &loadEntry(std::string_view fileName, const char *entry, std::string_view 
     return *reinterpret_cast<Entry *>(moduleEntry(fileName, entry, what));
 }
 
+/// For a module's entry: runs `work`, and returns true, or false with the message of what it threw
+/// in `error`, so that no exception crosses into the program that loaded the module.
+template <typename Work> bool withErrorText(std::string &error, Work &&work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &failure) {
+        try {
+            error = failure.what();
+        } catch (...) {
+            // No memory even for the message: the entry still says it failed.
+        }
+    }
+    return false;
+}
+
 } // namespace modules
