@@ -9,30 +9,8 @@ set -euo pipefail
 program=$1
 out_dir=$2
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/vfocus.log" ] && { echo "vfocus said:" >&2; cat "$work/vfocus.log" >&2; }
-  [ -n "${DISPLAY:-}" ] && import -window root "$out_dir/vfocus_failure.png" 2>/dev/null || true
-  exit 1
-}
-
-wait_until() { # seconds, command...
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+program_name=vfocus program_log=vfocus.log
+source "$(dirname "$0")/desktop_session.sh"
 
 # Without a display: one plain line and status 1, where Qt alone would abort.
 no_display=0
@@ -51,17 +29,7 @@ QT_QPA_PLATFORM=nonesuch "$program" 2>"$work/no_platform.log" || no_platform=$?
   'vfocus: cannot start the display platform "nonesuch" named by QT_QPA_PLATFORM' ] ||
   fail "with QT_QPA_PLATFORM=nonesuch it said: $(cat "$work/no_platform.log")"
 
-# -displayfd: the server takes the first free display number itself and reports it.
-Xvfb -displayfd 3 -screen 0 320x300x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM
-
-openbox --sm-disable 2>"$work/openbox.log" &
-pids+=($!)
-wait_until 10 wmctrl -m || fail "openbox did not start"
+start_desktop 320x300
 
 # Qt's own options are not the program's: the window keeps its caption and its size, and opens
 # on this display rather than on the platform named.

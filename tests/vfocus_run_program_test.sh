@@ -10,30 +10,8 @@ drag_source=$2
 fixtures=$3
 out_dir=$4
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/run.log" ] && { echo "vfocus-run said:" >&2; cat "$work/run.log" >&2; }
-  [ -n "${DISPLAY:-}" ] && import -window root "$out_dir/vfocus_run_failure.png" 2>/dev/null || true
-  exit 1
-}
-
-wait_until() { # seconds, command...
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+program_name=vfocus-run program_log=run.log
+source "$(dirname "$0")/desktop_session.sh"
 
 # The command line, before any display is needed.
 "$program" --help | grep -q '^Usage: vfocus-run \[FILE | FOLDER | FRAME...\]$' || fail "--help"
@@ -42,16 +20,7 @@ status=0
 [ "$status" -eq 2 ] && grep -qx "vfocus-run: unknown option '-x'" "$work/usage.log" ||
   fail "-x: status $status, $(cat "$work/usage.log")"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_until 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR=$work LC_ALL=C.UTF-8
-unset QT_QPA_PLATFORM
-
-openbox --sm-disable 2>"$work/openbox.log" &
-pids+=($!)
-wait_until 10 wmctrl -m || fail "openbox did not start"
+start_desktop 1280x800
 
 "$program" "$fixtures/run-comma.csv" 2>"$work/run.log" &
 app=$!
