@@ -20,6 +20,21 @@ compare_run() {
   fi
 }
 
+# expect NAME STATUS STDOUT STDERR [STDIN-FILE] -- ARGUMENTS...: runs $program with ARGUMENTS
+# ('*' as STDERR takes any stderr; $work holds its stderr meanwhile). vfocus-calc's test has one
+# of its own, which also sets the locale.
+expect() {
+  local name=$1 status=$2 out=$3 err=$4 input=/dev/null
+  shift 4
+  if [ "$1" != -- ]; then input=$1; shift; fi
+  shift
+  local got_out got_err got_status
+  got_out=$("$program" "$@" <"$input" 2>"$work/stderr")
+  got_status=$?
+  got_err=$(cat "$work/stderr")
+  compare_run "$name" "$status" "$out" "$err" "$got_status" "$got_out" "$got_err"
+}
+
 check() { # NAME COMMAND...: passes when COMMAND succeeds
   local name=$1
   shift

@@ -11,18 +11,6 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$2"/* "$work"/
 cd "$work" || exit 1
 
-# expect NAME STATUS STDOUT STDERR [STDIN-FILE] -- ARGUMENTS...   ('*' matches any stderr)
-expect() {
-  local name=$1 status=$2 out=$3 err=$4 input=/dev/null
-  shift 4
-  if [ "$1" != -- ]; then input=$1; shift; fi
-  shift
-  local got_out got_err got_status
-  got_out=$("$program" "$@" <"$input" 2>"$work/stderr")
-  got_status=$?
-  got_err=$(cat "$work/stderr")
-  compare_run "$name" "$status" "$out" "$err" "$got_status" "$got_out" "$got_err"
-}
 nl=$'\n'
 
 # A night's focus log: each run's result, its filter and temperature. Without sigmas every run
