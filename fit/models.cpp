@@ -110,9 +110,12 @@ std::span<const std::string_view> parameterNames(Model model) noexcept
 Fit fitModel(Model model, const Run &run)
 {
     const ModelRow &row = rowOf(model);
-    // v and trend split the run where it turns; the other models need no order.
-    const bool needsOrder = model == Model::v || model == Model::trend;
-    const Run &fitted = needsOrder ? run.inPositionOrder() : run;
+    // Every model fits the run in position order: v and trend split it where it turns, and the
+    // others would add their sums up in another order for each order of the file's lines. Where
+    // the readings barely decide a fit, as for a hyperbola that is nearly a parabola, that
+    // rounding alone would decide whether it is found; in one order it is the same fit for every
+    // order of the lines.
+    const Run &fitted = run.inPositionOrder();
     return finishFit(row, fitted, row.fit(fitted));
 }
 

@@ -156,11 +156,6 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
                     what);
             require(fit->rSquared <= 1, "a fit's R² is at most 1", what);
         }
-        // With no more readings than parameters the curve passes through every reading and
-        // least squares no longer decides between the curves that do, nor whether an iterative
-        // fit stops at one of them; rounding does.
-        if (run->size() <= fit::parameterNames(model).size())
-            continue;
         for (const Variant &variant : variants) {
             if (!variant.run)
                 continue;
@@ -168,7 +163,7 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
             const std::string told = what + " (" + variant.name + ")";
             require(other.has_value() == fit.has_value(),
                     "a run in another order, moved or scaled fits as the run does", told);
-            if (!fit || fit->readings <= fit->parameters.size())
+            if (!fit)
                 continue;
             const double moved = fit->bestFocus + variant.shift;
             require(std::abs(other->bestFocus - moved) <=

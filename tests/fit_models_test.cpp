@@ -400,6 +400,36 @@ TEST(FitModels, ShufflingShiftingAndScalingAreSeenThrough)
     }
 }
 
+/// A fit's best focus and R², or why it cannot be made.
+std::string outcomeOf(Model model, const std::vector<Reading> &readings)
+{
+    try {
+        const fit::Fit fit = fit::fitModel(model, fit::Run(readings));
+        return std::to_string(fit.bestFocus) + " R² " + std::to_string(fit.rSquared);
+    } catch (const fit::Error &error) {
+        return error.message();
+    }
+}
+
+TEST(FitModels, ARunThatBarelyDecidesItsFitGetsTheSameAnswerInEveryOrder)
+{
+    // Readings at three positions that the hyperbola can only just tell apart: summed up in the
+    // file's order, the final normal equations were singular in one order and not in the other,
+    // so one order fitted and the reversed one was refused.
+    const std::vector<Reading> readings{{2, 1, std::nullopt, 1},
+                                        {4, 3, std::nullopt, 2},
+                                        {2, 1, std::nullopt, 3},
+                                        {8, 3, std::nullopt, 4}};
+    std::vector<std::vector<Reading>> orders{readings, {}, {}};
+    orders[1].assign(readings.rbegin(), readings.rend());
+    orders[2] = {readings[1], readings[3], readings[0], readings[2]};
+    for (const Model model : fit::allModels()) {
+        SCOPED_TRACE(std::string(fit::modelName(model)));
+        for (const std::vector<Reading> &order : orders)
+            EXPECT_EQ(outcomeOf(model, order), outcomeOf(model, readings));
+    }
+}
+
 TEST(FitModels, CleanRunsNameAnOutlierInAboutOnePercent)
 {
     // Seeded runs that follow each model with Gaussian noise: the outlier test of each fit

@@ -13,9 +13,8 @@ namespace fit {
 /// checked once however many models are fitted.
 ///
 /// The per-reading accessors (reading, weight, widths, scaled) take the readings in the run's
-/// own order: the file's. The models that follow the run from one end to the other fit
-/// inPositionOrder(), the same run sorted by position; the others need no order and fit the run
-/// as it came, without sorting it.
+/// own order: the file's. The models fit inPositionOrder(), the same run sorted by position, so
+/// that a fit does not hang on the order of the file's lines, not even by its rounding.
 class Run {
 public:
     /// Throws fit::Error when the readings cannot be fitted by any model: fewer than three, a
