@@ -35,7 +35,8 @@ Bounds, with what 16 seeds of four frames gave:
   program's centroid by 0.6 to 1.5 px, and not the fit).
 - The reference itself against the truth the frames were drawn from, so that the two cannot
   agree on a fault they share: within 4.5 % near focus (FWHM below 4 px), where integrating the
-  profile over each pixel widens a star of 3 px by about 3 %, and within 2 % elsewhere.
+  profile over each pixel widens a star of 3 px by about 3 %, and within 2 % elsewhere; its
+  centres within 0.05 px of the drawn ones in the median (found: 0.015 px or less).
 
 The half-flux radius hardly depends on the centre it is taken about (to second order): taken
 0.5 px off, it reads 2 % wide near focus and fails here; 0.3 px off, 1 %, and passes.
@@ -71,6 +72,7 @@ STAR_FWHM = (0.015, 0.95)
 CENTRE_MEDIAN = 0.1
 CENTRE_MOST = (0.5, 0.85)
 FITTED_MOST = 0.90
+REFERENCE_CENTRE = 0.05
 # A Moffat star's half-flux radius over its core width, at power index 3, for the fit's start.
 HFR_OVER_CORE = math.sqrt(math.sqrt(2) - 1)
 
@@ -182,7 +184,9 @@ def main():
                     continue
                 fx, fy, fwhm = fit
                 rows.append({"hfr": hfr, "fwhm": float(star["fwhm"] or "nan"),
-                             "centre": math.hypot(fx - x, fy - y), "reference_fwhm": fwhm,
+                             "centre": math.hypot(fx - x, fy - y),
+                             "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
+                             "reference_fwhm": fwhm,
                              "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
             fitted = [row for row in rows if row]
             check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
@@ -205,12 +209,16 @@ def main():
             centre = columns["centre"]
             near, share = CENTRE_MOST
             print("  centre off the Moffat centre: median %.3f px, largest %.2f px; %d of %d within "
-                  "%.2f px" % (np.median(centre), centre.max(), np.sum(centre < near),
-                               len(centre), near))
+                  "%.2f px; the Moffat centre off the drawn one: median %.3f px" % (
+                      np.median(centre), centre.max(), np.sum(centre < near), len(centre), near,
+                      np.median(columns["drawn"])))
             check(np.median(centre) < CENTRE_MEDIAN and np.mean(centre < near) >= share,
                   "%s: centres off the Moffat centres by %.3f px in the median, within %.2f px "
                   "for %.0f %% of the stars" % (name, np.median(centre), near,
                                                100 * np.mean(centre < near)))
+            check(np.median(columns["drawn"]) < REFERENCE_CENTRE,
+                  "%s: the Moffat centres off the drawn ones by %.3f px in the median" % (
+                      name, np.median(columns["drawn"])))
     finally:
         shutil.rmtree(work)
     print("%d failures" % len(failures))
