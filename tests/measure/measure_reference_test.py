@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+"""vfocus-measure's stars against an independent measurement of the same pixels: astropy's
+Moffat2D fitted by its Levenberg-Marquardt fitter for each star's centre and FWHM, and photutils'
+circular-aperture photometry for its half-flux radius, on synthetic frames (make_frames.py) near
+focus and moderately away from it.
+
+    measure_reference_test.py VFOCUS_MEASURE
+
+VFOCUS_REFERENCE_SEED=N draws other frames.
+
+The reference, star by star, takes from the program only its centre and half-flux radius, as
+the fit's start:
+- FWHM: Moffat2D (with a free power index) plus a constant sky, fitted to a square reaching 3
+  core widths from the star, each pixel taken at its centre; FWHM is Moffat2D.fwhm.
+- HFR: about the Moffat centre, the sky is the median of an annulus from 4 to 4 FWHM + 8 px,
+  the star's total flux the sky-subtracted sum in a circle of 4 FWHM (all but 0.3 % of a
+  Moffat star's light of power index 3), and the half-flux radius the radius of the circle
+  holding half of that, found by bisection on photutils' exact pixel-overlap sums.
+
+Bounds, with what 16 seeds of four frames gave:
+- Frame medians within 1 % (found: HFR -0.53 to +0.23 %, FWHM -0.12 to +0.10 %). Both measure
+  the same pixels, so the photon noise is shared; what differs is the sky (each takes its own
+  ring of pixels, and the two levels differ by about 1 ADU, 0.5 % of a wide star's flux over
+  its circle, which moves its half-flux radius by about 0.4 %), the circle's size, sub-pixel
+  sampling against exact overlap, and the fitted region, and over 50 or more stars little of
+  that is left. 1 % keeps room for measuring rules that change for speed and still catches a
+  width scaled by 1.02.
+- Star by star, 90 % of the stars within 3 % for the HFR (found: 93 % or more) and 95 % within
+  1.5 % for the FWHM (found: 98 % or more): the sky's difference above, and the frame's hot
+  pixels and cosmic rays, one inside about a quarter of the widest stars' circles, counted by
+  one measurement and not the other where they fall between the two circles' edges.
+- Centres: the program's within 0.1 px of the Moffat centre in the median (found: up to 0.046 px,
+  the centroid leaning up the sky's gradient on the widest stars) and within 0.5 px for 85 % of
+  the stars (found: 92 % or more; a hot pixel or cosmic ray inside a wide star pulls the
+  program's centroid by 0.6 to 1.5 px, and not the fit).
+- The reference itself against the truth the frames were drawn from, so that the two cannot
+  agree on a fault they share: within 4.5 % near focus (FWHM below 4 px), where integrating the
+  profile over each pixel widens a star of 3 px by about 3 %, and within 2 % elsewhere; its
+  centres within 0.05 px of the drawn ones in the median (found: 0.015 px or less).
+
+The half-flux radius hardly depends on the centre it is taken about (to second order): taken
+0.5 px off, it reads 2 % wide near focus and fails here; 0.3 px off, 1 %, and passes.
+A star no Moffat profile fits is named and left out of the comparison; these are hot pixels and
+cosmic rays the program took for stars, and merged pairs.
+"""
+
+import csv
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import warnings
+
+import numpy as np
+from astropy.io import fits
+from astropy.modeling import fitting
+from astropy.modeling.functional_models import Const2D, Moffat2D
+from photutils.aperture import ApertureStats, CircularAnnulus, CircularAperture
+from scipy.optimize import brentq
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MEASURE = sys.argv[1]
+SEED = int(os.environ.get("VFOCUS_REFERENCE_SEED", "1"))
+
+FRAME_MEDIANS = 0.01
+# Per star: (bound, the share of the stars to be within it).
+STAR_HFR = (0.03, 0.90)
+STAR_FWHM = (0.015, 0.95)
+CENTRE_MEDIAN = 0.1
+CENTRE_MOST = (0.5, 0.85)
+FITTED_MOST = 0.90
+REFERENCE_CENTRE = 0.05
+# A Moffat star's half-flux radius over its core width, at power index 3, for the fit's start.
+HFR_OVER_CORE = math.sqrt(math.sqrt(2) - 1)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def moffat_fit(data, x, y, hfr):
+    """Centre and FWHM of Moffat2D + a constant fitted around (x, y), or None when the fit
+    does not converge to a star there."""
+    core = hfr / HFR_OVER_CORE
+    half = max(10, int(math.ceil(3 * core)))
+    column, row = int(round(x)), int(round(y))
+    if min(column, row) < half or column + half >= data.shape[1] or row + half >= data.shape[0]:
+        return None
+    cut = data[row - half:row + half + 1, column - half:column + half + 1]
+    ys, xs = np.mgrid[row - half:row + half + 1, column - half:column + half + 1]
+    sky = np.median(np.concatenate([cut[0], cut[-1], cut[:, 0], cut[:, -1]]))
+    start = Moffat2D(cut.max() - sky, x, y, core, 3.0) + Const2D(sky)
+    fitter = fitting.LevMarLSQFitter()
+    with warnings.catch_warnings():
+        # A fit that does not converge is told by its status below.
+        warnings.simplefilter("ignore")
+        fitted = fitter(start, xs, ys, cut, maxiter=200)
+    star = fitted[0]
+    if fitter.fit_info["ierr"] not in (1, 2, 3, 4) or not star.alpha.value > 1 or math.hypot(
+            star.x_0.value - x, star.y_0.value - y) > 2:
+        return None
+    return star.x_0.value, star.y_0.value, star.fwhm
+
+
+def half_flux_radius(data, x, y, fwhm):
+    """photutils' half-flux radius about (x, y), with the sky from an annulus's median."""
+    outer = max(4 * fwhm, 12)
+    sky = ApertureStats(data, CircularAnnulus((x, y), outer, outer + 8)).median
+
+    def flux(radius):
+        total, _ = CircularAperture((x, y), radius).do_photometry(data)
+        return total[0] - sky * math.pi * radius**2
+
+    half = 0.5 * flux(outer)
+    return brentq(lambda radius: flux(radius) - half, 0.3, outer, xtol=1e-4)
+
+
+def deviation(measured, reference):
+    return np.asarray(measured) / np.asarray(reference) - 1
+
+
+def compare_stars(name, what, measured, reference, rule):
+    bound, share = rule
+    spread = np.abs(deviation(measured, reference))
+    print("  %s per star: median |deviation| %.2f %%, largest %.1f %%; %d of %d within %.1f %%"
+          % (what, 100 * np.median(spread), 100 * spread.max(), np.sum(spread < bound),
+             len(spread), 100 * bound))
+    check(np.mean(spread < bound) >= share, "%s: %s within %.1f %% of the reference for %.0f %% "
+          "of the stars, not %.0f %%" % (name, what, 100 * bound, 100 * share,
+                                          100 * np.mean(spread < bound)))
+
+
+def compare_frame(name, what, measured, reference, truth, truth_bound):
+    median = float(np.median(reference))
+    against_reference = measured / median - 1
+    against_truth = median / truth - 1
+    print("  %s: vfocus-measure %.4f, reference %.4f (%+.2f %%), truth %.4f (reference %+.2f %%)"
+          % (what, measured, median, 100 * against_reference, truth, 100 * against_truth))
+    check(abs(against_reference) < FRAME_MEDIANS, "%s: %s %.4f against the reference's %.4f" % (
+        name, what, measured, median))
+    check(abs(against_truth) < truth_bound, "%s: the reference's %s %.4f against the truth %.4f"
+          % (name, what, median, truth))
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="vfocus-measure-reference-")
+    try:
+        # Four frames: FWHM 3.2 and 3.7 px near focus, 5.5 and 8.5 px away from it.
+        subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, "--frames",
+                        "4", "--step", "100", "--seed", str(SEED)], check=True)
+        with open(os.path.join(work, "truth.json")) as f:
+            truth = json.load(f)
+        frames = [os.path.join(work, frame["file"]) for frame in truth["frames"]]
+        stars_file = os.path.join(work, "stars.csv")
+        measured = subprocess.run([MEASURE, "--json", "--stars", stars_file, *frames],
+                                  capture_output=True, text=True)
+        check(measured.returncode == 0, "vfocus-measure: %r" % measured.stderr)
+        report = {frame["file"]: frame for frame in json.loads(measured.stdout)["frames"]}
+        with open(stars_file) as f:
+            stars = [star for star in csv.DictReader(f)
+                     if star["rejection"] == "accepted" and star["ring"] == "no"]
+        drawn = np.array([(star["x"], star["y"]) for star in truth["stars"]])
+
+        for path, frame in zip(frames, truth["frames"]):
+            name = frame["file"]
+            print("%s, FWHM %.2f px:" % (name, frame["fwhm"]))
+            data = fits.getdata(path).astype(float)
+            rows = []
+            for star in (s for s in stars if s["file"] == path):
+                x, y, hfr = float(star["x"]), float(star["y"]), float(star["hfr"])
+                fit = moffat_fit(data, x, y, hfr)
+                nearest = np.hypot(*(drawn - (x, y)).T).min()
+                if fit is None:
+                    print("  no Moffat profile fits the star at %.1f,%.1f (%.1f px from a drawn "
+                          "star)" % (x, y, nearest))
+                    rows.append(None)
+                    continue
+                fx, fy, fwhm = fit
+                rows.append({"hfr": hfr, "fwhm": float(star["fwhm"] or "nan"),
+                             "centre": math.hypot(fx - x, fy - y),
+                             "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
+                             "reference_fwhm": fwhm,
+                             "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
+            fitted = [row for row in rows if row]
+            check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
+                  "%s: a Moffat profile fits %d of %d stars" % (name, len(fitted), len(rows)))
+            if not fitted:
+                continue
+            columns = {key: np.array([row[key] for row in fitted]) for key in fitted[0]}
+            truth_bound = 0.045 if frame["fwhm"] < 4 else 0.02
+
+            compare_frame(name, "HFR", report[path]["hfr"]["value"], columns["reference_hfr"],
+                          frame["hfr"], truth_bound)
+            compare_stars(name, "HFR", columns["hfr"], columns["reference_hfr"], STAR_HFR)
+            with_fwhm = ~np.isnan(columns["fwhm"])
+            check(with_fwhm.sum() >= 40, "%s: %d stars with a FWHM" % (name, with_fwhm.sum()))
+            compare_frame(name, "FWHM", report[path]["fwhm"]["value"],
+                          columns["reference_fwhm"][with_fwhm], frame["fwhm"], truth_bound)
+            compare_stars(name, "FWHM", columns["fwhm"][with_fwhm],
+                          columns["reference_fwhm"][with_fwhm], STAR_FWHM)
+
+            centre = columns["centre"]
+            near, share = CENTRE_MOST
+            print("  centre off the Moffat centre: median %.3f px, largest %.2f px; %d of %d within "
+                  "%.2f px; the Moffat centre off the drawn one: median %.3f px" % (
+                      np.median(centre), centre.max(), np.sum(centre < near), len(centre), near,
+                      np.median(columns["drawn"])))
+            check(np.median(centre) < CENTRE_MEDIAN and np.mean(centre < near) >= share,
+                  "%s: centres off the Moffat centres by %.3f px in the median, within %.2f px "
+                  "for %.0f %% of the stars" % (name, np.median(centre), near,
+                                               100 * np.mean(centre < near)))
+            check(np.median(columns["drawn"]) < REFERENCE_CENTRE,
+                  "%s: the Moffat centres off the drawn ones by %.3f px in the median" % (
+                      name, np.median(columns["drawn"])))
+    finally:
+        shutil.rmtree(work)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
