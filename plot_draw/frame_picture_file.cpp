@@ -22,6 +22,9 @@ constexpr double smallestCircle = 4;
 constexpr double circlePen = 2;
 constexpr int reasonPixels = 12;
 constexpr int captionPixels = 13;
+// A frame's noisy sky packs badly whatever the effort: Qt's default takes four times as long
+// for a file 6 % smaller (800 × 600: 117 ms against 28 ms).
+constexpr int pngQuality = 80;
 
 QFont pictureFont(int pixelSize)
 {
@@ -30,6 +33,22 @@ QFont pictureFont(int pixelSize)
     font.setPixelSize(pixelSize);
     font.setBold(true);
     return font;
+}
+
+/// The letter of a rejected star's reason, clear of its circle: above it to the right, or
+/// below it or to the left where the picture ends.
+void drawReason(QPainter &painter, QPointF centre, double radius, char reason)
+{
+    const QString letter(QChar::fromLatin1(reason));
+    const QFontMetricsF metrics(painter.font());
+    const QSizeF size(metrics.horizontalAdvance(letter), metrics.ascent());
+    const double offset = radius / std::numbers::sqrt2 + circlePen;
+    QPointF corner = centre + QPointF(offset, -offset - size.height());
+    if (corner.x() + size.width() > painter.device()->width())
+        corner.rx() = centre.x() - offset - size.width();
+    if (corner.y() < 0)
+        corner.ry() = centre.y() + offset;
+    painter.drawText(corner + QPointF(0, size.height()), letter);
 }
 
 void drawMarks(QPainter &painter, const FramePicture &picture)
@@ -41,18 +60,21 @@ void drawMarks(QPainter &painter, const FramePicture &picture)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setFont(pictureFont(reasonPixels));
-    for (const FrameMark &mark : picture.marks) {
+    // The rejected over the measured: they are fewer, and a reason is what one looks for.
+    std::vector<const FrameMark *> order;
+    for (const FrameMark &mark : picture.marks)
+        order.push_back(&mark);
+    std::stable_partition(order.begin(), order.end(),
+                          [](const FrameMark *mark) { return mark->accepted; });
+    for (const FrameMark *each : order) {
+        const FrameMark &mark = *each;
         const QColor &colour = mark.accepted ? measured : rejected;
         painter.setPen(QPen(colour, circlePen));
         const QPointF centre((mark.x + 0.5) / step, (mark.y + 0.5) / step);
         const double radius = std::max(smallestCircle, mark.radius / step);
         painter.drawEllipse(centre, radius, radius);
-        if (!mark.accepted && mark.reason != 0) {
-            // Above and to the right of the circle, clear of it, where the text's baseline
-            // starts.
-            const double offset = radius / std::numbers::sqrt2 + circlePen;
-            painter.drawText(centre + QPointF(offset, -offset), QString(QChar(mark.reason)));
-        }
+        if (!mark.accepted && mark.reason != 0)
+            drawReason(painter, centre, radius, mark.reason);
     }
 }
 
@@ -89,10 +111,11 @@ void writeFramePicture(const FramePicture &picture, const std::string &path)
             throw Error("there is not enough memory for a " + std::to_string(grey.width) + "x" +
                         std::to_string(grey.height) + " picture");
         QPainter painter(&image);
-        drawMarks(painter, picture);
+        // The stars over the caption, so that none is hidden.
         drawCaption(painter, picture.caption);
+        drawMarks(painter, picture);
         painter.end();
-        replaceFile(path, pngBytes(image));
+        replaceFile(path, pngBytes(image, pngQuality));
     } catch (const Error &error) {
         throw Error("cannot write the picture " + quotedForMessage(path) + ": " + error.message());
     }

@@ -30,11 +30,11 @@ void writeWhole(QSaveFile &file, const QByteArray &bytes)
 
 } // namespace
 
-QByteArray pngBytes(const QImage &image)
+QByteArray pngBytes(const QImage &image, int quality)
 {
     QBuffer picture;
     picture.open(QIODevice::WriteOnly);
-    if (!image.save(&picture, "PNG"))
+    if (!image.save(&picture, "PNG", quality))
         throw Error("the PNG encoder failed");
     return picture.data();
 }

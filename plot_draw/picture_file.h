@@ -8,8 +8,9 @@ class QImage;
 
 namespace plot {
 
-/// `image` encoded as PNG. Throws Error when the encoder fails.
-QByteArray pngBytes(const QImage &image);
+/// `image` encoded as PNG, at `quality` from 0 (the smallest file, slowest) to 100 (no
+/// compression), or Qt's default for -1. Throws Error when the encoder fails.
+QByteArray pngBytes(const QImage &image, int quality = -1);
 
 /// Replaces the file at `path` with `bytes`. They go into a temporary file beside `path`, which
 /// replaces it only once every byte is written: on a failure `path` keeps what it had and no
