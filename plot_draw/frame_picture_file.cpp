@@ -83,14 +83,16 @@ void drawCaption(QPainter &painter, const std::string &caption)
     if (caption.empty())
         return;
     const QString text = QString::fromStdString(caption);
-    const QFont font = pictureFont(captionPixels);
-    const QFontMetricsF metrics(font);
-    // On a dark band, so that it reads over stars and a bright sky alike.
-    const QRectF band(0, 0, metrics.horizontalAdvance(text) + 12, metrics.height() + 8);
-    painter.fillRect(band, QColor(0, 0, 0, 170));
-    painter.setFont(font);
+    painter.setFont(pictureFont(captionPixels));
+    // In lines as wide as the picture, on a dark band, so that it reads over stars and a bright
+    // sky alike.
+    const QRectF room(6, 4, std::max(1, painter.device()->width() - 12),
+                      painter.device()->height());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QRectF used = painter.boundingRect(room, flags, text);
+    painter.fillRect(used.adjusted(-6, -4, 6, 4), QColor(0, 0, 0, 170));
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(6, 4 + metrics.ascent()), text);
+    painter.drawText(room, flags, text);
 }
 
 } // namespace
