@@ -12,7 +12,8 @@
 namespace measure {
 
 std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &files,
-                                            const Progress &progress, unsigned workers)
+                                            const Progress &progress, unsigned workers,
+                                            const Measured &measured)
 {
     configureDetection();
     if (workers == 0)
@@ -33,7 +34,10 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
             if (i >= files.size() || i > firstFailure.load())
                 return;
             try {
-                results[i] = measureFrame(readFrame(files[i]));
+                const Frame frame = readFrame(files[i]);
+                results[i] = measureFrame(frame);
+                if (measured)
+                    measured(i, frame, results[i]);
             } catch (...) {
                 failures[i] = std::current_exception();
                 std::size_t seen = firstFailure.load();

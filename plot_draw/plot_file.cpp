@@ -2,6 +2,7 @@
 
 #include "draw_figure.h"
 #include "gui_session.h"
+#include "picture_file.h"
 #include "plot/error.h"
 #include "plot/quoted.h"
 #include "plot_draw/layout.h"
@@ -9,7 +10,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <string>
@@ -47,30 +47,7 @@ QByteArray pngPicture(const Figure &figure, const Layout &layout, Size size)
     QPainter painter(&image);
     drawFigure(painter, figure, layout, size);
     painter.end();
-    QBuffer picture;
-    picture.open(QIODevice::WriteOnly);
-    if (!image.save(&picture, "PNG"))
-        throw Error("the PNG encoder failed");
-    return picture.data();
-}
-
-// Qt 6.4's QSaveFile renames its file into place even when writing it failed (QTBUG-75077,
-// https://bugreports.qt.io/browse/QTBUG-75077), so every byte is seen on its way to the file
-// before commit(). A write that stops part way (a full disk, a size limit) reports no reason;
-// the next attempt fails at once and says why, so writing goes on until it makes no progress.
-void writeWhole(QSaveFile &file, const QByteArray &bytes)
-{
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0)
-            throw Error(file.errorString().toStdString());
-        done += written;
-    }
-    while (file.bytesToWrite() > 0) {
-        const qint64 waiting = file.bytesToWrite();
-        if (!file.flush() && file.bytesToWrite() == waiting)
-            throw Error(file.errorString().toStdString());
-    }
+    return pngBytes(image);
 }
 
 } // namespace
@@ -87,14 +64,8 @@ void writePlot(const Figure &figure, const std::string &path, Size size)
         const GuiSession session;
         const QByteArray picture = format == Format::Svg ? svgPicture(figure, layout, size)
                                                          : pngPicture(figure, layout, size);
-        // The picture is complete before the file system is touched. On an error the
-        // temporary file goes with `file`, and `path` keeps what it had.
-        QSaveFile file(QString::fromStdString(path));
-        if (!file.open(QIODevice::WriteOnly))
-            throw Error(file.errorString().toStdString());
-        writeWhole(file, picture);
-        if (!file.commit())
-            throw Error(file.errorString().toStdString());
+        // The picture is complete before the file system is touched.
+        replaceFile(path, picture);
     } catch (const Error &error) {
         throw Error("cannot write the plot " + quotedForMessage(path) + ": " + error.message());
     }

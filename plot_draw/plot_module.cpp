@@ -1,9 +1,11 @@
-// The drawing module: writePlot behind a plain entry point, loaded by the programs with dlopen.
+// The drawing module: writePlot and writeFramePicture behind plain entry points, loaded by the
+// programs with dlopen.
 #include "plot/plot_module.h"
 #include "modules/program_module.h"
 #include "plot/error.h"
+#include "plot/frame_picture.h"
+#include "plot_draw/frame_picture_file.h"
 #include "plot_draw/plot_file.h"
-
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_write_plot(const plot::Figure &figure, const std::string &path, plot::Size size,
@@ -15,3 +17,13 @@ vfocus_write_plot(const plot::Figure &figure, const std::string &path, plot::Siz
 
 // The entry point has the type the loader casts it to.
 static_assert(std::is_same_v<decltype(vfocus_write_plot), plot::WritePlotEntry>);
+
+extern "C" __attribute__((visibility("default"))) bool
+vfocus_write_frame_picture(const plot::FramePicture &picture, const std::string &path,
+                           std::string &error) noexcept
+{
+    // plot::Error among what it may throw; its message names the file.
+    return modules::withErrorText(error, [&] { plot::writeFramePicture(picture, path); });
+}
+
+static_assert(std::is_same_v<decltype(vfocus_write_frame_picture), plot::WriteFramePictureEntry>);

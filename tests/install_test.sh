@@ -53,6 +53,8 @@ for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-night --reference |" \
   "vfocus-night -|--model --list-models --reference --json --plot --size --help -h --version --" \
   "vfocus-measure --width |hfr fwhm" "vfocus-measure --j|--json" \
+  "vfocus-measure --a|--annotate" "vfocus-measure --annotate $prefix/b|$prefix/bin" \
+  "vfocus-measure --annotate $prefix/share/doc/vfocus/c|" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|" \
   "vfocus-run --h|--help" "vfocus-run -|--help -h --version --" "vfocus-run -- --|" \
   "vfocus-run --version -|"; do

@@ -74,15 +74,18 @@ FrameWidthResult frameWidth(const measure::FrameMeasurement &frame, WidthKind ki
 }
 
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
-                    const std::optional<std::vector<double>> &positions)
+                    const std::optional<std::vector<double>> &positions,
+                    const measure::Measured &measured)
 {
     FrameRun run;
     {
         const ProgressLine progress;
         run.frames = measure::measureFrames(
-            files, [&progress](std::size_t done, std::size_t total, const std::string &file) {
+            files,
+            [&progress](std::size_t done, std::size_t total, const std::string &file) {
                 progress.show(done, total, file);
-            });
+            },
+            0, measured);
     }
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         const measure::FrameMeasurement &frame = run.frames[i];

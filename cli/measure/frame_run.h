@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/width_kind.h"
+#include "measure/measure_frames.h"
 #include "measure/measurement.h"
 
 #include <optional>
@@ -38,9 +39,12 @@ struct FrameRun {
 /// Measures `files` and makes the run: each frame's position from `positions` when given (one
 /// a frame, in order), else from its header; the width of `kind`. A frame without a measurable
 /// width is left out with a message. Shows a progress line on stderr when it is a terminal.
-/// Throws measure::Error for a frame that cannot be read and for one without a position.
+/// `measured`, if given, sees each frame read and measured, in the measuring's workers
+/// (measure::measureFrames). Throws measure::Error for a frame that cannot be read and for one
+/// without a position.
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
-                    const std::optional<std::vector<double>> &positions);
+                    const std::optional<std::vector<double>> &positions,
+                    const measure::Measured &measured = {});
 
 /// Reads "P1,P2,…" as positions; nothing when a value is not a finite number.
 std::optional<std::vector<double>> positionsFrom(const std::string &text);

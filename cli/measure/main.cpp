@@ -1,3 +1,4 @@
+#include "frame_pictures.h"
 #include "measure_options.h"
 #include "measure_report.h"
 
@@ -21,9 +22,25 @@ void writeFile(const std::string &path, const std::string &content)
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
+// With --annotate, the frames are drawn as they are measured.
+cli::FrameRun measureFrames(const cli::MeasureOptions &options,
+                            std::optional<cli::FramePictures> &pictures)
+{
+    const auto measuring = [&](const measure::Measured &measured) {
+        return cli::measureRun(options.frames, options.width, options.positions, measured);
+    };
+    return pictures ? pictures->whileMeasuring(measuring) : measuring({});
+}
+
 int run(const cli::MeasureOptions &options)
 {
-    const cli::FrameRun frames = cli::measureRun(options.frames, options.width, options.positions);
+    std::optional<cli::FramePictures> pictures;
+    if (options.annotateFolder) {
+        pictures.emplace(*options.annotateFolder, options.frames);
+        for (const std::string &message : pictures->messages())
+            std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
+    }
+    const cli::FrameRun frames = measureFrames(options, pictures);
     for (const std::string &message : frames.messages)
         std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     if (options.json)
@@ -34,6 +51,8 @@ int run(const cli::MeasureOptions &options)
         std::cout << cli::runCsv(frames);
     if (options.starsFile)
         writeFile(*options.starsFile, cli::starsCsv(frames));
+    if (pictures)
+        pictures->checkWritten();
     if (frames.readings.empty()) {
         std::cerr << "vfocus-measure: no frame has a star that can be measured\n";
         return 1;

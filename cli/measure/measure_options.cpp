@@ -8,12 +8,12 @@ namespace cli {
 
 const char *const measureUsageText =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] FRAME...\n"
+    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
     "Try 'vfocus-measure --help' for more information.\n";
 
 const char *const measureHelpText =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] FRAME...\n"
+    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
     "\n"
     "Measures the stars of each frame of a focus run, FITS (also fpack-compressed) or camera\n"
     "raw (CR2, CR3, NEF, ARW, DNG, ...), and prints the run for vfocus-fit: CSV with the\n"
@@ -28,6 +28,12 @@ const char *const measureHelpText =
     "                        headers'\n"
     "  --json                every figure of every frame as one JSON object\n"
     "  --stars FILE.csv      also write every star's measurements into FILE.csv\n"
+    "  --annotate DIR        also draw each frame into DIR/NAME.png (NAME: the frame's file\n"
+    "                        name without its ending), scaled down to 1600 pixels a side at\n"
+    "                        most, with its measured stars circled in green and its rejected\n"
+    "                        ones in red, with the reason's letter: S saturated, E at the\n"
+    "                        edge, B blended, T too small (hot pixels, cosmic rays), F too\n"
+    "                        faint\n"
     "  -h, --help            display this help and exit\n"
     "  --version             output version information and exit\n"
     "  --                    end the options; every later argument is a frame\n"
@@ -37,8 +43,8 @@ const char *const measureHelpText =
     "\n"
     "A frame where no star can be measured is named on stderr and left out.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a frame cannot be read, has no position, or no frame\n"
-    "has a star that can be measured, 2 on a usage error.\n"
+    "Exit status: 0 on success, 1 when a frame cannot be read, has no position, no frame has\n"
+    "a star that can be measured, or a file cannot be written, 2 on a usage error.\n"
     "\n"
     "Example: vfocus-measure focus_*.fits | vfocus-fit --model hyperbola\n";
 
@@ -51,7 +57,7 @@ bool isFrame(std::string_view argument)
 }
 
 constexpr OptionSpec measureOptions[] = {
-    {"--width", true}, {"--positions", true}, {"--stars", true}};
+    {"--width", true}, {"--positions", true}, {"--stars", true}, {"--annotate", true}};
 
 } // namespace
 
@@ -68,8 +74,10 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
                 if (!options.positions)
                     throw UsageError("--positions takes numbers separated by commas, not '" +
                                      value + "'");
-            } else {
+            } else if (option == "--stars") {
                 options.starsFile = value;
+            } else {
+                options.annotateFolder = value;
             }
         },
         PlotOptions::notTaken);

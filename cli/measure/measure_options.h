@@ -16,12 +16,13 @@ struct MeasureOptions {
     /// Given with --positions, one a frame, in place of the headers' positions.
     std::optional<std::vector<double>> positions;
     bool json = false;
-    std::optional<std::string> starsFile; ///< --stars FILE.csv
+    std::optional<std::string> starsFile;      ///< --stars FILE.csv
+    std::optional<std::string> annotateFolder; ///< --annotate DIR
     std::vector<std::string> frames;
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine),
-/// with --width, --positions and --stars besides, and no plot. Throws UsageError,
+/// with --width, --positions, --stars and --annotate besides, and no plot. Throws UsageError,
 /// also for a run without frames and positions that are not one a frame.
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments);
 

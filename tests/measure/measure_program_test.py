@@ -15,6 +15,7 @@ import io
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -36,6 +37,138 @@ def check(condition, what):
 
 def run(*arguments, stdin=None):
     return subprocess.run(list(arguments), input=stdin, capture_output=True, text=True)
+
+
+MEASURED_RGB, REJECTED_RGB = (0x2C, 0xA0, 0x2C), (0xD6, 0x27, 0x28)
+
+
+def read_png(path):
+    """The picture's pixels as a height x width x 3 array, read by ImageMagick."""
+    ppm = subprocess.run(["/usr/bin/convert", path, "-depth", "8", "ppm:-"],
+                         capture_output=True, check=True).stdout
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    width, height = int(header[1]), int(header[2])
+    return np.frombuffer(ppm[header.end():], np.uint8).reshape(height, width, 3).astype(int)
+
+
+def near(pixels, rgb):
+    return np.abs(pixels - np.array(rgb)).max(axis=-1) < 40
+
+
+def check_picture(picture, stars, step, name):
+    """Each star's circle in its colour where the star is, a rejected star's letter beside it,
+    and no colour anywhere else."""
+    height, width, _ = picture.shape
+    coloured = (picture.max(axis=-1) - picture.min(axis=-1)) > 30
+    explained = np.zeros_like(coloured)
+    rows, columns = np.mgrid[0:height, 0:width]
+    for star in stars:
+        x, y = (float(star["x"]) + 0.5) / step, (float(star["y"]) + 0.5) / step
+        radius = max(4.0, float(star["radius"]) / step)
+        accepted = star["rejection"] == "accepted"
+        angles = np.linspace(0, 2 * np.pi, 24, endpoint=False)
+        px = np.rint(x + radius * np.cos(angles)).astype(int)
+        py = np.rint(y + radius * np.sin(angles)).astype(int)
+        inside = (px >= 1) & (px < width - 1) & (py >= 1) & (py < height - 1)
+        colour = near(picture, MEASURED_RGB if accepted else REJECTED_RGB)
+        # Within a pixel of each point of the circle, since it is drawn smooth.
+        on_circle = np.mean([colour[y0 - 1:y0 + 2, x0 - 1:x0 + 2].any()
+                             for x0, y0 in zip(px[inside], py[inside])])
+        # A measured star's circle may lie under a rejected one's.
+        check(on_circle > (0.9 if not accepted else 0.6),
+              "%s: the star at %s,%s (%s) circled in its colour: %.2f of the circle" % (
+                  name, star["x"], star["y"], star["rejection"], on_circle))
+        # Within its letter's reach of the star, in a box about it.
+        reach = radius + 25
+        box = (slice(max(0, int(y - reach)), int(y + reach) + 1),
+               slice(max(0, int(x - reach)), int(x + reach) + 1))
+        distance = np.hypot(rows[box] - y, columns[box] - x)
+        if not accepted:
+            beside = (distance > radius + 2) & (distance < radius + 20)
+            check(colour[box][beside].sum() >= 5, "%s: the %s star at %s,%s has its letter" % (
+                name, star["rejection"], star["x"], star["y"]))
+        explained[box] |= distance < reach
+    stray = coloured & ~explained
+    check(not stray.any(), "%s: colour away from every star at %r" % (
+        name, list(zip(*np.nonzero(stray)))[:5]))
+
+
+def check_annotate(work, frames):
+    """--annotate DIR: one picture a frame read, scaled down, the stars circled where --stars
+    puts them; and the folder's errors."""
+    # A frame of 2400 x 1800 pixels, drawn at half its size, its stars three times as large.
+    with fits.open(frames[7]) as hdus:
+        large = np.kron(hdus[0].data, np.ones((3, 3), dtype=hdus[0].data.dtype))
+        fits.PrimaryHDU(large, header=hdus[0].header).writeto(os.path.join(work, "large.fits"))
+    os.makedirs(os.path.join(work, "other"))
+    shutil.copy(frames[6], os.path.join(work, "other", os.path.basename(frames[7])))
+    given = [os.path.join(work, "large.fits"), frames[7],
+             os.path.join(work, "other", os.path.basename(frames[7])),
+             os.path.join(work, "blank.fits")]
+    folder = os.path.join(work, "pictures", "run")
+    stars_file = os.path.join(work, "annotated-stars.csv")
+    annotated = run(MEASURE, "--annotate", folder, "--stars", stars_file, *given)
+    stem = os.path.splitext(os.path.basename(frames[7]))[0]
+    check(annotated.returncode == 0 and
+          annotated.stderr.startswith("vfocus-measure: %s: its picture is %s, as %s is an "
+                                      "earlier frame's\n" % (
+                                          given[2], os.path.join(folder, stem + "-2.png"),
+                                          os.path.join(folder, stem + ".png"))),
+          "a second frame of the same name gets a name of its own, and says so: %r" %
+          annotated.stderr)
+    check(sorted(os.listdir(folder)) == sorted(["large.png", stem + ".png", stem + "-2.png",
+                                                "blank.png"]),
+          "one picture a frame, the folder made, the one without stars too: %r" %
+          os.listdir(folder))
+    with open(stars_file) as f:
+        stars = list(csv.DictReader(f))
+    for frame, picture, size, step in [(given[0], "large.png", (1200, 900), 2),
+                                       (given[1], stem + ".png", (800, 600), 1)]:
+        pixels = read_png(os.path.join(folder, picture))
+        check(pixels.shape[1::-1] == size, "%s is %r pixels: %r" % (picture, size,
+                                                                      pixels.shape[1::-1]))
+        own = [star for star in stars if star["file"] == frame]
+        check({"accepted", "saturated"} <= {star["rejection"] for star in own},
+              "%s has stars measured and rejected" % picture)
+        check_picture(pixels, own, step, picture)
+    # The sky dark and the stars bright: the frame stretched as vfocus-run shows it.
+    pixels = read_png(os.path.join(folder, stem + ".png"))
+    check(np.median(pixels[30:, :, 1]) < 100, "a dark sky: %r" % np.median(pixels[30:, :, 1]))
+
+    # A frame that cannot be read gets no picture; nor do those after it.
+    truncated = os.path.join(work, "truncated.fits")
+    with open(frames[0], "rb") as f:
+        data = f.read()
+    with open(truncated, "wb") as f:
+        f.write(data[:len(data) // 2])
+    again = os.path.join(work, "again")
+    stopped = run(MEASURE, "--annotate", again, frames[0], truncated)
+    check(stopped.returncode == 1 and "truncated.png" not in os.listdir(again),
+          "no picture of a frame that cannot be read: %r" % os.listdir(again))
+
+    # A folder that cannot be made, or is a file, or cannot be written into.
+    for place, message in [
+            (os.path.join(stars_file, "pictures"),
+             "cannot make the directory '%s' for the pictures: Not a directory" %
+             os.path.join(stars_file, "pictures")),
+            (stars_file, "cannot write the pictures into '%s': it is not a directory" %
+             stars_file)]:
+        refused = run(MEASURE, "--annotate", place, frames[7])
+        check(refused.returncode == 1 and refused.stdout == "" and
+              refused.stderr == "vfocus-measure: %s\n" % message,
+              "--annotate %s: %r" % (place, refused.stderr))
+    # Even root cannot make a file in /proc/self; a user cannot in a folder without write
+    # permission either. The run is printed, and the status says a file is missing.
+    locked = "/proc/self"
+    if os.geteuid() != 0:
+        locked = os.path.join(work, "locked")
+        os.mkdir(locked, 0o555)
+    unwritable = run(MEASURE, "--annotate", locked, frames[7])
+    check(unwritable.returncode == 1 and
+          unwritable.stdout.startswith("position,width,error,stars,temperature,file\n") and
+          unwritable.stderr.startswith("vfocus-measure: cannot write the picture '%s': " %
+                                       os.path.join(locked, stem + ".png")),
+          "--annotate into a folder that cannot be written: %r" % unwritable.stderr)
 
 
 def main():
@@ -191,6 +324,8 @@ def main():
               "vfocus-measure: %s: no focuser position: the header has no FOCUSPOS or FOCPOS; "
               "give every frame's position with --positions P1,P2,...\n" % bare_path,
               "a frame without a position: %r" % bare.stderr)
+
+        check_annotate(work, frames)
 
         # On a terminal a progress line, erased at the end; none elsewhere (as above).
         pid, fd = pty.fork()

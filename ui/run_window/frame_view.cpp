@@ -1,41 +1,20 @@
 #include "run_window/frame_view.h"
 
 #include "deliver_later.h"
+#include "plot/grey_picture.h"
+#include "plot/palette.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 namespace runwindow {
 namespace {
 
-// A frame of tens of megapixels is shown at most this many pixels on a side: more than any
-// window gives it, and little to keep.
-constexpr int pictureSide = 1600;
-const QColor measuredColour(0x2c, 0xa0, 0x2c), rejectedColour(0xd6, 0x27, 0x28);
-
-/// The median of a sample of `values`, and 1.4826 times the median absolute deviation about it:
-/// the sky and its noise, which the stretch starts from.
-std::pair<float, float> skyAndNoise(const std::vector<float> &values)
-{
-    const std::size_t step = std::max<std::size_t>(1, values.size() / 200000);
-    std::vector<float> sample;
-    for (std::size_t i = 0; i < values.size(); i += step)
-        if (std::isfinite(values[i]))
-            sample.push_back(values[i]);
-    if (sample.empty())
-        return {0, 1};
-    const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
-    std::nth_element(sample.begin(), middle, sample.end());
-    const float sky = *middle;
-    for (float &value : sample)
-        value = std::abs(value - sky);
-    std::nth_element(sample.begin(), middle, sample.end());
-    return {sky, std::max(1.4826f * *middle, 1e-6f)};
-}
+const QColor measuredColour = QColor::fromRgb(plot::measuredStarRgb);
+const QColor rejectedColour = QColor::fromRgb(plot::rejectedStarRgb);
 
 } // namespace
 
@@ -66,33 +45,19 @@ FrameView::Picture FrameView::pictureOf(const QString &path, const FramePixels &
 {
     Picture picture;
     picture.path = path;
-    picture.frameWidth = pixels.width;
-    picture.frameHeight = pixels.height;
-    if (pixels.width <= 0 || pixels.height <= 0 ||
-        pixels.values.size() <
-            static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height)) {
+    // The same picture as vfocus-measure --annotate draws.
+    const plot::GreyPicture grey =
+        plot::greyPicture(pixels.values.data(), pixels.values.size(), pixels.width, pixels.height);
+    if (grey.pixels.empty()) {
         picture.problem = tr("The frame has no pixels to show.");
         return picture;
     }
-    const int step =
-        std::max(1, (std::max(pixels.width, pixels.height) + pictureSide - 1) / pictureSide);
-    // Dark sky, and stars bright well before they saturate: from a little below the sky to
-    // thirty times its noise above it, with a square root to show the faint ones.
-    const auto [sky, noise] = skyAndNoise(pixels.values);
-    const float black = sky - 2 * noise, white = sky + 30 * noise;
-    picture.image = QImage(pixels.width / step, pixels.height / step, QImage::Format_Grayscale8);
-    for (int y = 0; y < picture.image.height(); ++y) {
-        uchar *line = picture.image.scanLine(y);
-        const float *row = pixels.values.data() + static_cast<std::size_t>(y) *
-                                                      static_cast<std::size_t>(step) *
-                                                      static_cast<std::size_t>(pixels.width);
-        for (int x = 0; x < picture.image.width(); ++x) {
-            const float value = row[static_cast<std::size_t>(x) * static_cast<std::size_t>(step)];
-            const float level =
-                std::isfinite(value) ? std::clamp((value - black) / (white - black), 0.f, 1.f) : 0;
-            line[x] = static_cast<uchar>(std::lround(255 * std::sqrt(level)));
-        }
-    }
+    picture.image =
+        QImage(grey.pixels.data(), grey.width, grey.height, grey.width, QImage::Format_Grayscale8)
+            .copy();
+    // What the picture spans: a part of a picture pixel may lie beyond the frame's last.
+    picture.frameWidth = grey.width * grey.step;
+    picture.frameHeight = grey.height * grey.step;
     return picture;
 }
 

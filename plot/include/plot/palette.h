@@ -11,6 +11,10 @@ inline constexpr std::uint32_t readingRgb = 0x000000;
 inline constexpr std::uint32_t constructionRgb = 0x606060;
 inline constexpr std::uint32_t constructionFocusRgb = 0xc0392b;
 
+/// The circles of a frame's stars: measured, and rejected.
+inline constexpr std::uint32_t measuredStarRgb = 0x2ca02c;
+inline constexpr std::uint32_t rejectedStarRgb = 0xd62728;
+
 /// The colour of the curve at `index` in Figure::curves; after the sixth the colours repeat.
 inline constexpr std::uint32_t curveRgb(std::size_t index)
 {

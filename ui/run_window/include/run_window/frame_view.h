@@ -42,8 +42,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    /// A frame as shown: its pixels in grey, at most pictureSide on a side, and the frame's own
-    /// size; or why it cannot be read.
+    /// A frame as shown: its pixels in grey (plot::greyPicture), and how many of the
+    /// frame's pixels it spans; or why it cannot be read.
     struct Picture {
         QString path;
         QImage image;

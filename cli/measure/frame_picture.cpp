@@ -1,0 +1,99 @@
+#include "frame_picture.h"
+
+#include <array>
+#include <filesystem>
+#include <set>
+#include <strings.h>
+
+namespace cli {
+namespace {
+
+constexpr std::array reasons{measure::Rejection::saturated, measure::Rejection::edge,
+                             measure::Rejection::blended, measure::Rejection::tiny,
+                             measure::Rejection::faint};
+
+/// "focus_07.fits: 48 stars measured (green), 12 rejected (red): 2 S saturated, 10 T too small"
+std::string caption(const measure::FrameMeasurement &measurement)
+{
+    std::array<std::size_t, reasons.size()> counts{};
+    std::size_t accepted = 0;
+    for (const measure::Star &star : measurement.stars) {
+        if (star.rejection == measure::Rejection::none)
+            ++accepted;
+        for (std::size_t i = 0; i < reasons.size(); ++i)
+            counts[i] += star.rejection == reasons[i] ? 1u : 0u;
+    }
+    std::string text = std::filesystem::path(measurement.file).filename().string();
+    text.append(": ").append(std::to_string(accepted)).append(" stars measured (green), ");
+    text.append(std::to_string(measurement.stars.size() - accepted)).append(" rejected (red)");
+    const char *separator = ": ";
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        if (counts[i] == 0)
+            continue;
+        text.append(separator).append(std::to_string(counts[i])).append(" ");
+        text.append(1, rejectionLetter(reasons[i])).append(" ");
+        text.append(measure::rejectionName(reasons[i]));
+        separator = ", ";
+    }
+    return text;
+}
+
+/// The frame's file name without its ending; fpack's and gzip's endings go with the one they
+/// wrap (focus.fits.fz: focus).
+std::string pictureStem(const std::string &frame)
+{
+    std::filesystem::path name = std::filesystem::path(frame).filename();
+    const std::string ending = name.extension().string();
+    name = name.stem();
+    if (strcasecmp(ending.c_str(), ".fz") == 0 || strcasecmp(ending.c_str(), ".gz") == 0)
+        name = name.stem();
+    return name.string();
+}
+
+} // namespace
+
+char rejectionLetter(measure::Rejection rejection) noexcept
+{
+    switch (rejection) {
+    case measure::Rejection::none: return 0;
+    case measure::Rejection::saturated: return 'S';
+    case measure::Rejection::edge: return 'E';
+    case measure::Rejection::blended: return 'B';
+    case measure::Rejection::tiny: return 'T';
+    case measure::Rejection::faint: return 'F';
+    }
+    return 0;
+}
+
+plot::FramePicture framePicture(const measure::Frame &frame,
+                                const measure::FrameMeasurement &measurement)
+{
+    plot::FramePicture picture;
+    picture.grey =
+        plot::greyPicture(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height);
+    picture.marks.reserve(measurement.stars.size());
+    for (const measure::Star &star : measurement.stars)
+        picture.marks.push_back({star.x, star.y, star.radius,
+                                 star.rejection == measure::Rejection::none,
+                                 rejectionLetter(star.rejection)});
+    picture.caption = caption(measurement);
+    return picture;
+}
+
+std::vector<std::string> pictureFiles(const std::vector<std::string> &frames,
+                                      const std::string &folder)
+{
+    std::vector<std::string> files;
+    files.reserve(frames.size());
+    std::set<std::string> taken;
+    for (const std::string &frame : frames) {
+        const std::string stem = pictureStem(frame);
+        std::string name = stem + ".png";
+        for (int number = 2; !taken.insert(name).second; ++number)
+            name = stem + "-" + std::to_string(number) + ".png";
+        files.push_back((std::filesystem::path(folder) / name).string());
+    }
+    return files;
+}
+
+} // namespace cli
