@@ -106,6 +106,17 @@ expect json-unreadable-file 1 '{"error":{"message":"bad.csv:3: '"'"'abc'"'"' is 
   --json v.csv bad.csv
 expect missing-file 1 "" "no-such.csv: cannot open the file: No such file or directory" -- no-such.csv
 
+# A folder of N.I.N.A. reports is the night of its reports, in time order; its other files are
+# passed over. One that cannot be read is named by its file and line; a folder without reports
+# is named.
+expect report-folder 0 "$("$program" nina-night/L-1.json nina-night/R-1.json nina-night/L-2.json)" "" -- nina-night
+mkdir empty-folder bad-folder
+expect empty-folder 1 "" "empty-folder: the folder holds no N.I.N.A. autofocus report (a file ending in .json)" -- empty-folder
+cp nina-night/L-1.json bad-folder/
+# A report cut short, as one being written is.
+head -n 14 nina-night/R-1.json >bad-folder/R-1.json
+expect bad-report-in-folder 1 "" "bad-folder/R-1.json:14: the report is not valid JSON: syntax error while parsing object key - unexpected end of input; expected string literal" -- bad-folder
+
 # --json: one object, its keys in order.
 json_shape() {
   /usr/bin/python3 -c '
