@@ -153,10 +153,14 @@ check version test "${version%%$nl*}" = "vfocus-night (vfocus) $("$program" --ve
 help=$("$program" -h)
 check help test "${help:0:26}" = "Usage: vfocus-night [--mod"
 
-# --plot: best focus against temperature, each filter's line named with its offset.
+# --plot: best focus against temperature, each filter's line named with its offset, and below
+# it best focus against the time, on the log's local clock; each run in both.
 count() { [ "$(grep -o -- "$2" "$1" | wc -l)" = "$3" ]; }
 expect plot-svg 0 "$("$program" night-focus.log 2>/dev/null)" "$unweighted" -- --plot night.svg night-focus.log
-check plot-svg-runs count night.svg '<circle' 10
+check plot-svg-runs count night.svg '<circle' 20
+check plot-svg-time-panel count night.svg '>Best focus against time</text>' 1
+check plot-svg-time-axis count night.svg '>Local time</text>' 1
+check plot-svg-time-dates count night.svg '>2026-12-18 – 2026-12-19</text>' 1
 check plot-svg-title count night.svg '>Temperature coefficient -19.95 ± 0.20 steps/°C</text>' 1
 check plot-svg-axes count night.svg '>Temperature (°C)</text>' 1
 check plot-svg-legend count night.svg '>R: +40.00 ± 0.70</text>' 1
