@@ -67,8 +67,11 @@ Ticks clockTicks(double low, double high, int maxCount)
     if (step == 0)
         return ticks;
     ticks.step = step;
-    for (double n = std::ceil(low / step); n * step <= high; ++n)
-        ticks.values.push_back(n * step);
+    // Counted, not stepped up to `high`: far from 1970 a double's n + 1 may be n.
+    const double first = std::ceil(low / step);
+    const int count = static_cast<int>(countIn(low, high, step));
+    for (int i = 0; i < count; ++i)
+        ticks.values.push_back((first + i) * step);
     return ticks;
 }
 

@@ -10,8 +10,8 @@ namespace cli {
 /// The picture's upper panel: best focus against temperature, each run in the fit with its
 /// ±sigma, labelled with its filter, and each filter's line, named with its offset
 /// ("R: +40.00 ± 0.70", "L: reference"); without a coefficient, each filter's weighted mean
-/// across the temperatures. Each filter has its colour (filterColours), its runs and its line
-/// alike. Throws plot::Error when no run in the fit has a temperature.
+/// across the temperatures. Each filter has one colour, its runs and its line alike, the same in
+/// both panels. Throws plot::Error when no run in the fit has a temperature.
 plot::Figure nightFigure(const NightReport &report, const std::string &file);
 
 /// The lower panel: best focus against time, every run with a best focus and a time, with its

@@ -78,9 +78,8 @@ std::vector<std::string> reportFiles(const std::string &folder)
     if (error)
         throw cannotRead(error);
     std::vector<std::string> files;
+    // An entry that cannot be read ends the walk with `error` set.
     for (; entry != fs::directory_iterator(); entry.increment(error)) {
-        if (error)
-            throw cannotRead(error);
         // A folder named like a report, or a link to nothing, is no report.
         std::error_code ignored;
         if (isReportName(entry->path()) && entry->is_regular_file(ignored))

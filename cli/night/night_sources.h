@@ -59,10 +59,10 @@ private:
 };
 
 /// The runs in `source`: a file of any format runfile reads ("-" for standard input), or a
-/// folder of N.I.N.A. autofocus reports, each a run named by its file in the folder ("reports/
-/// 2.json"). A folder's reports are its files ending in ".json" (in any case), but for hidden
-/// ones; its other files and folders are none of the night's business and are passed over. Its
-/// runs are in the order of their Timestamps when every report has one, else in the order of
+/// folder of N.I.N.A. autofocus reports, each a run named by its file in the folder
+/// ("reports/2.json"). A folder's reports are its files ending in ".json" (in any case), but for
+/// hidden ones; its other files and folders are none of the night's business and are passed over.
+/// Its runs are in the order of their Timestamps when every report has one, else in the order of
 /// their file names. Throws SourceError for a file that cannot be read, a folder without
 /// reports, and a ".json" file in a folder that is not a N.I.N.A. report.
 Source readSource(const std::string &source);
