@@ -73,7 +73,7 @@ TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
     EXPECT_EQ(figure.xScale, plot::AxisScale::clock);
     EXPECT_EQ(figure.xLabel, "Time (UTC)");
     EXPECT_EQ(figure.yLabel, "Best focus");
-    EXPECT_EQ(figure.title, "Best focus against time");
+    EXPECT_EQ(figure.title, "Best focus against time, without 1 run that has no time");
 
     // In UTC: 20:02:10, 20:20, 20:30:45, 20:58:03.5, 22:00:40, 23:10; the run without a time
     // is not there.
@@ -209,7 +209,9 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
     EXPECT_TRUE(std::is_sorted(clockLabels.begin(), clockLabels.end()));
     EXPECT_EQ(svg_facts::textCount(elements, "2026-12-18"), 1u);
     EXPECT_EQ(svg_facts::textCount(elements, "Time (UTC)"), 1u);
-    EXPECT_EQ(svg_facts::textCount(elements, "Best focus against time"), 1u);
+    EXPECT_EQ(
+        svg_facts::textCount(elements, "Best focus against time, without 1 run that has no time"),
+        1u);
 
     // The PNG file holds the same picture: both filters' colours in the lower half.
     const std::string png = directory.filePath("night.png").toStdString();

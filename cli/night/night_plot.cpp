@@ -122,8 +122,14 @@ plot::Figure nightTimeFigure(const NightReport &report)
     plot::Figure figure;
     figure.xScale = plot::AxisScale::clock;
     figure.yLabel = "Best focus";
-    figure.title =
-        timed.empty() ? "Best focus against time: no run has a time" : "Best focus against time";
+    const std::size_t drawable = static_cast<std::size_t>(std::count_if(
+        report.runs.begin(), report.runs.end(), [](const RunOutcome &o) { return o.bestFocus; }));
+    const std::size_t untimed = drawable - timed.size();
+    figure.title = timed.empty() ? std::string("Best focus against time: no run has a time")
+                   : untimed == 0
+                       ? std::string("Best focus against time")
+                       : "Best focus against time, without " + std::to_string(untimed) +
+                             (untimed == 1 ? " run that has" : " runs that have") + " no time";
     const bool oneZone =
         !timed.empty() && !timed.front().clock.zoneName.empty() &&
         std::all_of(timed.begin(), timed.end(), [&](const Timed &t) {

@@ -17,8 +17,8 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file);
 /// The lower panel: best focus against time, every run with a best focus and a time, with its
 /// ±sigma, in its filter's colour, and each filter's runs joined in time order. The axis reads
 /// UTC when every run's time gives its offset from UTC, else each run's local time as its source
-/// writes it, named with the zone when all name the same one. Runs without a time are left out;
-/// when none has one, the panel is empty and its title says so.
+/// writes it, named with the zone when all name the same one. Runs without a time are left out,
+/// and the title says how many; when none has one, the panel is empty and its title says so.
 plot::Figure nightTimeFigure(const NightReport &report);
 
 /// Draws both panels, temperature above and time below, into the requested file. Throws
