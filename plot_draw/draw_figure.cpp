@@ -286,13 +286,30 @@ private:
         painter_.setBrush(Qt::NoBrush);
     }
 
+    QColor readingColour(const Reading &reading) const
+    {
+        return colour(reading.colour ? curveRgb(*reading.colour) : readingRgb, markers_.alpha);
+    }
+
+    // Each state change is a group of its own in an SVG file, so a run of readings in one
+    // colour is drawn with one pen and one brush.
     void readings()
     {
-        const QColor ink = colour(readingRgb, markers_.alpha);
-        painter_.setPen(pen(ink, markers_.dense ? 1 : 1.2));
+        std::optional<QColor> inked;
+        const auto ink = [&](const Reading &reading, auto use) {
+            const QColor wanted = readingColour(reading);
+            if (inked != wanted) {
+                use(wanted);
+                inked = wanted;
+            }
+        };
+        const auto errorPen = [&](const QColor &c) {
+            painter_.setPen(pen(c, markers_.dense ? 1 : 1.2));
+        };
         for (const Reading &reading : figure_.readings) {
             if (!reading.error)
                 continue;
+            ink(reading, errorPen);
             const double x = layout_.x(reading.position);
             const double low = layout_.y(reading.width - std::abs(*reading.error));
             const double high = layout_.y(reading.width + std::abs(*reading.error));
@@ -302,16 +319,20 @@ private:
         }
         const double r = markers_.radius;
         painter_.setPen(Qt::NoPen);
-        painter_.setBrush(ink);
+        inked.reset();
         for (const Reading &reading : figure_.readings)
-            if (!reading.rejected)
+            if (!reading.rejected) {
+                ink(reading, [&](const QColor &c) { painter_.setBrush(c); });
                 painter_.drawEllipse(at({reading.position, reading.width}), r, r);
+            }
         // A rejected reading is an open ring, its line inside the marker's outline.
-        painter_.setPen(pen(ink, 1.5));
         painter_.setBrush(background);
+        inked.reset();
         for (const Reading &reading : figure_.readings)
-            if (reading.rejected)
+            if (reading.rejected) {
+                ink(reading, [&](const QColor &c) { painter_.setPen(pen(c, 1.5)); });
                 painter_.drawEllipse(at({reading.position, reading.width}), r - 0.75, r - 0.75);
+            }
         painter_.setBrush(Qt::NoBrush);
     }
 

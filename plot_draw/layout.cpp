@@ -1,10 +1,12 @@
 #include "plot_draw/layout.h"
 
 #include "plot/error.h"
+#include "plot_draw/clock_ticks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace plot {
 namespace {
@@ -33,12 +35,14 @@ public:
     bool empty() const { return low_ > high_; }
 
     // The values seen, with `fraction` of their span added on each side. A single value spans
-    // ±10 % of itself, or ±1 when it is 0.
-    Range widened(double fraction) const
+    // ±`singleHalfSpan`, or without one ±10 % of itself, or ±1 when it is 0.
+    Range widened(double fraction, std::optional<double> singleHalfSpan = std::nullopt) const
     {
         double low = low_, high = high_;
         if (low == high) {
-            const double half = low == 0 ? 1 : std::abs(low) / 10;
+            const double half = singleHalfSpan ? *singleHalfSpan
+                                : low == 0     ? 1
+                                               : std::abs(low) / 10;
             low -= half;
             high += half;
         }
@@ -49,7 +53,10 @@ public:
         return range;
     }
 
-    Range padded() const { return empty() ? Range{0, 1} : widened(0.05); }
+    Range padded(std::optional<double> singleHalfSpan = std::nullopt) const
+    {
+        return empty() ? Range{0, 1} : widened(0.05, singleHalfSpan);
+    }
 
 private:
     double low_ = std::numeric_limits<double>::infinity();
@@ -121,12 +128,17 @@ Layout figureLayout(const Figure &figure, Size size)
     addFocusLine(positions, construction.bestFocus, reach);
 
     Layout layout;
-    layout.positions = positions.padded();
+    // One time alone is shown an hour either side, not a tenth of the years since 1970.
+    constexpr double hour = 3600;
+    layout.positions =
+        figure.xScale == AxisScale::clock ? positions.padded(hour) : positions.padded();
     layout.widths = widths.padded();
     layout.top = topMargin;
     layout.bottom = std::max(layout.top + 1, size.height - bottomMargin);
-    layout.widthTicks = roundTicks(layout.widths.low, layout.widths.high,
-                                   maxTicks(layout.bottom - layout.top, widthTickRoom));
+    // An axis without values shows nothing to read off it.
+    if (!widths.empty())
+        layout.widthTicks = roundTicks(layout.widths.low, layout.widths.high,
+                                       maxTicks(layout.bottom - layout.top, widthTickRoom));
 
     layout.widthLabels = axisLabels(layout.widthTicks);
     std::size_t longestLabel = 0;
@@ -136,9 +148,16 @@ Layout figureLayout(const Figure &figure, Size size)
         std::clamp(widthTitleRoom + labelGap + labelCharacter * static_cast<double>(longestLabel),
                    minLeftMargin, size.width / 2.0);
     layout.right = std::max(layout.left + 1, size.width - rightMargin);
-    layout.positionTicks = roundTicks(layout.positions.low, layout.positions.high,
-                                      maxTicks(layout.right - layout.left, positionTickRoom));
-    layout.positionLabels = axisLabels(layout.positionTicks);
+    const int positionTickCount = maxTicks(layout.right - layout.left, positionTickRoom);
+    if (!positions.empty() && figure.xScale == AxisScale::clock) {
+        layout.positionTicks =
+            clockTicks(layout.positions.low, layout.positions.high, positionTickCount);
+        layout.positionLabels = clockLabels(layout.positionTicks);
+    } else if (!positions.empty()) {
+        layout.positionTicks =
+            roundTicks(layout.positions.low, layout.positions.high, positionTickCount);
+        layout.positionLabels = axisLabels(layout.positionTicks);
+    }
     return layout;
 }
 

@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QSvgGenerator>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace plot {
 namespace {
@@ -21,7 +23,41 @@ namespace {
 // picture at its size in pixels.
 constexpr int svgResolution = 96;
 
-QByteArray svgPicture(const Figure &figure, const Layout &layout, Size size)
+// Where each panel goes in a picture of `size`: one above the other, the full width, the height
+// shared out in whole pixels.
+struct Panel {
+    const Figure *figure;
+    Layout layout;
+    double top;
+    Size size;
+};
+
+std::vector<Panel> panelsOf(std::span<const Figure> figures, Size size)
+{
+    std::vector<Panel> panels;
+    const std::size_t count = figures.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const int top = static_cast<int>(static_cast<std::size_t>(size.height) * i / count);
+        const int bottom =
+            static_cast<int>(static_cast<std::size_t>(size.height) * (i + 1) / count);
+        const Size panelSize{size.width, bottom - top};
+        panels.push_back(
+            {&figures[i], figureLayout(figures[i], panelSize), double(top), panelSize});
+    }
+    return panels;
+}
+
+void drawPanels(QPainter &painter, const std::vector<Panel> &panels)
+{
+    for (const Panel &panel : panels) {
+        painter.save();
+        painter.translate(0, panel.top);
+        drawFigure(painter, *panel.figure, panel.layout, panel.size);
+        painter.restore();
+    }
+}
+
+QByteArray svgPicture(const std::vector<Panel> &panels, Size size)
 {
     QBuffer picture;
     picture.open(QIODevice::WriteOnly);
@@ -33,19 +69,19 @@ QByteArray svgPicture(const Figure &figure, const Layout &layout, Size size)
     QPainter painter;
     if (!painter.begin(&generator))
         throw Error("the SVG drawing could not start");
-    drawFigure(painter, figure, layout, size);
+    drawPanels(painter, panels);
     painter.end();
     return picture.data();
 }
 
-QByteArray pngPicture(const Figure &figure, const Layout &layout, Size size)
+QByteArray pngPicture(const std::vector<Panel> &panels, Size size)
 {
     QImage image(size.width, size.height, QImage::Format_RGB32);
     if (image.isNull())
         throw Error("there is not enough memory for a " + std::to_string(size.width) + "x" +
                     std::to_string(size.height) + " picture");
     QPainter painter(&image);
-    drawFigure(painter, figure, layout, size);
+    drawPanels(painter, panels);
     painter.end();
     return pngBytes(image);
 }
@@ -54,16 +90,23 @@ QByteArray pngPicture(const Figure &figure, const Layout &layout, Size size)
 
 void writePlot(const Figure &figure, const std::string &path, Size size)
 {
+    writePanels(std::span(&figure, 1), path, size);
+}
+
+void writePanels(std::span<const Figure> figures, const std::string &path, Size size)
+{
     const Format format = plotFormat(path);
     try {
         if (!isPlotSide(size.width) || !isPlotSide(size.height))
             throw Error("a plot's sides are from " + std::to_string(minSide) + " to " +
                         std::to_string(maxSide) + " pixels, not " + std::to_string(size.width) +
                         "x" + std::to_string(size.height));
-        const Layout layout = figureLayout(figure, size);
+        if (figures.empty())
+            throw Error("there is no panel to draw");
+        const std::vector<Panel> panels = panelsOf(figures, size);
         const GuiSession session;
-        const QByteArray picture = format == Format::Svg ? svgPicture(figure, layout, size)
-                                                         : pngPicture(figure, layout, size);
+        const QByteArray picture =
+            format == Format::Svg ? svgPicture(panels, size) : pngPicture(panels, size);
         // The picture is complete before the file system is touched.
         replaceFile(path, picture);
     } catch (const Error &error) {

@@ -1,4 +1,5 @@
 #include "plot_draw/axis_ticks.h"
+#include "plot_draw/clock_ticks.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,72 @@ INSTANTIATE_TEST_SUITE_P(
                    {"2", "4", "6", "8"},
                    "1000000000012.0",
                    1e12 + 12}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// A time axis: round clock steps, the times of day at the ticks, their date at the end.
+struct ClockCase {
+    const char *name;
+    double from, to; ///< seconds from the midnight that starts 2026-12-18
+    int maxCount;
+    double step;
+    std::vector<std::string> labels;
+    std::string date;
+};
+
+void PrintTo(const ClockCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ClockTicksTest : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(ClockTicksTest, FallOnRoundClockTimes)
+{
+    const ClockCase &c = GetParam();
+    const double midnight = 20805 * 86400.0;
+    const plot::Ticks ticks = plot::clockTicks(midnight + c.from, midnight + c.to, c.maxCount);
+    EXPECT_EQ(ticks.step, c.step);
+    const plot::AxisLabels labels = plot::clockLabels(ticks);
+    EXPECT_EQ(labels.labels, c.labels);
+    EXPECT_EQ(labels.offset, c.date);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClockTicksTest,
+    testing::Values(
+        // 20:50 to 23:40: half-hourly ticks, since hourly would be fewer than the room allows.
+        ClockCase{"AnEvening",
+                  75000,
+                  85200,
+                  7,
+                  1800,
+                  {"21:00", "21:30", "22:00", "22:30", "23:00", "23:30"},
+                  "2026-12-18"},
+        // 20:00 to 02:00: seven hourly ticks are too many for six.
+        ClockCase{"PastMidnight",
+                  72000,
+                  86400 + 7200,
+                  6,
+                  7200,
+                  {"20:00", "22:00", "00:00", "02:00"},
+                  "2026-12-18 – 2026-12-19"},
+        ClockCase{"Seconds",
+                  75600,
+                  75640,
+                  5,
+                  10,
+                  {"21:00:00", "21:00:10", "21:00:20", "21:00:30", "21:00:40"},
+                  "2026-12-18"},
+        // Days are counted from 1970-01-01, 2026-12-18 being its 20805th.
+        ClockCase{"Days",
+                  -86400,
+                  5 * 86400,
+                  4,
+                  2 * 86400,
+                  {"2026-12-17", "2026-12-19", "2026-12-21", "2026-12-23"},
+                  ""},
+        ClockCase{
+            "Weeks", 0, 60 * 86400, 5, 20 * 86400, {"2027-01-02", "2027-01-22", "2027-02-11"}, ""}),
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

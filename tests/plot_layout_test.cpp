@@ -86,6 +86,26 @@ TEST(LayoutTest, MapsTheRangesOntoThePlotArea)
     EXPECT_FALSE(layout.widthTicks.values.empty());
 }
 
+TEST(LayoutTest, ATimeAxisReadsClockTimesAndAnEmptyAxisNothing)
+{
+    // One run at 2026-12-18 21:30 UTC: an hour either side, then the margin.
+    const double time = 20805 * 86400.0 + 77400;
+    Figure timed = readingsAt({{time, 36800}});
+    timed.xScale = plot::AxisScale::clock;
+    const plot::Layout layout = plot::figureLayout(timed, {});
+    EXPECT_DOUBLE_EQ(layout.positions.low, time - 3600 - 360);
+    EXPECT_DOUBLE_EQ(layout.positions.high, time + 3600 + 360);
+    EXPECT_EQ(layout.positionTicks.step, 1800);
+    EXPECT_EQ(layout.positionLabels.labels,
+              (std::vector<std::string>{"20:30", "21:00", "21:30", "22:00", "22:30"}));
+    EXPECT_EQ(layout.positionLabels.offset, "2026-12-18");
+
+    const plot::Layout empty = plot::figureLayout(Figure{}, {});
+    EXPECT_TRUE(empty.positionTicks.values.empty());
+    EXPECT_TRUE(empty.widthTicks.values.empty());
+    EXPECT_TRUE(empty.positionLabels.labels.empty());
+}
+
 TEST(LayoutTest, MakesRoomForLongWidthLabels)
 {
     const double shortLabels = plot::figureLayout(readingsAt({{0, 1}, {1, 5}}), {}).left;

@@ -106,6 +106,17 @@ expect json-unreadable-file 1 '{"error":{"message":"bad.csv:3: '"'"'abc'"'"' is 
   --json v.csv bad.csv
 expect missing-file 1 "" "no-such.csv: cannot open the file: No such file or directory" -- no-such.csv
 
+# A folder of N.I.N.A. reports is the night of its reports, in time order; its other files are
+# passed over. One that cannot be read is named by its file and line; a folder without reports
+# is named.
+expect report-folder 0 "$("$program" nina-night/L-1.json nina-night/R-1.json nina-night/L-2.json)" "" -- nina-night
+mkdir empty-folder bad-folder
+expect empty-folder 1 "" "empty-folder: the folder holds no N.I.N.A. autofocus report (a file ending in .json)" -- empty-folder
+cp nina-night/L-1.json bad-folder/
+# A report cut short, as one being written is.
+head -n 14 nina-night/R-1.json >bad-folder/R-1.json
+expect bad-report-in-folder 1 "" "bad-folder/R-1.json:14: the report is not valid JSON: syntax error while parsing object key - unexpected end of input; expected string literal" -- bad-folder
+
 # --json: one object, its keys in order.
 json_shape() {
   /usr/bin/python3 -c '
@@ -142,10 +153,14 @@ check version test "${version%%$nl*}" = "vfocus-night (vfocus) $("$program" --ve
 help=$("$program" -h)
 check help test "${help:0:26}" = "Usage: vfocus-night [--mod"
 
-# --plot: best focus against temperature, each filter's line named with its offset.
+# --plot: best focus against temperature, each filter's line named with its offset, and below
+# it best focus against the time, on the log's local clock; each run in both.
 count() { [ "$(grep -o -- "$2" "$1" | wc -l)" = "$3" ]; }
 expect plot-svg 0 "$("$program" night-focus.log 2>/dev/null)" "$unweighted" -- --plot night.svg night-focus.log
-check plot-svg-runs count night.svg '<circle' 10
+check plot-svg-runs count night.svg '<circle' 20
+check plot-svg-time-panel count night.svg '>Best focus against time</text>' 1
+check plot-svg-time-axis count night.svg '>Local time</text>' 1
+check plot-svg-time-dates count night.svg '>2026-12-18 – 2026-12-19</text>' 1
 check plot-svg-title count night.svg '>Temperature coefficient -19.95 ± 0.20 steps/°C</text>' 1
 check plot-svg-axes count night.svg '>Temperature (°C)</text>' 1
 check plot-svg-legend count night.svg '>R: +40.00 ± 0.70</text>' 1

@@ -6,9 +6,6 @@
 #include "night_report.h"
 #include "night_sources.h"
 
-#include "fit/error.h"
-#include "runfile/location.h"
-
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -23,16 +20,14 @@ int run(const cli::NightOptions &options)
     for (const std::string &file : options.files) {
         try {
             sources.push_back(cli::readSource(file));
-        } catch (const fit::Error &error) {
-            const std::string source = file == "-" ? std::string(runfile::standardInputName) : file;
-            const std::string message = runfile::located(source, error.line(), error.message());
+        } catch (const cli::SourceError &error) {
             if (options.json) {
-                Json located{{"message", message}};
+                Json located{{"message", error.message()}};
                 if (error.line() != 0)
                     located["line"] = error.line();
                 cli::printJson(Json{{"error", located}});
             } else {
-                std::cerr << cli::escapeControls(message) << '\n';
+                std::cerr << cli::escapeControls(error.message()) << '\n';
             }
             return 1;
         }

@@ -1,16 +1,55 @@
 #include "night_plot.h"
 
+#include "run_clock.h"
+
 #include "plot/error.h"
-#include "plot/plot_module.h"
+#include "plot/panels_module.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace cli {
+namespace {
+
+/// The colour of each filter in both panels: the night's filters in their order, then any
+/// filter only runs outside the fit have, in the order they come.
+std::map<std::string, std::size_t> filterColours(const NightReport &report)
+{
+    std::map<std::string, std::size_t> colours;
+    for (const night::FilterFocus &filter : report.night->filters)
+        colours.try_emplace(filter.filter, colours.size());
+    for (const RunOutcome &outcome : report.runs)
+        colours.try_emplace(outcome.run.filter.value_or(""), colours.size());
+    return colours;
+}
+
+/// A run's best focus as a point of a panel, at `at` along its axis.
+plot::Reading runPoint(const NightReport &report, const RunOutcome &outcome, double at,
+                       std::size_t colour)
+{
+    plot::Reading point;
+    point.position = at;
+    point.width = *outcome.bestFocus;
+    if (std::isfinite(outcome.sigma))
+        point.error = outcome.sigma;
+    // An outlying run left out of the fit is a hollow marker.
+    point.rejected = outlierOf(report, outcome) && report.night->outliersLeftOut;
+    point.colour = colour;
+    return point;
+}
+
+std::string outlyingLabel(const RunOutcome &outcome)
+{
+    return "run " + std::to_string(outcome.run.number) + ", outlying";
+}
+
+} // namespace
 
 plot::Figure nightFigure(const NightReport &report, const std::string &file)
 {
     const night::NightFit &night = *report.night;
+    const std::map<std::string, std::size_t> colours = filterColours(report);
     plot::Figure figure;
     figure.xLabel = "Temperature (°C)";
     figure.yLabel = "Best focus";
@@ -21,12 +60,12 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
         const double temperature = *outcome.run.temperature;
         coldest = std::min(coldest, temperature);
         warmest = std::max(warmest, temperature);
-        const std::optional<double> sigma =
-            std::isfinite(outcome.sigma) ? std::optional(outcome.sigma) : std::nullopt;
-        std::string label = filterShown(outcome.run.filter.value_or(""));
+        const std::string filter = outcome.run.filter.value_or("");
+        plot::Reading point = runPoint(report, outcome, temperature, colours.at(filter));
+        point.label = filterShown(filter);
         if (outlierOf(report, outcome))
-            label += " (run " + std::to_string(outcome.run.number) + ", outlying)";
-        figure.readings.push_back({temperature, *outcome.bestFocus, sigma, label});
+            point.label += " (" + outlyingLabel(outcome) + ")";
+        figure.readings.push_back(point);
     }
     if (figure.readings.empty())
         throw plot::Error("nothing to draw into '" + file + "': no run has a temperature");
@@ -50,6 +89,7 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
                     : filter.focus.value;
             line.points.push_back({temperature, focus});
         }
+        line.colour = colours.at(filter.filter);
         figure.curves.push_back(line);
     }
     figure.title = night.temperatureCoefficient
@@ -58,9 +98,70 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
     return figure;
 }
 
+plot::Figure nightTimeFigure(const NightReport &report)
+{
+    const std::map<std::string, std::size_t> colours = filterColours(report);
+    struct Timed {
+        const RunOutcome *outcome;
+        RunClock clock;
+    };
+    std::vector<Timed> timed;
+    for (const RunOutcome &outcome : report.runs)
+        if (outcome.bestFocus && outcome.run.time)
+            if (const std::optional<RunClock> clock = readRunClock(*outcome.run.time))
+                timed.push_back({&outcome, *clock});
+    const bool utc = !timed.empty() && std::all_of(timed.begin(), timed.end(), [](const Timed &t) {
+        return t.clock.utcOffset.has_value();
+    });
+    const auto at = [&](const Timed &t) {
+        return utc ? *t.clock.utcSeconds() : t.clock.clockSeconds;
+    };
+    std::stable_sort(timed.begin(), timed.end(),
+                     [&](const Timed &a, const Timed &b) { return at(a) < at(b); });
+
+    plot::Figure figure;
+    figure.xScale = plot::AxisScale::clock;
+    figure.yLabel = "Best focus";
+    const std::size_t drawable = static_cast<std::size_t>(std::count_if(
+        report.runs.begin(), report.runs.end(), [](const RunOutcome &o) { return o.bestFocus; }));
+    const std::size_t untimed = drawable - timed.size();
+    figure.title = timed.empty() ? std::string("Best focus against time: no run has a time")
+                   : untimed == 0
+                       ? std::string("Best focus against time")
+                       : "Best focus against time, without " + std::to_string(untimed) +
+                             (untimed == 1 ? " run that has" : " runs that have") + " no time";
+    const bool oneZone =
+        !timed.empty() && !timed.front().clock.zoneName.empty() &&
+        std::all_of(timed.begin(), timed.end(), [&](const Timed &t) {
+            return !t.clock.utcOffset && t.clock.zoneName == timed.front().clock.zoneName;
+        });
+    figure.xLabel = utc       ? "Time (UTC)"
+                    : oneZone ? "Time (" + timed.front().clock.zoneName + ")"
+                              : std::string("Local time");
+
+    std::map<std::size_t, plot::Curve> lines;
+    for (const Timed &t : timed) {
+        const RunOutcome &outcome = *t.outcome;
+        const std::string filter = outcome.run.filter.value_or("");
+        const std::size_t colour = colours.at(filter);
+        plot::Reading point = runPoint(report, outcome, at(t), colour);
+        if (outlierOf(report, outcome))
+            point.label = outlyingLabel(outcome);
+        figure.readings.push_back(point);
+        plot::Curve &line = lines[colour];
+        line.name = filterShown(filter);
+        line.colour = colour;
+        line.points.push_back({point.position, point.width});
+    }
+    for (auto &[colour, line] : lines)
+        figure.curves.push_back(std::move(line));
+    return figure;
+}
+
 void writeNightPlot(const PlotRequest &request, const NightReport &report)
 {
-    plot::writePlotWithModule(nightFigure(report, request.file), request.file, request.size);
+    const plot::Figure panels[] = {nightFigure(report, request.file), nightTimeFigure(report)};
+    plot::writePanelsWithModule(panels, request.file, request.size);
 }
 
 } // namespace cli

@@ -1,24 +1,29 @@
 #include "night_sources.h"
 
+#include "run_clock.h"
+
 #include "cli/run_text.h"
 
+#include "fit/error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::optional<std::string> given(std::string text)
 {
     return text.empty() ? std::nullopt : std::optional(std::move(text));
 }
 
-} // namespace
-
-Source readSource(const std::string &file)
+/// The runs of `log`, read from the source messages call `name`.
+Source sourceOf(runfile::RunLog log, const std::string &name)
 {
-    runfile::RunLog log = runfile::readRuns(file);
-    const std::string name = file == "-" ? std::string(runfile::standardInputName) : file;
     Source source;
     for (const fit::Note &note : log.warnings)
         source.warnings.push_back(runfile::located(name, note.line, note.text));
@@ -37,6 +42,105 @@ Source readSource(const std::string &file)
         source.runs.push_back(std::move(run));
     }
     return source;
+}
+
+/// The log in `file`, which messages call `name`; its errors located there.
+runfile::RunLog readLog(const std::string &file, const std::string &name)
+{
+    try {
+        return runfile::readRuns(file);
+    } catch (const fit::Error &error) {
+        throw SourceError(runfile::located(name, error.line(), error.message()), error.line());
+    }
+}
+
+bool isReportName(const fs::path &path)
+{
+    const std::string name = path.filename().string();
+    if (name.starts_with('.') || name.size() < 5)
+        return false;
+    std::string ending = name.substr(name.size() - 5);
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return ending == ".json";
+}
+
+/// The reports in `folder`, in the order of their names.
+std::vector<std::string> reportFiles(const std::string &folder)
+{
+    const auto cannotRead = [&](const std::error_code &error) {
+        return SourceError(
+            runfile::located(folder, 0, "cannot read the folder: " + error.message()), 0);
+    };
+    std::error_code error;
+    fs::directory_iterator entry(folder, error);
+    if (error)
+        throw cannotRead(error);
+    std::vector<std::string> files;
+    // An entry that cannot be read ends the walk with `error` set.
+    for (; entry != fs::directory_iterator(); entry.increment(error)) {
+        // A folder named like a report, or a link to nothing, is no report.
+        std::error_code ignored;
+        if (isReportName(entry->path()) && entry->is_regular_file(ignored))
+            files.push_back((fs::path(folder) / entry->path().filename()).string());
+    }
+    if (error)
+        throw cannotRead(error);
+    if (files.empty())
+        throw SourceError(runfile::located(folder, 0,
+                                           "the folder holds no N.I.N.A. autofocus report "
+                                           "(a file ending in .json)"),
+                          0);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+Source readReportFolder(const std::string &folder)
+{
+    Source night;
+    for (const std::string &file : reportFiles(folder)) {
+        runfile::RunLog log = readLog(file, file);
+        if (log.format != runfile::Format::ninaReport)
+            throw SourceError(runfile::located(file, 0,
+                                               "is not a N.I.N.A. autofocus report, and a folder "
+                                               "is read for the reports in it"),
+                              0);
+        Source report = sourceOf(std::move(log), file);
+        night.warnings.insert(night.warnings.end(), report.warnings.begin(), report.warnings.end());
+        for (SourceRun &run : report.runs)
+            night.runs.push_back(std::move(run));
+    }
+    std::vector<std::optional<RunClock>> clocks;
+    for (const SourceRun &run : night.runs)
+        clocks.push_back(run.time ? readRunClock(*run.time) : std::nullopt);
+    if (std::all_of(clocks.begin(), clocks.end(),
+                    [](const auto &clock) { return clock.has_value(); })) {
+        std::vector<std::size_t> order(night.runs.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return clocks[a]->orderSeconds() < clocks[b]->orderSeconds();
+        });
+        std::vector<SourceRun> sorted;
+        for (const std::size_t i : order)
+            sorted.push_back(std::move(night.runs[i]));
+        night.runs = std::move(sorted);
+    }
+    for (std::size_t i = 0; i < night.runs.size(); ++i)
+        night.runs[i].number = i + 1;
+    return night;
+}
+
+} // namespace
+
+Source readSource(const std::string &source)
+{
+    std::error_code ignored;
+    if (source != "-" && fs::is_directory(source, ignored))
+        return readReportFolder(source);
+    const std::string name = source == "-" ? std::string(runfile::standardInputName) : source;
+    return sourceOf(readLog(source, name), name);
 }
 
 } // namespace cli

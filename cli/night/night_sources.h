@@ -3,6 +3,7 @@
 #include "fit/reading.h"
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,30 @@ struct Source {
     std::vector<std::string> warnings;
 };
 
-/// The runs in `file` ("-" for standard input). Throws runfile::Error, not yet located in the
-/// file, when it cannot be read.
-Source readSource(const std::string &file);
+/// A source of the night that cannot be read: the message names the file at fault, and its line
+/// where there is one ("reports/2.json:12: ..."), which line() gives too (0 for none).
+class SourceError : public std::exception {
+public:
+    SourceError(std::string message, std::size_t line) : message_(std::move(message)), line_(line)
+    {
+    }
+
+    const std::string &message() const noexcept { return message_; }
+    std::size_t line() const noexcept { return line_; }
+    const char *what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+    std::size_t line_;
+};
+
+/// The runs in `source`: a file of any format runfile reads ("-" for standard input), or a
+/// folder of N.I.N.A. autofocus reports, each a run named by its file in the folder
+/// ("reports/2.json"). A folder's reports are its files ending in ".json" (in any case), but for
+/// hidden ones; its other files and folders are none of the night's business and are passed over.
+/// Its runs are in the order of their Timestamps when every report has one, else in the order of
+/// their file names. Throws SourceError for a file that cannot be read, a folder without
+/// reports, and a ".json" file in a folder that is not a N.I.N.A. report.
+Source readSource(const std::string &source);
 
 } // namespace cli

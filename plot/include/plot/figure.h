@@ -36,6 +36,9 @@ struct Reading {
     std::string label;           ///< written beside the marker ("1", "2", ...); may be empty
     /// A reading the fit left out or flagged as an outlier, drawn as a hollow marker.
     bool rejected = false;
+    /// Its colour, curveRgb(colour) (plot/palette.h), such as the colour of the curve it
+    /// belongs with; without one, readingRgb.
+    std::optional<std::size_t> colour = std::nullopt;
 };
 
 /// A vertical line at a best focus, with the band from position − sigma to position + sigma
@@ -89,14 +92,26 @@ struct Construction {
     std::optional<FocusLine> bestFocus;
 };
 
-/// Everything one picture shows. The axes cover every value given here, with a small margin,
-/// but for a best focus far beyond the rest (FocusLine); every value must be finite. Each label
-/// goes beside its element where it covers no other label and no marker, if such a place is
-/// near, and the legend where it covers no reading, if there is room for it.
+/// What the values along the horizontal axis are.
+enum class AxisScale {
+    /// Plain numbers, with round-number ticks.
+    linear,
+    /// Times: seconds from 1970-01-01 00:00 on some clock (UTC, or a local clock counted as if
+    /// it were UTC), with ticks at round clock times ("21:30"; "21:30:15" a few seconds apart;
+    /// "2026-12-19" days apart) and the date, or the first and last, at the axis's end.
+    clock,
+};
+
+/// Everything one picture, or one panel of a picture, shows. The axes cover every value given
+/// here, with a small margin, but for a best focus far beyond the rest (FocusLine); every value
+/// must be finite, and an axis without values has no ticks. Each label goes beside its element
+/// where it covers no other label and no marker, if such a place is near, and the legend where
+/// it covers no reading, if there is room for it.
 struct Figure {
     std::string title;               ///< UTF-8, like every text here
     std::string xLabel = "Position"; ///< the horizontal axis's title
     std::string yLabel = "Width";    ///< the vertical axis's title
+    AxisScale xScale = AxisScale::linear;
     std::vector<Reading> readings;
     std::vector<Curve> curves;
     Construction construction;

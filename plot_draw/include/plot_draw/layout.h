@@ -34,10 +34,11 @@ struct Layout {
 
 /// The layout with which writePlot draws `figure` at `size`: each axis covers every value of the
 /// figure with a margin of 5 % of its span on each side (a single value gets ±10 % of itself, or
-/// ±1 when it is 0; an axis with no values shows 0 to 1). A best-focus line and its band count
-/// only as far as a quarter of the span of the other positions beyond them: a line further out
-/// is marked at the edge instead (isShown). Throws Error when a value is not finite or the values
-/// span more than a double can hold.
+/// ±1 when it is 0, a single time an hour either side; an axis with no values shows 0 to 1,
+/// without ticks). A best-focus line and its band count only as far as a quarter of the span of
+/// the other positions beyond them: a line further out is marked at the edge instead (isShown).
+/// A time axis (AxisScale::clock) has clockTicks and clockLabels. Throws Error when a value is
+/// not finite or the values span more than a double can hold.
 Layout figureLayout(const Figure &figure, Size size);
 
 /// Whether the line lies on the position axis of `layout`, and not beyond an end of it.

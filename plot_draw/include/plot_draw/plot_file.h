@@ -3,6 +3,7 @@
 #include "plot/figure.h"
 #include "plot/plot_format.h"
 
+#include <span>
 #include <string>
 
 namespace plot {
@@ -17,5 +18,10 @@ namespace plot {
 /// WAYLAND_DISPLAY may be unset); it throws Error if the process has a QCoreApplication that is
 /// not a QGuiApplication. Call it from the thread that runs or would run the application.
 void writePlot(const Figure &figure, const std::string &path, Size size = {});
+
+/// Draws `panels` one above the other into one picture of `size`, each the full width and an
+/// equal share of the height, laid out as writePlot lays out a picture of that share, and writes
+/// it as writePlot does. Throws Error, naming the file, as writePlot does, and for no panels.
+void writePanels(std::span<const Figure> panels, const std::string &path, Size size = {});
 
 } // namespace plot

@@ -1,0 +1,231 @@
+// vfocus-night's picture: the panel of best focus against time, from the figure the program
+// makes to the SVG and PNG files the drawing module writes of both panels.
+
+#include "night_plot.h"
+#include "night_report.h"
+#include "svg_facts.h"
+
+#include "plot/palette.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::SourceRun;
+using svg_facts::SvgElement;
+
+/// A run a focus log gives: its writer's best focus, without readings.
+SourceRun logged(const char *filter, std::optional<double> temperature, double focus,
+                 std::optional<std::string> time)
+{
+    SourceRun run;
+    run.source = "night.log";
+    run.filter = filter;
+    run.temperature = temperature;
+    run.writerFocus = focus;
+    run.time = std::move(time);
+    return run;
+}
+
+/// Runs listed out of time order, their times written with different offsets from UTC, and one
+/// without a time.
+std::vector<SourceRun> offsetNight()
+{
+    return {logged("L", 8.0, 36800, "2026-12-18T21:02:10+01:00"),
+            logged("R", 7.5, 36850, "2026-12-18T20:30:45Z"),
+            logged("L", 7.0, 36821, "2026-12-18T21:58:03.5+01:00"),
+            logged("L", 6.0, 36840, "2026-12-18T20:20:00Z"),
+            logged("R", 5.5, 36889, "2026-12-18T23:00:40+01:00"),
+            logged("G", 6.5, 36800, std::nullopt),
+            logged("L", 5.0, 36859, "2026-12-19T00:10:00+01:00")};
+}
+
+cli::NightReport reportOf(std::vector<SourceRun> runs)
+{
+    return cli::nightReport({cli::Source{std::move(runs), {}}}, fit::Model::hyperbola,
+                            std::nullopt);
+}
+
+/// The colour the temperature panel gives the line of `filter`.
+std::size_t lineColour(const plot::Figure &temperatures, const std::string &filter)
+{
+    for (const plot::Curve &line : temperatures.curves)
+        if (line.name.starts_with(filter + ":"))
+            return *line.colour;
+    ADD_FAILURE() << "no line for " << filter;
+    return 0;
+}
+
+TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
+{
+    const cli::NightReport report = reportOf(offsetNight());
+    ASSERT_TRUE(report.night) << report.error;
+    const plot::Figure figure = cli::nightTimeFigure(report);
+    EXPECT_EQ(figure.xScale, plot::AxisScale::clock);
+    EXPECT_EQ(figure.xLabel, "Time (UTC)");
+    EXPECT_EQ(figure.yLabel, "Best focus");
+    EXPECT_EQ(figure.title, "Best focus against time, without 1 run that has no time");
+
+    // In UTC: 20:02:10, 20:20, 20:30:45, 20:58:03.5, 22:00:40, 23:10; the run without a time
+    // is not there.
+    const double day = 20805 * 86400.0; // 2026-12-18
+    const std::vector<double> times{day + 72130,   day + 73200, day + 73845,
+                                    day + 75483.5, day + 79240, day + 83400};
+    const std::vector<double> focus{36800, 36840, 36850, 36821, 36889, 36859};
+    const std::vector<std::string> filters{"L", "L", "R", "L", "R", "L"};
+    const plot::Figure temperatures = cli::nightFigure(report, "night.svg");
+    ASSERT_EQ(figure.readings.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const plot::Reading &point = figure.readings[i];
+        EXPECT_NEAR(point.position, times[i], 1e-6) << i;
+        EXPECT_EQ(point.width, focus[i]) << i;
+        EXPECT_EQ(point.colour, lineColour(temperatures, filters[i])) << i;
+    }
+    // Each filter's runs joined in time order, named in the legend, in the colour of its
+    // temperature line.
+    ASSERT_EQ(figure.curves.size(), 2u);
+    for (const plot::Curve &line : figure.curves) {
+        EXPECT_EQ(line.colour, lineColour(temperatures, line.name)) << line.name;
+        EXPECT_EQ(line.points.size(), line.name == "L" ? 4u : 2u) << line.name;
+        EXPECT_TRUE(std::is_sorted(
+            line.points.begin(), line.points.end(),
+            [](const plot::Point &a, const plot::Point &b) { return a.position < b.position; }))
+            << line.name;
+    }
+    // The temperature panel's runs take their line's colour too; G's run is only there.
+    ASSERT_EQ(temperatures.readings.size(), 7u);
+    EXPECT_EQ(temperatures.readings[5].label, "G");
+    EXPECT_EQ(temperatures.readings[5].colour, lineColour(temperatures, "G"));
+}
+
+TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
+{
+    struct Case {
+        const char *name;
+        std::vector<const char *> times;
+        const char *axis;
+    };
+    const Case cases[] = {
+        {"OneZoneName",
+         {"2026-12-18 21:30:00.000 CET", "2026-12-18 21:00:00.000 CET"},
+         "Time (CET)"},
+        {"NoZone", {"2026-12-18T21:30:00", "2026-12-18T21:00:00"}, "Local time"},
+        {"SomeWithoutOffset", {"2026-12-18T21:30:00+01:00", "2026-12-18T21:00:00"}, "Local time"},
+    };
+    for (const Case &c : cases) {
+        std::vector<SourceRun> runs{logged("L", 5, 36900, c.times[0]),
+                                    logged("L", 6, 36880, c.times[1])};
+        const plot::Figure figure = cli::nightTimeFigure(reportOf(std::move(runs)));
+        EXPECT_EQ(figure.xLabel, c.axis) << c.name;
+        // Each at its clock's own time, whatever the offset: 21:00 before 21:30.
+        ASSERT_EQ(figure.readings.size(), 2u) << c.name;
+        EXPECT_NEAR(figure.readings[0].position, 20805 * 86400.0 + 75600, 1e-6) << c.name;
+        EXPECT_EQ(figure.readings[0].width, 36880) << c.name;
+    }
+
+    std::vector<SourceRun> untimed{logged("L", 5, 36900, std::nullopt),
+                                   logged("L", 6, 36880, "at dusk")};
+    const plot::Figure figure = cli::nightTimeFigure(reportOf(std::move(untimed)));
+    EXPECT_EQ(figure.title, "Best focus against time: no run has a time");
+    EXPECT_TRUE(figure.readings.empty());
+    EXPECT_TRUE(figure.curves.empty());
+}
+
+/// The vertical offset of the panel an element is drawn in, from its transform.
+double panelTop(const SvgElement &element)
+{
+    static const QRegularExpression shift(
+        QStringLiteral("^matrix\\(1,0,0,1,[-0-9.e]+,([-0-9.e]+)\\)$"));
+    const QRegularExpressionMatch found = shift.match(element.attributes["transform"]);
+    return found.hasMatch() ? found.captured(1).toDouble() : -1;
+}
+
+TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
+{
+    const svg_facts::OffscreenGui gui;
+    const QTemporaryDir directory;
+    const cli::NightReport report = reportOf(offsetNight());
+    const std::string svg = directory.filePath("night.svg").toStdString();
+    cli::writeNightPlot({svg, {800, 600}}, report);
+    const std::vector<SvgElement> elements = svg_facts::readSvg(QString::fromStdString(svg));
+
+    // The temperature panel above, the time panel from half way down.
+    const auto inPanel = [&](double top, const char *name) {
+        return svg_facts::select(
+            elements, [&](const SvgElement &e) { return e.is(name) && panelTop(e) == top; });
+    };
+    EXPECT_EQ(inPanel(0, "circle").size(), 7u);
+    std::vector<SvgElement> markers = inPanel(300, "circle");
+    ASSERT_EQ(markers.size(), 6u);
+    std::stable_sort(markers.begin(), markers.end(), [](const SvgElement &a, const SvgElement &b) {
+        return a.number("cx") < b.number("cx");
+    });
+    const plot::Figure temperatures = cli::nightFigure(report, svg);
+    const auto filled = [&](const std::string &filter) {
+        return svg_facts::hex(plot::curveRgb(lineColour(temperatures, filter)));
+    };
+    const std::vector<std::string> filters{"L", "L", "R", "L", "R", "L"};
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        EXPECT_EQ(markers[i].attributes["fill"], filled(filters[i])) << i;
+    // Each filter's line joins its markers from left to right (the legend's swatches and the
+    // grid are lines too, through no marker).
+    for (const std::string filter : {"L", "R"}) {
+        const auto atMarker = [&](QPointF point) {
+            return std::any_of(markers.begin(), markers.end(), [&](const SvgElement &marker) {
+                return marker.attributes["fill"] == filled(filter) &&
+                       std::abs(marker.number("cx") - point.x()) < 0.01 &&
+                       std::abs(marker.number("cy") - point.y()) < 0.01;
+            });
+        };
+        const std::vector<SvgElement> lines =
+            svg_facts::select(inPanel(300, "polyline"), [&](const SvgElement &e) {
+                const std::vector<QPointF> points = e.points();
+                return e.attributes["stroke"] == filled(filter) &&
+                       std::all_of(points.begin(), points.end(), atMarker);
+            });
+        ASSERT_EQ(lines.size(), 1u) << filter;
+        const std::vector<QPointF> points = lines[0].points();
+        EXPECT_EQ(points.size(), filter == "L" ? 4u : 2u) << filter;
+        EXPECT_TRUE(std::is_sorted(points.begin(), points.end(), [](QPointF a, QPointF b) {
+            return a.x() < b.x();
+        })) << filter;
+    }
+    // The time axis reads clock times, with its date and its title.
+    std::vector<std::string> clockLabels;
+    static const QRegularExpression clock(QStringLiteral("^[0-2][0-9]:[0-5][0-9]$"));
+    for (const SvgElement &text : inPanel(300, "text"))
+        if (clock.match(text.text).hasMatch())
+            clockLabels.push_back(text.text.toStdString());
+    EXPECT_GE(clockLabels.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(clockLabels.begin(), clockLabels.end()));
+    EXPECT_EQ(svg_facts::textCount(elements, "2026-12-18"), 1u);
+    EXPECT_EQ(svg_facts::textCount(elements, "Time (UTC)"), 1u);
+    EXPECT_EQ(
+        svg_facts::textCount(elements, "Best focus against time, without 1 run that has no time"),
+        1u);
+
+    // The PNG file holds the same picture: both filters' colours in the lower half.
+    const std::string png = directory.filePath("night.png").toStdString();
+    cli::writeNightPlot({png, {800, 600}}, report);
+    const QImage image(QString::fromStdString(png));
+    ASSERT_EQ(image.size(), QSize(800, 600));
+    for (const std::string filter : {"L", "R"}) {
+        const QRgb wanted = QColor(filled(filter)).rgb();
+        std::size_t found = 0;
+        for (int y = 300; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                found += image.pixel(x, y) == wanted;
+        EXPECT_GT(found, 50u) << filter;
+    }
+}
+
+} // namespace
