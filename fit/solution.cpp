@@ -2,6 +2,7 @@
 
 #include "fit/error.h"
 #include "fit/student_t.h"
+#include "normal_equations.h"
 #include "number_text.h"
 
 #include <algorithm>
@@ -12,25 +13,27 @@ namespace fit {
 
 namespace {
 
-/// How well the curve follows the readings: the weighted residuals, their sum of squares and R².
+/// How well the curve follows the readings: the weighted sum of squared residuals and R².
 struct Quality {
-    Eigen::VectorXd weightedResiduals;
     double sse = 0;
     double rSquared = 0;
 };
 
+/// Reading i's residual times √weight.
+double weightedResidual(const ModelRow &row, const Run &run, const std::vector<double> &scaled,
+                        std::size_t i)
+{
+    return (run.widths()[i] - row.width(scaled, run.scaled(i))) * run.rootWeight(i);
+}
+
 Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double> &scaled)
 {
-    const auto n = static_cast<Eigen::Index>(run.size());
     Quality quality;
-    quality.weightedResiduals.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const auto reading = static_cast<std::size_t>(i);
-        const double predicted = row.width(scaled, run.scaled(reading));
-        quality.weightedResiduals[i] =
-            (run.widths()[reading] - predicted) * run.rootWeight(reading);
-    }
-    quality.sse = quality.weightedResiduals.squaredNorm();
+    quality.sse = static_cast<double>(
+        blockSums<1>(run.size(), [&](std::size_t i, std::array<double, 1> &sum) {
+            const double residual = weightedResidual(row, run, scaled, i);
+            sum[0] += residual * residual;
+        })[0]);
     quality.rSquared = 1 - quality.sse / run.totalSumOfSquares();
     return quality;
 }
@@ -77,7 +80,8 @@ struct Outliers {
     double threshold = 0;
 };
 
-Outliers outliersOf(const Run &run, const Solution &solution, const Quality &quality)
+Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
+                    const Quality &quality)
 {
     Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
@@ -97,15 +101,12 @@ Outliers outliersOf(const Run &run, const Solution &solution, const Quality &qua
         const Eigen::Index inBlock = i % jacobianBlock;
         if (inBlock == 0) {
             const Eigen::Index count = std::min(jacobianBlock, n - i);
-            if (solution.jacobianRows) {
-                rows.resize(count, p);
-                solution.jacobianRows(static_cast<std::size_t>(i), rows);
-            } else {
-                rows = solution.jacobian.middleRows(i, count);
-            }
+            rows.resize(count, p);
+            solution.jacobianRows(static_cast<std::size_t>(i), rows);
             leverages = (rows * inverseNormal).cwiseProduct(rows).rowwise().sum();
         }
-        const double residual = quality.weightedResiduals[i];
+        const double residual =
+            weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
         const double leverage = leverages[inBlock];
         const double free = 1 - leverage;
         if (!(free > 1e-12))
@@ -170,19 +171,6 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
 
 } // namespace
 
-Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run)
-{
-    return {run.widths().data(), static_cast<Eigen::Index>(run.size())};
-}
-
-Eigen::VectorXd rootWeightsOf(const Run &run)
-{
-    Eigen::VectorXd roots(static_cast<Eigen::Index>(run.size()));
-    for (std::size_t i = 0; i < run.size(); ++i)
-        roots[static_cast<Eigen::Index>(i)] = run.rootWeight(i);
-    return roots;
-}
-
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
 {
     const Quality quality = qualityOf(row, run, solution.scaled);
@@ -214,7 +202,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
              (fit.bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
                                      : "above its highest position, " + numberText(highest)) +
              ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
-    const Outliers outliers = outliersOf(run, solution, quality);
+    const Outliers outliers = outliersOf(row, run, solution, quality);
     for (const auto &outlier : outliers.readings)
         fit.outliers.push_back(run.reading(outlier.first));
     const std::vector<Note> own = qualityWarnings(row.name, run, quality, outliers, parameterCount);
