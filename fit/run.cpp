@@ -2,6 +2,7 @@
 
 #include "fit/error.h"
 #include "number_text.h"
+#include "position_order.h"
 
 #include <algorithm>
 #include <array>
@@ -20,23 +21,6 @@ void requireFinite(double value, const char *what, std::size_t line)
         throw Error(std::string("the ") + what + " is " + numberText(value) +
                         "; every value must be a finite number",
                     line);
-}
-
-/// The order that sorts `readings` by position, readings at one position in file order. Sorts
-/// (position, index) pairs, which sit side by side, rather than the readings themselves. The
-/// order is made before the pairs, so that the pairs, freed last, leave their room at the top of
-/// the heap to the columns sorted next.
-std::vector<std::uint32_t> positionOrder(const std::vector<Reading> &readings)
-{
-    const std::size_t n = readings.size();
-    std::vector<std::uint32_t> order(n);
-    std::vector<std::pair<double, std::uint32_t>> pairs(n);
-    for (std::size_t i = 0; i < n; ++i)
-        pairs[i] = {readings[i].position, static_cast<std::uint32_t>(i)};
-    std::sort(pairs.begin(), pairs.end());
-    for (std::size_t k = 0; k < n; ++k)
-        order[k] = pairs[k].second;
-    return order;
 }
 
 /// `values` in `order`.
