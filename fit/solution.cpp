@@ -80,34 +80,27 @@ struct Outliers {
     double threshold = 0;
 };
 
-Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
-                    const Quality &quality)
+/// The outlier test for a model of `p` parameters, which the sizes of its matrices are fixed
+/// to.
+template <int p>
+void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
+                  const Quality &quality, Outliers &outliers)
 {
-    Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::Index p = solution.gradient.size();
-    // Residuals at the level of rounding say nothing about any reading.
-    if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
-        return outliers;
     const auto degrees = static_cast<double>(n - p - 1);
-    outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
-    // Of fixed largest sizes, so that no block's product allocates.
-    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, 4, 4> inverseNormal =
-        solution.inverseNormal;
+    const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
     JacobianRows rows;
-    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, jacobianBlock, 1> leverages;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index inBlock = i % jacobianBlock;
         if (inBlock == 0) {
-            const Eigen::Index count = std::min(jacobianBlock, n - i);
-            rows.resize(count, p);
+            rows.resize(std::min(jacobianBlock, n - i), p);
             solution.jacobianRows(static_cast<std::size_t>(i), rows);
-            leverages = (rows * inverseNormal).cwiseProduct(rows).rowwise().sum();
         }
+        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
+        const double leverage = x.dot(inverseNormal * x);
         const double residual =
             weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
-        const double leverage = leverages[inBlock];
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;
@@ -121,6 +114,23 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
         if (deleted > outliers.threshold)
             outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
     }
+}
+
+Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
+                    const Quality &quality)
+{
+    Outliers outliers;
+    const auto n = static_cast<Eigen::Index>(run.size());
+    const Eigen::Index p = solution.gradient.size();
+    // Residuals at the level of rounding say nothing about any reading.
+    if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
+        return outliers;
+    const auto degrees = static_cast<double>(n - p - 1);
+    outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
+    if (p == 3)
+        testReadings<3>(row, run, solution, quality, outliers);
+    else
+        testReadings<4>(row, run, solution, quality, outliers);
     // Named in position order, readings at one position in file order.
     if (!run.inOrder())
         std::stable_sort(outliers.readings.begin(), outliers.readings.end(),
