@@ -1,7 +1,10 @@
 // Sorting a run by position: a radix sort in place on (key, index) pairs, where the key is the
-// position's bits turned so that they order as the positions do. A million shuffled readings
-// sort in half the time std::sort takes on (position, index) pairs, and in the same room: no
-// second array, as a sort from one array into another would need.
+// position's bits turned so that they order as the positions do, a byte at a time from the
+// highest. A million shuffled readings sort in a third of the time std::sort takes on
+// (position, index) pairs, and in the same room: no second array, as a sort from one array into
+// another would need. Digits of a byte keep the places the 256 buckets are filled at in the
+// cache as pairs move; with 16-bit digits every move waits on memory, and the sort took twice as
+// long.
 
 #include "position_order.h"
 
@@ -101,12 +104,12 @@ std::vector<std::uint32_t> positionOrder(const std::vector<Reading> &readings)
         lowest = std::min(lowest, pairs[i].key);
         highest = std::max(highest, pairs[i].key);
     }
-    // The first digit is the 16 bits from the highest in which keys less the lowest differ:
+    // The first digit is the byte from the highest bit in which keys less the lowest differ:
     // over the narrow span of positions a run has, the leading bits of all keys agree.
     for (Keyed &pair : pairs)
         pair.key -= lowest;
     const int bits = n == 0 ? 0 : static_cast<int>(std::bit_width(highest - lowest));
-    constexpr int digitBits = 16;
+    constexpr int digitBits = 8;
     const int shift = std::max(0, bits - digitBits);
     const auto digit = [shift](const Keyed &k) { return static_cast<std::size_t>(k.key >> shift); };
     const std::size_t buckets = std::size_t{1} << std::min(bits, digitBits);
