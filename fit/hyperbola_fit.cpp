@@ -262,14 +262,15 @@ Solution fitHyperbola(const Run &run)
     solution.bestFocusScaled = p[2];
     solution.gradient = Eigen::Vector3d(0, 0, 1);
     solution.inverseNormal = inverseNormal;
-    solution.jacobianRows = [&run, a = p[0], b = p[1], c = p[2]](std::size_t first,
-                                                                 JacobianRows &rows) {
+    // Rows for leverages, which need no last bit: multiplied by 1/b rather than divided by b.
+    solution.jacobianRows = [&run, a = p[0], inverseB = 1 / p[1], c = p[2]](std::size_t first,
+                                                                            JacobianRows &rows) {
         for (Eigen::Index k = 0; k < rows.rows(); ++k) {
             const std::size_t i = first + static_cast<std::size_t>(k);
-            const double t = (run.scaled(i) - c) / b;
+            const double t = (run.scaled(i) - c) * inverseB;
             const double h = std::sqrt(1 + t * t);
             const double root = run.rootWeight(i);
-            const double slope = root * a / (b * h);
+            const double slope = root * a * inverseB / h;
             rows(k, 0) = root * h;
             rows(k, 1) = -slope * t * t;
             rows(k, 2) = -slope * t;

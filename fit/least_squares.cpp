@@ -25,15 +25,4 @@ LinearSolution solveLeastSquares(const Eigen::MatrixXd &design, const Eigen::Vec
     return solution;
 }
 
-std::optional<Eigen::MatrixXd> inverseNormalOfColumns(const Eigen::MatrixXd &jacobian)
-{
-    const Eigen::VectorXd scales = jacobian.colwise().norm().transpose().cwiseInverse();
-    if (!scales.allFinite())
-        return std::nullopt;
-    const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(jacobian * scales.asDiagonal());
-    if (qr.rank() < jacobian.cols())
-        return std::nullopt;
-    return scales.asDiagonal() * inverseNormalOf(qr) * scales.asDiagonal();
-}
-
 } // namespace fit

@@ -22,10 +22,4 @@ LinearSolution solveLeastSquares(const Eigen::MatrixXd &design, const Eigen::Vec
 /// condition number).
 Eigen::MatrixXd inverseNormalOf(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> &qr);
 
-/// (JᵀJ)⁻¹ of a Jacobian whose columns may be in units of their own (widths, widths per
-/// position): each is scaled to unit length before the factorisation, so that its rank is judged
-/// alike in any unit, and the scales are taken out again. Nothing when the columns are not
-/// independent.
-std::optional<Eigen::MatrixXd> inverseNormalOfColumns(const Eigen::MatrixXd &jacobian);
-
 } // namespace fit

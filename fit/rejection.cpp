@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,39 +21,58 @@ bool sameReading(const Reading &a, const Reading &b)
     return a.line == b.line && a.position == b.position && a.width == b.width && a.error == b.error;
 }
 
-/// The positions left at or below `focus`, and at or above it, once `readings` are kept.
-std::pair<std::size_t, std::size_t> sidePositions(const std::vector<Reading> &readings,
-                                                  double focus)
+bool byPosition(const Reading &a, const Reading &b)
 {
-    std::set<double> below, above;
-    for (const Reading &reading : readings) {
-        if (reading.position <= focus)
-            below.insert(reading.position);
-        if (reading.position >= focus)
-            above.insert(reading.position);
-    }
-    return {below.size(), above.size()};
+    return a.position < b.position;
 }
 
 /// The run's readings less the fit's outliers, each left out only while both sides keep two
-/// positions or more; the ones left out go to `rejected`.
+/// positions or more; the ones left out go to `rejected`. The readings and the outliers are both
+/// in position order: each outlier is found among the readings at its position, and the
+/// positions on each side are counted once and then kept count of, so that a round costs one
+/// pass over the run and one copy of what it keeps.
 std::vector<Reading> withoutOutliers(const Run &run, const Fit &fit, std::vector<Reading> &rejected)
 {
-    std::vector<Reading> kept = run.readings();
+    const std::vector<Reading> &readings = run.readings();
+    const double focus = fit.bestFocus;
+    std::size_t below = 0, above = 0;
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (i == 0 || readings[i].position != readings[i - 1].position) {
+            below += readings[i].position <= focus;
+            above += readings[i].position >= focus;
+        }
+    std::vector<bool> leftOut(readings.size());
+    // The readings still kept at a position, by the index of its first reading.
+    std::unordered_map<std::size_t, std::size_t> keptAt;
+    std::size_t leftOutCount = 0;
     for (const Reading &outlier : fit.outliers) {
-        const auto at = std::find_if(kept.begin(), kept.end(), [&](const Reading &reading) {
-            return sameReading(reading, outlier);
-        });
-        if (at == kept.end())
+        const auto [from, to] =
+            std::equal_range(readings.begin(), readings.end(), outlier, byPosition);
+        const auto first = static_cast<std::size_t>(from - readings.begin());
+        const auto end = static_cast<std::size_t>(to - readings.begin());
+        std::size_t at = first;
+        while (at < end && (leftOut[at] || !sameReading(readings[at], outlier)))
+            ++at;
+        if (at == end)
             continue;
-        std::vector<Reading> trial = kept;
-        trial.erase(trial.begin() + (at - kept.begin()));
-        const auto [below, above] = sidePositions(trial, fit.bestFocus);
-        if (below >= 2 && above >= 2) {
+        const std::size_t kept = keptAt.try_emplace(first, end - first).first->second;
+        const bool lastThere = kept == 1;
+        const std::size_t belowAfter = below - (lastThere && outlier.position <= focus);
+        const std::size_t aboveAfter = above - (lastThere && outlier.position >= focus);
+        if (belowAfter >= 2 && aboveAfter >= 2) {
+            leftOut[at] = true;
+            ++leftOutCount;
+            keptAt[first] = kept - 1;
+            below = belowAfter;
+            above = aboveAfter;
             rejected.push_back(outlier);
-            kept = std::move(trial);
         }
     }
+    std::vector<Reading> kept;
+    kept.reserve(readings.size() - leftOutCount);
+    for (std::size_t i = 0; i < readings.size(); ++i)
+        if (!leftOut[i])
+            kept.push_back(readings[i]);
     return kept;
 }
 

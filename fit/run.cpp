@@ -2,10 +2,13 @@
 
 #include "fit/error.h"
 #include "number_text.h"
+#include "position_order.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace fit {
@@ -20,19 +23,13 @@ void requireFinite(double value, const char *what, std::size_t line)
                     line);
 }
 
-/// `readings` sorted by position, readings at one position in file order. Sorts (position,
-/// index) pairs, which sit side by side, rather than the readings themselves.
-std::vector<Reading> sortedByPosition(const std::vector<Reading> &readings)
+/// `values` in `order`.
+std::vector<double> ordered(const std::vector<double> &values,
+                            const std::vector<std::uint32_t> &order)
 {
-    const std::size_t n = readings.size();
-    std::vector<std::pair<double, std::size_t>> order(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order[i] = {readings[i].position, i};
-    std::sort(order.begin(), order.end());
-    std::vector<Reading> sorted;
-    sorted.reserve(n);
-    for (const auto &[position, index] : order)
-        sorted.push_back(readings[index]);
+    std::vector<double> sorted(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        sorted[k] = values[order[k]];
     return sorted;
 }
 
@@ -47,18 +44,51 @@ Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
     warnUnlessBracketed();
 }
 
+Run::Run(const Run &inFileOrder, std::vector<std::uint32_t> order)
+    : inFileOrder_(&inFileOrder), order_(std::move(order)),
+      weights_(inFileOrder.weighted_ ? ordered(inFileOrder.weights_, order_)
+                                     : std::vector<double>()),
+      widths_(ordered(inFileOrder.widths_, order_)), scaled_(ordered(inFileOrder.scaled_, order_)),
+      weighted_(inFileOrder.weighted_), centre_(inFileOrder.centre_),
+      halfSpan_(inFileOrder.halfSpan_), warnings_(inFileOrder.warnings_)
+{
+    lowest_ = inFileOrder.lowest_;
+    highest_ = inFileOrder.highest_;
+    withError_ = inFileOrder.withError_;
+    // Summed in position order, as for a run read in that order.
+    sumWidths();
+}
+
 const Run &Run::inPositionOrder() const
 {
     if (arrivedInOrder_)
         return *this;
-    if (!ordered_)
-        ordered_ = std::make_shared<const Run>(sortedByPosition(readings_));
-    return *ordered_;
+    if (!ordered_.run) {
+        // More readings than a 32-bit index counts would take hundreds of gigabytes.
+        if (size() > std::numeric_limits<std::uint32_t>::max())
+            throw Error("the run has more readings than vfocus can sort, " +
+                        std::to_string(size()));
+        ordered_.run = std::shared_ptr<const Run>(new Run(*this, positionOrder(readings_)));
+    }
+    return *ordered_.run;
+}
+
+const std::vector<Reading> &Run::readings() const
+{
+    const Run &ordered = inPositionOrder();
+    if (!ordered.inFileOrder_)
+        return ordered.readings_;
+    if (ordered.orderedReadings_.empty()) {
+        ordered.orderedReadings_.reserve(size());
+        for (std::size_t i = 0; i < size(); ++i)
+            ordered.orderedReadings_.push_back(ordered.reading(i));
+    }
+    return ordered.orderedReadings_;
 }
 
 void Run::surveyReadings()
 {
-    const std::size_t n = size();
+    const std::size_t n = readings_.size();
     if (n < 3)
         throw Error("only " + std::to_string(n) +
                     (n == 1 ? " usable reading" : " usable readings") +

@@ -2,6 +2,7 @@
 
 #include "fit/error.h"
 #include "fit/student_t.h"
+#include "normal_equations.h"
 #include "number_text.h"
 
 #include <algorithm>
@@ -12,25 +13,27 @@ namespace fit {
 
 namespace {
 
-/// How well the curve follows the readings: the weighted residuals, their sum of squares and R².
+/// How well the curve follows the readings: the weighted sum of squared residuals and R².
 struct Quality {
-    Eigen::VectorXd weightedResiduals;
     double sse = 0;
     double rSquared = 0;
 };
 
+/// Reading i's residual times √weight.
+double weightedResidual(const ModelRow &row, const Run &run, const std::vector<double> &scaled,
+                        std::size_t i)
+{
+    return (run.widths()[i] - row.width(scaled, run.scaled(i))) * run.rootWeight(i);
+}
+
 Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double> &scaled)
 {
-    const auto n = static_cast<Eigen::Index>(run.size());
     Quality quality;
-    quality.weightedResiduals.resize(n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const auto reading = static_cast<std::size_t>(i);
-        const double predicted = row.width(scaled, run.scaled(reading));
-        quality.weightedResiduals[i] =
-            (run.widths()[reading] - predicted) * run.rootWeight(reading);
-    }
-    quality.sse = quality.weightedResiduals.squaredNorm();
+    quality.sse = static_cast<double>(
+        blockSums<1>(run.size(), [&](std::size_t i, std::array<double, 1> &sum) {
+            const double residual = weightedResidual(row, run, scaled, i);
+            sum[0] += residual * residual;
+        })[0]);
     quality.rSquared = 1 - quality.sse / run.totalSumOfSquares();
     return quality;
 }
@@ -77,36 +80,27 @@ struct Outliers {
     double threshold = 0;
 };
 
-Outliers outliersOf(const Run &run, const Solution &solution, const Quality &quality)
+/// The outlier test for a model of `p` parameters, which the sizes of its matrices are fixed
+/// to.
+template <int p>
+void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
+                  const Quality &quality, Outliers &outliers)
 {
-    Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::Index p = solution.gradient.size();
-    // Residuals at the level of rounding say nothing about any reading.
-    if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
-        return outliers;
     const auto degrees = static_cast<double>(n - p - 1);
-    outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
-    // Of fixed largest sizes, so that no block's product allocates.
-    const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, 4, 4> inverseNormal =
-        solution.inverseNormal;
+    const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
     JacobianRows rows;
-    Eigen::Matrix<double, Eigen::Dynamic, 1, 0, jacobianBlock, 1> leverages;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index inBlock = i % jacobianBlock;
         if (inBlock == 0) {
-            const Eigen::Index count = std::min(jacobianBlock, n - i);
-            if (solution.jacobianRows) {
-                rows.resize(count, p);
-                solution.jacobianRows(static_cast<std::size_t>(i), rows);
-            } else {
-                rows = solution.jacobian.middleRows(i, count);
-            }
-            leverages = (rows * inverseNormal).cwiseProduct(rows).rowwise().sum();
+            rows.resize(std::min(jacobianBlock, n - i), p);
+            solution.jacobianRows(static_cast<std::size_t>(i), rows);
         }
-        const double residual = quality.weightedResiduals[i];
-        const double leverage = leverages[inBlock];
+        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
+        const double leverage = x.dot(inverseNormal * x);
+        const double residual =
+            weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;
@@ -120,6 +114,23 @@ Outliers outliersOf(const Run &run, const Solution &solution, const Quality &qua
         if (deleted > outliers.threshold)
             outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
     }
+}
+
+Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
+                    const Quality &quality)
+{
+    Outliers outliers;
+    const auto n = static_cast<Eigen::Index>(run.size());
+    const Eigen::Index p = solution.gradient.size();
+    // Residuals at the level of rounding say nothing about any reading.
+    if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
+        return outliers;
+    const auto degrees = static_cast<double>(n - p - 1);
+    outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
+    if (p == 3)
+        testReadings<3>(row, run, solution, quality, outliers);
+    else
+        testReadings<4>(row, run, solution, quality, outliers);
     // Named in position order, readings at one position in file order.
     if (!run.inOrder())
         std::stable_sort(outliers.readings.begin(), outliers.readings.end(),
@@ -170,19 +181,6 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
 
 } // namespace
 
-Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run)
-{
-    return {run.widths().data(), static_cast<Eigen::Index>(run.size())};
-}
-
-Eigen::VectorXd rootWeightsOf(const Run &run)
-{
-    Eigen::VectorXd roots(static_cast<Eigen::Index>(run.size()));
-    for (std::size_t i = 0; i < run.size(); ++i)
-        roots[static_cast<Eigen::Index>(i)] = run.rootWeight(i);
-    return roots;
-}
-
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
 {
     const Quality quality = qualityOf(row, run, solution.scaled);
@@ -214,7 +212,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
              (fit.bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
                                      : "above its highest position, " + numberText(highest)) +
              ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
-    const Outliers outliers = outliersOf(run, solution, quality);
+    const Outliers outliers = outliersOf(row, run, solution, quality);
     for (const auto &outlier : outliers.readings)
         fit.outliers.push_back(run.reading(outlier.first));
     const std::vector<Note> own = qualityWarnings(row.name, run, quality, outliers, parameterCount);

@@ -29,12 +29,11 @@ struct Solution {
     /// The gradient of bestFocusScaled with respect to the scaled parameters, for the delta
     /// method.
     Eigen::VectorXd gradient;
-    /// (JᵀWJ)⁻¹ of the scaled parameters, and the weighted Jacobian √W·J itself, a row a
-    /// reading.
+    /// (JᵀWJ)⁻¹ of the scaled parameters.
     Eigen::MatrixXd inverseNormal;
-    Eigen::MatrixXd jacobian;
-    /// Instead of `jacobian`, for a model that holds none: fills `rows` (sized already, at most
-    /// jacobianBlock of them) with the rows of the readings from `first` on.
+    /// The weighted Jacobian √W·J a block of rows at a time, which no model holds whole: fills
+    /// `rows` (sized already, at most jacobianBlock of them) with the rows of the readings from
+    /// `first` on.
     std::function<void(std::size_t first, JacobianRows &rows)> jacobianRows;
     std::optional<double> uncertainty;
     std::optional<std::size_t> fallingReadings;
@@ -58,10 +57,5 @@ struct ModelRow {
 /// Completes the fit: SSE and R² from the residuals, sigma as s²·gᵀ(JᵀWJ)⁻¹g carried back to
 /// position units, and the warnings about R² and outlying readings.
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution);
-
-/// The readings' widths, in position order.
-Eigen::Map<const Eigen::VectorXd> widthsOf(const Run &run);
-/// √weight of each reading, in position order: a least-squares row times it is weighted.
-Eigen::VectorXd rootWeightsOf(const Run &run);
 
 } // namespace fit

@@ -5,17 +5,20 @@
 // x0 must then land inside it. Otherwise the best V has x0 at a reading's position, and with x0
 // fixed it is linear again: one more solve for each position. The least sum of squared residuals
 // over all of these is the exact optimum. Running sums make each solve O(1), so the search is
-// O(N) once the run is sorted; the winner is then solved again from the readings themselves, by
-// QR, and its covariance taken from the Jacobian of the V in (w0, slopes, x0).
+// O(N) once the run is sorted; the winner is then solved again from sums of its own, taken
+// reading by reading in blocks, and its covariance from the normal equations of the V in (w0,
+// slopes, x0): one pass each, and no N x k matrix.
 
 #include "model_fits.h"
 
 #include "fit/error.h"
-#include "least_squares.h"
+#include "normal_equations.h"
 #include "shapes.h"
 
 #include <Eigen/Dense>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -25,35 +28,49 @@ namespace fit {
 
 namespace {
 
-/// Weighted sums over a stretch of readings, of the scaled position u and the width y.
-struct Sums {
-    double w = 0, wu = 0, wy = 0, wuu = 0, wuy = 0, wyy = 0;
+/// Weighted sums over a stretch of readings, of the scaled position u and the width y, in
+/// double or, where they run over the whole run, in long double.
+template <class Number> struct SumsOf {
+    Number w = 0, wu = 0, wy = 0, wuu = 0, wuy = 0, wyy = 0;
 
     void add(double weight, double u, double y)
     {
+        const double wu1 = weight * u, wy1 = weight * y;
         w += weight;
-        wu += weight * u;
-        wy += weight * y;
-        wuu += weight * u * u;
-        wuy += weight * u * y;
-        wyy += weight * y * y;
+        wu += wu1;
+        wy += wy1;
+        wuu += wu1 * u;
+        wuy += wu1 * y;
+        wyy += wy1 * y;
     }
 
-    void add(const Sums &other)
+    SumsOf &operator+=(const SumsOf &other)
     {
-        w += other.w;
-        wu += other.wu;
-        wy += other.wy;
-        wuu += other.wuu;
-        wuy += other.wuy;
-        wyy += other.wyy;
+        w += other.w, wu += other.wu, wy += other.wy;
+        wuu += other.wuu, wuy += other.wuy, wyy += other.wyy;
+        return *this;
+    }
+
+    SumsOf operator-(const SumsOf &other) const
+    {
+        return {w - other.w,     wu - other.wu,   wy - other.wy,
+                wuu - other.wuu, wuy - other.wuy, wyy - other.wyy};
+    }
+
+    template <class Other> SumsOf<Other> as() const
+    {
+        return {static_cast<Other>(w),   static_cast<Other>(wu),  static_cast<Other>(wy),
+                static_cast<Other>(wuu), static_cast<Other>(wuy), static_cast<Other>(wyy)};
     }
 
     /// Σw·(u - p) and Σw·(u - p)², Σw·(u - p)·y: the sums of the distance from p.
-    double wd(double p) const { return wu - p * w; }
-    double wdd(double p) const { return wuu - 2 * p * wu + p * p * w; }
-    double wdy(double p) const { return wuy - p * wy; }
+    Number wd(Number p) const { return wu - p * w; }
+    Number wdd(Number p) const { return wuu - 2 * p * wu + p * p * w; }
+    Number wdy(Number p) const { return wuy - p * wy; }
 };
+
+using Sums = SumsOf<double>;
+using LongSums = SumsOf<long double>;
 
 /// The solution of the normal equations [[a, b], [b, d]]·x = r, by elimination.
 Eigen::Vector2d solve2(double a, double b, double d, double r1, double r2)
@@ -73,48 +90,21 @@ Eigen::Vector3d solveArrow(double d1, double d2, double c1, double c2, double e,
     return {(r[0] - c1 * third) / d1, (r[1] - c2 * third) / d2, third};
 }
 
-/// The readings at one position: [first, end) in position order.
-struct Group {
-    std::size_t first = 0, end = 0;
-    double u = 0;
-    Sums sums;
-};
-
-/// Where a V has its vertex: in the gap just below group `group`, or at its position.
+/// Where a V has its vertex: in the gap just below the readings at one position, or at that
+/// position; `first` is the first of those readings in position order, `u` their position.
 struct Vertex {
-    std::size_t group = 0;
+    std::size_t first = 0;
+    double u = 0;
     bool atReading = false;
 };
 
-/// The search over the gaps and the positions, with the sums below and above each group
-/// prepared once, each accumulated in its own direction.
+/// The search over the gaps and the positions, in one pass over the run in position order. The
+/// sums below a position are run up as it goes, in long double, and those above are the whole
+/// run's less them: in long double the difference keeps more digits than sums run up in double
+/// from the other end would, and no sums are held for each position.
 class VSearch {
 public:
-    explicit VSearch(const Run &run) : run_(run)
-    {
-        // Widths less their weighted mean: every V carries an intercept, so the shift changes
-        // no fit, and the running sums of y² stay small.
-        for (std::size_t i = 0; i < run.size(); ++i) {
-            if (groups_.empty() || run.scaled(i) != groups_.back().u)
-                groups_.push_back({i, i, run.scaled(i), {}});
-            groups_.back().end = i + 1;
-            groups_.back().sums.add(run.weight(i), run.scaled(i),
-                                    run.widths()[i] - run.meanWidth());
-        }
-        const std::size_t count = groups_.size();
-        below_.resize(count + 1);
-        above_.resize(count + 1);
-        for (std::size_t g = 0; g < count; ++g) {
-            below_[g + 1] = below_[g];
-            below_[g + 1].add(groups_[g].sums);
-        }
-        for (std::size_t g = count; g-- > 0;) {
-            above_[g] = above_[g + 1];
-            above_[g].add(groups_[g].sums);
-        }
-    }
-
-    const Group &group(std::size_t g) const { return groups_[g]; }
+    explicit VSearch(const Run &run) : run_(run) {}
 
     /// The vertex whose V fits with the least SSE, in position order with ties to the lower;
     /// nothing when no V with slopes of the right signs fits. `gapFit(left, right, low, high)`
@@ -123,6 +113,14 @@ public:
     template <class GapFit, class ReadingFit>
     std::optional<Vertex> best(GapFit gapFit, ReadingFit readingFit) const
     {
+        // Widths less their weighted mean: every V carries an intercept, so the shift changes
+        // no fit, and the sums of y² stay small.
+        const std::size_t n = run_.size();
+        const double mean = run_.meanWidth();
+        const double *widths = run_.widths().data();
+        LongSums total;
+        for (std::size_t i = 0; i < n; ++i)
+            total.add(run_.weight(i), run_.scaled(i), widths[i] - mean);
         // The sums give each SSE as a difference, which rounding blurs by a few units in the
         // last place of SST: V's closer than that are tied.
         const double tie = 1e-12 * run_.totalSumOfSquares();
@@ -135,20 +133,30 @@ public:
             }
         };
         // Two positions or more a side: the vertex at the second position to the last but one.
-        for (std::size_t g = 1; g + 1 < groups_.size(); ++g) {
-            if (g >= 2)
-                consider({g, false}, gapFit(below_[g], above_[g], groups_[g - 1].u, groups_[g].u));
-            consider({g, true},
-                     readingFit(below_[g], groups_[g].sums, above_[g + 1], groups_[g].u));
+        LongSums below;
+        double lowerU = 0;
+        for (std::size_t i = 0, group = 0; i < n; ++group) {
+            const std::size_t first = i;
+            const double u = run_.scaled(i);
+            LongSums at;
+            for (; i < n && run_.scaled(i) == u; ++i)
+                at.add(run_.weight(i), u, widths[i] - mean);
+            if (group >= 1 && i < n) {
+                const Sums left = below.as<double>();
+                if (group >= 2)
+                    consider({first, u, false},
+                             gapFit(left, (total - below).as<double>(), lowerU, u));
+                consider({first, u, true},
+                         readingFit(left, at.as<double>(), (total - below - at).as<double>(), u));
+            }
+            below += at;
+            lowerU = u;
         }
         return best;
     }
 
 private:
     const Run &run_;
-    std::vector<Group> groups_;
-    std::vector<Sums> below_;
-    std::vector<Sums> above_;
 };
 
 [[noreturn]] void noV(const std::string &model, const char *lines)
@@ -191,28 +199,61 @@ std::vector<Note> sideWarnings(const VertexSides &sides, const std::string &mode
     return warnings;
 }
 
-/// The weighted Jacobian and (JᵀWJ)⁻¹ of the V w = w0 + slope(u)·(u - u0) in (w0, its slopes,
-/// u0), into `solution`, where `slopeColumns`
-/// gives the derivatives by the slopes at a distance d = u - u0 and `vertexDerivative` the one by
-/// u0. A reading at the vertex itself, where the V has a corner, takes the mean of the two
-/// one-sided derivatives.
-template <class SlopeColumns, class VertexDerivative>
-void setCovarianceOfV(Solution &solution, const Run &run, double u0, Eigen::Index slopes,
-                      SlopeColumns slopeColumns, VertexDerivative vertexDerivative)
+/// (JᵀWJ)⁻¹ of the V w = w0 + slope(u)·(u - u0) in (w0, its slopes, u0), from one pass over the
+/// run, and the rows of its weighted Jacobian for the outlier test, into `solution`.
+/// `slopeColumns(d)` gives the derivatives by the slopes at a distance d = u - u0 and
+/// `vertexDerivative(d)` the one by u0. A reading at the vertex itself, where the V has a
+/// corner, takes the mean of the two one-sided derivatives.
+template <std::size_t slopes, class SlopeColumns, class VertexDerivative>
+void setCovarianceOfV(Solution &solution, const Run &run, double u0, SlopeColumns slopeColumns,
+                      VertexDerivative vertexDerivative)
 {
-    const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::Index p = slopes + 2;
-    Eigen::MatrixXd jacobian(n, p);
-    const Eigen::VectorXd roots = rootWeightsOf(run);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double d = run.scaled(static_cast<std::size_t>(i)) - u0;
-        jacobian(i, 0) = roots[i];
-        jacobian.row(i).segment(1, slopes) = roots[i] * slopeColumns(d);
-        jacobian(i, p - 1) = roots[i] * vertexDerivative(d);
-    }
-    solution.inverseNormal =
-        inverseNormalOfColumns(jacobian).value_or(Eigen::MatrixXd::Constant(p, p, std::nan("")));
-    solution.jacobian = std::move(jacobian);
+    constexpr std::size_t p = slopes + 2;
+    const auto rowOf = [&run, u0, slopeColumns, vertexDerivative](std::size_t i,
+                                                                  std::array<double, p> &x) {
+        const double d = run.scaled(i) - u0;
+        const std::array<double, slopes> columns = slopeColumns(d);
+        x[0] = 1;
+        std::copy(columns.begin(), columns.end(), x.begin() + 1);
+        x[p - 1] = vertexDerivative(d);
+    };
+    const NormalEquations<p> equations = normalEquationsOf<p>(
+        run.size(), [&](std::size_t i, std::array<double, p> &x, double &weight, double &) {
+            rowOf(i, x);
+            weight = run.weight(i);
+        });
+    const auto size = static_cast<Eigen::Index>(p);
+    solution.inverseNormal = inverseOfNormal<p>(equations.normal)
+                                 .value_or(Eigen::MatrixXd::Constant(size, size, std::nan("")));
+    solution.jacobianRows = [&run, rowOf](std::size_t first, JacobianRows &rows) {
+        for (Eigen::Index k = 0; k < rows.rows(); ++k) {
+            const std::size_t i = first + static_cast<std::size_t>(k);
+            std::array<double, p> x{};
+            rowOf(i, x);
+            const double root = run.rootWeight(i);
+            for (std::size_t c = 0; c < p; ++c)
+                rows(k, static_cast<Eigen::Index>(c)) = root * x[c];
+        }
+    };
+}
+
+/// The least-squares solution of the rows `row(i, x)` gives against the widths less their
+/// weighted mean, from the normal equations of one pass over the run; nothing when the rows'
+/// columns cannot be told apart.
+template <std::size_t k, class Row> std::optional<VectorL<k>> solveCentred(const Run &run, Row row)
+{
+    const double mean = run.meanWidth();
+    const double *widths = run.widths().data();
+    const NormalEquations<k> equations = normalEquationsOf<k>(
+        run.size(), [&](std::size_t i, std::array<double, k> &x, double &weight, double &y) {
+            row(i, x);
+            weight = run.weight(i);
+            y = widths[i] - mean;
+        });
+    const std::optional<Cholesky<k>> factor = Cholesky<k>::of(equations.normal);
+    if (!factor)
+        return std::nullopt;
+    return factor->solve(equations.right);
 }
 
 Eigen::VectorXd lastOf(Eigen::Index size)
@@ -259,38 +300,34 @@ Solution fitV(const Run &run)
     if (!vertex)
         noV("v", vLines);
 
-    const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::VectorXd roots = rootWeightsOf(run);
-    const Eigen::VectorXd widths = widthsOf(run).cwiseProduct(roots);
-    const Group &group = search.group(vertex->group);
+    // The winner solved again, from sums of its own: widths less their mean, and distances from
+    // its vertex taken reading by reading.
+    const double mean = run.meanWidth();
     double a = 0, b = 0, m = 0;
     if (vertex->atReading) {
-        Eigen::MatrixXd design(n, 2);
-        for (Eigen::Index i = 0; i < n; ++i)
-            design.row(i) << roots[i],
-                std::abs(run.scaled(static_cast<std::size_t>(i)) - group.u) * roots[i];
-        const LinearSolution solved = solveLeastSquares(design, widths);
-        if (!solved.fullRank)
+        const double p = vertex->u;
+        const auto theta = solveCentred<2>(run, [&run, p](std::size_t i, std::array<double, 2> &x) {
+            x = {1.0, std::abs(run.scaled(i) - p)};
+        });
+        if (!theta)
             noV("v", vLines);
-        m = solved.coefficients[1];
-        a = solved.coefficients[0] + m * group.u;
-        b = m * group.u - solved.coefficients[0];
+        m = static_cast<double>((*theta)[1]);
+        const double w0 = static_cast<double>((*theta)[0]) + mean;
+        a = w0 + m * p;
+        b = m * p - w0;
     } else {
-        const auto falling = static_cast<Eigen::Index>(group.first);
-        Eigen::MatrixXd design = Eigen::MatrixXd::Zero(n, 3);
-        for (Eigen::Index i = 0; i < n; ++i) {
-            const double u = run.scaled(static_cast<std::size_t>(i));
-            if (i < falling)
-                design.row(i) << roots[i], 0, -u * roots[i];
-            else
-                design.row(i) << 0, -roots[i], u * roots[i];
-        }
-        const LinearSolution solved = solveLeastSquares(design, widths);
-        if (!solved.fullRank)
+        const std::size_t falling = vertex->first;
+        const auto theta =
+            solveCentred<3>(run, [&run, falling](std::size_t i, std::array<double, 3> &x) {
+                const double u = run.scaled(i);
+                x = i < falling ? std::array<double, 3>{1.0, 0.0, -u}
+                                : std::array<double, 3>{0.0, -1.0, u};
+            });
+        if (!theta)
             noV("v", vLines);
-        a = solved.coefficients[0];
-        b = solved.coefficients[1];
-        m = solved.coefficients[2];
+        a = static_cast<double>((*theta)[0]) + mean;
+        b = static_cast<double>((*theta)[1]) - mean;
+        m = static_cast<double>((*theta)[2]);
     }
     if (!(m > 0))
         noV("v", vLines);
@@ -299,8 +336,8 @@ Solution fitV(const Run &run)
     Solution solution;
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(3);
-    setCovarianceOfV(
-        solution, run, u0, 1, [](double d) { return Eigen::Matrix<double, 1, 1>(std::abs(d)); },
+    setCovarianceOfV<1>(
+        solution, run, u0, [](double d) { return std::array<double, 1>{std::abs(d)}; },
         [m](double d) { return d < 0   ? m
                                : d > 0 ? -m
                                        : 0.0; });
@@ -353,43 +390,38 @@ Solution fitTrend(const Run &run)
     if (!vertex)
         noV("trend", trendLines);
 
-    const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::VectorXd roots = rootWeightsOf(run);
-    const Eigen::VectorXd widths = widthsOf(run).cwiseProduct(roots);
-    const Group &group = search.group(vertex->group);
+    const double mean = run.meanWidth();
     double a1 = 0, b1 = 0, a2 = 0, b2 = 0, u0 = 0;
     if (vertex->atReading) {
-        Eigen::MatrixXd design(n, 3);
-        for (Eigen::Index i = 0; i < n; ++i) {
-            const double d = run.scaled(static_cast<std::size_t>(i)) - group.u;
-            design.row(i) << roots[i], std::min(d, 0.0) * roots[i], std::max(d, 0.0) * roots[i];
-        }
-        const LinearSolution solved = solveLeastSquares(design, widths);
-        if (!solved.fullRank)
+        u0 = vertex->u;
+        const auto theta =
+            solveCentred<3>(run, [&run, u0](std::size_t i, std::array<double, 3> &x) {
+                const double d = run.scaled(i) - u0;
+                x = {1.0, std::min(d, 0.0), std::max(d, 0.0)};
+            });
+        if (!theta)
             noV("trend", trendLines);
-        u0 = group.u;
-        b1 = solved.coefficients[1];
-        b2 = solved.coefficients[2];
-        a1 = solved.coefficients[0] - b1 * u0;
-        a2 = solved.coefficients[0] - b2 * u0;
+        b1 = static_cast<double>((*theta)[1]);
+        b2 = static_cast<double>((*theta)[2]);
+        const double w0 = static_cast<double>((*theta)[0]) + mean;
+        a1 = w0 - b1 * u0;
+        a2 = w0 - b2 * u0;
     } else {
-        const auto sideFit = [&](Eigen::Index first, Eigen::Index count) {
-            Eigen::MatrixXd design(count, 2);
-            for (Eigen::Index i = 0; i < count; ++i)
-                design.row(i) << roots[first + i],
-                    run.scaled(static_cast<std::size_t>(first + i)) * roots[first + i];
-            return solveLeastSquares(design, widths.segment(first, count));
-        };
-        const auto fallingCount = static_cast<Eigen::Index>(group.first);
-        const LinearSolution left = sideFit(0, fallingCount);
-        const LinearSolution right = sideFit(fallingCount, n - fallingCount);
-        if (!left.fullRank || !right.fullRank)
+        // A line through each side, solved together: their normal equations are two blocks.
+        const std::size_t falling = vertex->first;
+        const auto theta =
+            solveCentred<4>(run, [&run, falling](std::size_t i, std::array<double, 4> &x) {
+                const double u = run.scaled(i);
+                x = i < falling ? std::array<double, 4>{1.0, u, 0.0, 0.0}
+                                : std::array<double, 4>{0.0, 0.0, 1.0, u};
+            });
+        if (!theta)
             noV("trend", trendLines);
-        a1 = left.coefficients[0];
-        b1 = left.coefficients[1];
-        a2 = right.coefficients[0];
-        b2 = right.coefficients[1];
-        u0 = (a1 - a2) / (b2 - b1);
+        b1 = static_cast<double>((*theta)[1]);
+        b2 = static_cast<double>((*theta)[3]);
+        a1 = static_cast<double>((*theta)[0]) + mean;
+        a2 = static_cast<double>((*theta)[2]) + mean;
+        u0 = static_cast<double>(((*theta)[0] - (*theta)[2]) / ((*theta)[3] - (*theta)[1]));
     }
     if (!(b1 < 0 && b2 > 0))
         noV("trend", trendLines);
@@ -397,9 +429,11 @@ Solution fitTrend(const Run &run)
     Solution solution;
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(4);
-    setCovarianceOfV(
-        solution, run, u0, 2,
-        [](double d) { return Eigen::Vector2d(std::min(d, 0.0), std::max(d, 0.0)); },
+    setCovarianceOfV<2>(
+        solution, run, u0,
+        [](double d) {
+            return std::array<double, 2>{std::min(d, 0.0), std::max(d, 0.0)};
+        },
         [b1, b2](double d) { return d < 0   ? -b1
                                     : d > 0 ? -b2
                                             : -(b1 + b2) / 2; });

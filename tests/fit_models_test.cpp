@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -220,6 +221,46 @@ TEST(FitModels, ReadingsAreSortedByPositionWithTiesInFileOrder)
     for (const Reading &reading : run.readings())
         lines.push_back(reading.line);
     EXPECT_EQ(lines, (std::vector<std::size_t>{2, 5, 1, 3, 6, 4}));
+}
+
+TEST(FitModels, LongRunsAreSortedByPositionWithTiesInFileOrder)
+{
+    // Long enough to be sorted digit by digit: positions clustered, repeated, of both signs and
+    // zeros of both signs, and a few far from the rest.
+    std::mt19937_64 random(19);
+    struct Case {
+        const char *name;
+        std::function<double()> position;
+    };
+    std::uniform_real_distribution<double> near(36000, 39500);
+    std::uniform_int_distribution<int> step(-300, 300);
+    std::uniform_int_distribution<int> rare(0, 999);
+    const std::vector<Case> cases{
+        {"a narrow span, to a tenth", [&] { return std::round(near(random) * 10) / 10; }},
+        {"steps of both signs and zeros",
+         [&] {
+             const int s = step(random);
+             return s == 0 ? (rare(random) % 2 ? -0.0 : 0.0) : s * 0.5;
+         }},
+        {"a few far away",
+         [&] {
+             const int r = rare(random);
+             return r == 0 ? -1e300 : r == 1 ? 1e300 : r == 2 ? 1e-300 : near(random);
+         }},
+    };
+    for (const Case &c : cases) {
+        std::vector<Reading> readings;
+        for (std::size_t i = 0; i < 30000; ++i)
+            readings.push_back({c.position(), 1 + static_cast<double>(i % 7), std::nullopt, i + 1});
+        std::vector<Reading> expected = readings;
+        std::stable_sort(expected.begin(), expected.end(), [](const Reading &a, const Reading &b) {
+            return a.position < b.position;
+        });
+        const fit::Run run(readings);
+        ASSERT_EQ(run.readings().size(), expected.size()) << c.name;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(run.readings()[i].line, expected[i].line) << c.name << ", reading " << i;
+    }
 }
 
 TEST(FitModels, WidthErrorsWeighTheReadings)

@@ -3,6 +3,11 @@
 sums), on the same sorted and shuffled files, each a whole process: median wall time over
 several runs, peak resident memory, and that memory per reading.
 
+On a machine shared with other work the load changes from one second to the next, and two
+programs measured one after the other are measured under different loads. So the two are run in
+turns, vfocus-fit and the floor one after the other in each round, and the ratio given is the
+median of the rounds' ratios, with the least and the most of them beside it.
+
 Usage: floor_bench.py PATH-TO-vfocus-fit BENCH-DIR  (holding vfocus-fit-floor and vfocus-peak-rss)
 """
 import os
@@ -14,7 +19,7 @@ import tempfile
 import numpy as np
 
 N = 1_000_000
-REPEATS = 5
+REPEATS = 9
 PEAK_RSS = None
 
 
@@ -26,16 +31,27 @@ def write_run(path, n, seed, shuffled):
     np.savetxt(path, np.column_stack([x[order], y[order]]), delimiter=",", fmt=["%.1f", "%.4f"])
 
 
-def measure(command):
-    """Median seconds, peak RSS in bytes, and the last run's output."""
-    times, peaks, output = [], [], ""
-    for _ in range(REPEATS):
-        done = subprocess.run([PEAK_RSS] + command, capture_output=True, text=True, check=True)
-        seconds, peak = done.stderr.split("\n")[-2].split()
-        times.append(float(seconds))
-        peaks.append(int(peak))
-        output = done.stdout
-    return statistics.median(times), max(peaks), output
+def run_once(command):
+    """Seconds, peak RSS in bytes, and the output of one run."""
+    done = subprocess.run([PEAK_RSS] + command, capture_output=True, text=True, check=True)
+    seconds, peak = done.stderr.split("\n")[-2].split()
+    return float(seconds), int(peak), done.stdout
+
+
+def measure_pair(ours, floor):
+    """Both commands run in turns: their median seconds, their peak RSS, the median of the
+    rounds' ratios with its least and most, and each one's last output."""
+    times, peaks, outputs = ([], []), ([], []), ["", ""]
+    for round_ in range(REPEATS):
+        # Which runs first alternates, so that neither always follows the other.
+        order = (0, 1) if round_ % 2 == 0 else (1, 0)
+        for which in order:
+            seconds, peak, outputs[which] = run_once((ours, floor)[which])
+            times[which].append(seconds)
+            peaks[which].append(peak)
+    ratios = [a / b for a, b in zip(*times)]
+    return ([statistics.median(t) for t in times], [max(p) for p in peaks],
+            (statistics.median(ratios), min(ratios), max(ratios)), outputs)
 
 
 def main():
@@ -44,28 +60,26 @@ def main():
     floor = os.path.join(bench, "vfocus-fit-floor")
     PEAK_RSS = os.path.join(bench, "vfocus-peak-rss")
     print(f"{'file':<9} {'model':<10} {'vfocus-fit':>11} {'floor':>9} {'ratio':>6} "
-          f"{'bytes/reading':>14} {'floor':>6}")
+          f"{'(least-most)':>13} {'bytes/reading':>14} {'floor':>6}")
     with tempfile.TemporaryDirectory() as folder:
-        floor_times = {}
         for shuffled in (False, True):
             name = "shuffled" if shuffled else "sorted"
             path = os.path.join(folder, f"run-{name}.csv")
             write_run(path, N, seed=N, shuffled=shuffled)
+            answers = {}
             for model in ("hyperbola", "parabola", "v", "trend"):
-                ours, our_peak, _ = measure([program, "--model", model, path])
                 # v and trend have no floor of their own: they are held to the hyperbola's.
                 floor_model = model if model in ("hyperbola", "parabola") else "hyperbola"
-                if (name, floor_model) not in floor_times:
-                    floor_times[(name, floor_model)] = measure([floor, floor_model, path])
-                theirs, their_peak, _ = floor_times[(name, floor_model)]
+                (ours, theirs), (our_peak, their_peak), (ratio, least, most), outputs = \
+                    measure_pair([program, "--model", model, path], [floor, floor_model, path])
+                answers[model] = outputs[1]
                 print(f"{name:<9} {model:<10} {ours:>9.3f} s {theirs:>7.3f} s "
-                      f"{ours / theirs:>5.2f}x {our_peak / N:>14.0f} {their_peak / N:>6.0f}",
-                      flush=True)
+                      f"{ratio:>5.2f}x {f'({least:.2f}-{most:.2f})':>13} "
+                      f"{our_peak / N:>14.0f} {their_peak / N:>6.0f}", flush=True)
             for model in ("hyperbola", "parabola"):
-                _, _, ours = measure([program, "--json", "--model", model, path])
-                _, _, theirs = floor_times[(name, model)]
+                _, _, ours = run_once([program, "--json", "--model", model, path])
                 print(f"  {name} {model}: vfocus-fit {ours.strip()[:160]}")
-                print(f"  {name} {model}: floor best focus and sigma {theirs.strip()}")
+                print(f"  {name} {model}: floor best focus and sigma {answers[model].strip()}")
 
 
 if __name__ == "__main__":

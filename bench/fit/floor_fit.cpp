@@ -2,7 +2,8 @@
 // "position,width" lines. One read of the whole file, one forward scan with std::from_chars, the
 // positions scaled onto [-1, 1], and then
 //   hyperbola: Levenberg–Marquardt on the 3 x 3 normal equations, one fused pass per iteration
-//              giving SSE, JᵀJ and Jᵀr at the trial point, started from a parabola through w²;
+//              giving SSE, JᵀJ and Jᵀr at the trial point, started from a parabola through w²
+//              of a thousand readings, and stopped by vfocus-fit's test;
 //   parabola:  its five power sums and one more pass for the residuals.
 // No checks beyond what the arithmetic needs, no messages, no warnings. It prints best focus and
 // its standard error, which the benchmark compares with vfocus-fit's.
@@ -97,14 +98,15 @@ struct Pass {
 Pass hyperbolaPass(const std::vector<double> &u, const std::vector<double> &w, const Vector3 &p)
 {
     Pass pass;
-    const double a = static_cast<double>(p[0]), b = static_cast<double>(p[1]),
+    const double a = static_cast<double>(p[0]), inverseB = static_cast<double>(1 / p[1]),
                  c = static_cast<double>(p[2]);
     double sse = 0, n00 = 0, n01 = 0, n02 = 0, n11 = 0, n12 = 0, n22 = 0, g0 = 0, g1 = 0, g2 = 0;
     for (std::size_t i = 0; i < u.size(); ++i) {
-        const double t = (u[i] - c) / b;
+        const double t = (u[i] - c) * inverseB;
         const double h = std::sqrt(1 + t * t);
         const double r = a * h - w[i];
-        const double j0 = h, j1 = -a * t * t / (b * h), j2 = -a * t / (b * h);
+        const double k = a * inverseB / h;
+        const double j0 = h, j1 = -k * t * t, j2 = -k * t;
         sse += r * r;
         n00 += j0 * j0, n01 += j0 * j1, n02 += j0 * j2;
         n11 += j1 * j1, n12 += j1 * j2, n22 += j2 * j2;
@@ -193,13 +195,17 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // The start: w² is the parabola a² + (a/b)²·(u - c)².
-    std::vector<double> squares(w.size());
-    for (std::size_t i = 0; i < w.size(); ++i)
-        squares[i] = w[i] * w[i];
+    // The start: w² is the parabola a² + (a/b)²·(u - c)², through about a thousand readings
+    // spread over the run, as vfocus-fit starts.
+    const std::size_t stride = std::max<std::size_t>(1, x.size() / 1024);
+    std::vector<double> someU, squares;
+    for (std::size_t i = 0; i < w.size(); i += stride) {
+        someU.push_back(x[i]);
+        squares.push_back(w[i] * w[i]);
+    }
     Vector3 q{};
     Matrix3 unused{};
-    if (!parabolaThrough(x, squares, q, unused) || !(q[2] > 0))
+    if (!parabolaThrough(someU, squares, q, unused) || !(q[2] > 0))
         return 1;
     const long double c0 = -q[1] / (2 * q[2]);
     const long double a2 = q[0] - q[2] * c0 * c0;
@@ -219,7 +225,8 @@ int main(int argc, char **argv)
         const Vector3 trial{params[0] + step[0], params[1] + step[1], params[2] + step[2]};
         const Pass trialPass = hyperbolaPass(x, w, trial);
         if (trialPass.sse < pass.sse) {
-            const bool done = pass.sse - trialPass.sse <= 1e-15L * pass.sse;
+            // vfocus-fit's own test: the SSE falls by no more than a relative 10⁻¹².
+            const bool done = pass.sse - trialPass.sse <= 1e-12L * pass.sse;
             params = trial;
             pass = trialPass;
             lambda /= 10;

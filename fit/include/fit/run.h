@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,11 +23,15 @@ public:
     explicit Run(std::vector<Reading> readings);
 
     /// The readings in position order, readings at one position keeping their order in the
-    /// file: inPositionOrder()'s.
-    const std::vector<Reading> &readings() const { return inPositionOrder().readings_; }
+    /// file: inPositionOrder()'s. For a run that arrived out of order the list is made on the
+    /// first call, as inPositionOrder() is.
+    const std::vector<Reading> &readings() const;
     /// Reading i in the run's own order.
-    const Reading &reading(std::size_t i) const noexcept { return readings_[i]; }
-    std::size_t size() const noexcept { return readings_.size(); }
+    const Reading &reading(std::size_t i) const noexcept
+    {
+        return inFileOrder_ ? inFileOrder_->readings_[order_[i]] : readings_[i];
+    }
+    std::size_t size() const noexcept { return widths_.size(); }
 
     /// Whether the readings arrived in position order, as runs usually do.
     bool inOrder() const noexcept { return arrivedInOrder_; }
@@ -67,16 +72,40 @@ public:
     const std::vector<Note> &warnings() const noexcept { return warnings_; }
 
 private:
+    /// The run sorted by position, which takes its readings from `inFileOrder` through the
+    /// order it sorts them in.
+    explicit Run(const Run &inFileOrder, std::vector<std::uint32_t> order);
+
+    /// The sorted run a Run keeps once made. A copy of a Run makes its own: the one kept refers
+    /// to the Run that made it.
+    struct OrderedCopy {
+        std::shared_ptr<const Run> run;
+        OrderedCopy() = default;
+        OrderedCopy(const OrderedCopy &) noexcept {}
+        OrderedCopy &operator=(const OrderedCopy &) noexcept
+        {
+            run.reset();
+            return *this;
+        }
+    };
+
     void surveyReadings();
     void scalePositions();
     void weighReadings();
     void sumWidths();
     void warnUnlessBracketed();
 
+    /// The readings, in file order; empty in a sorted run, which has inFileOrder_'s instead.
     std::vector<Reading> readings_;
+    /// A sorted run's run in file order, and for each of its readings the index of that
+    /// reading there: 4 bytes a reading, where a copy of the readings would take 40.
+    const Run *inFileOrder_ = nullptr;
+    std::vector<std::uint32_t> order_;
+    /// A sorted run's readings in position order, once readings() has been asked for them.
+    mutable std::vector<Reading> orderedReadings_;
     /// The run sorted by position, once inPositionOrder() has made it for a run that arrived out
     /// of order.
-    mutable std::shared_ptr<const Run> ordered_;
+    mutable OrderedCopy ordered_;
     bool arrivedInOrder_ = true;
     double lowest_ = 0;
     double highest_ = 0;
