@@ -120,6 +120,12 @@ def check_annotate(work, frames):
                                                 "blank.png"]),
           "one picture a frame, the folder made, the one without stars too: %r" %
           os.listdir(folder))
+    # --json names each frame's picture as written, the second of the same name's too.
+    report = json.loads(run(MEASURE, "--json", "--annotate", folder, *given).stdout)
+    check([frame.get("picture") for frame in report["frames"]] ==
+          [os.path.join(folder, name) for name in ["large.png", stem + ".png", stem + "-2.png",
+                                                   "blank.png"]],
+          "--json names the pictures: %r" % [frame.get("picture") for frame in report["frames"]])
     with open(stars_file) as f:
         stars = list(csv.DictReader(f))
     for frame, picture, size, step in [(given[0], "large.png", (1200, 900), 2),
@@ -169,6 +175,10 @@ def check_annotate(work, frames):
           unwritable.stderr.startswith("vfocus-measure: cannot write the picture '%s': " %
                                        os.path.join(locked, stem + ".png")),
           "--annotate into a folder that cannot be written: %r" % unwritable.stderr)
+    unwritten = run(MEASURE, "--json", "--annotate", locked, frames[7])
+    check(unwritten.returncode == 1 and
+          "picture" not in json.loads(unwritten.stdout)["frames"][0],
+          "--json names no picture that was not written: %r" % unwritten.stdout)
 
 
 def main():
