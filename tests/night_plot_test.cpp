@@ -5,6 +5,7 @@
 #include "night_report.h"
 #include "svg_facts.h"
 
+#include "plot/error.h"
 #include "plot/palette.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
 {
     const cli::NightReport report = reportOf(offsetNight());
     ASSERT_TRUE(report.night) << report.error;
-    const plot::Figure figure = cli::nightTimeFigure(report);
+    const plot::Figure figure = *cli::nightTimeFigure(report);
     EXPECT_EQ(figure.xScale, plot::AxisScale::clock);
     EXPECT_EQ(figure.xLabel, "Time (UTC)");
     EXPECT_EQ(figure.yLabel, "Best focus");
@@ -82,7 +83,7 @@ TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
                                     day + 75483.5, day + 79240, day + 83400};
     const std::vector<double> focus{36800, 36840, 36850, 36821, 36889, 36859};
     const std::vector<std::string> filters{"L", "L", "R", "L", "R", "L"};
-    const plot::Figure temperatures = cli::nightFigure(report, "night.svg");
+    const plot::Figure temperatures = *cli::nightFigure(report);
     ASSERT_EQ(figure.readings.size(), times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
         const plot::Reading &point = figure.readings[i];
@@ -124,7 +125,7 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
     for (const Case &c : cases) {
         std::vector<SourceRun> runs{logged("L", 5, 36900, c.times[0]),
                                     logged("L", 6, 36880, c.times[1])};
-        const plot::Figure figure = cli::nightTimeFigure(reportOf(std::move(runs)));
+        const plot::Figure figure = *cli::nightTimeFigure(reportOf(std::move(runs)));
         EXPECT_EQ(figure.xLabel, c.axis) << c.name;
         // Each at its clock's own time, whatever the offset: 21:00 before 21:30.
         ASSERT_EQ(figure.readings.size(), 2u) << c.name;
@@ -134,10 +135,62 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
 
     std::vector<SourceRun> untimed{logged("L", 5, 36900, std::nullopt),
                                    logged("L", 6, 36880, "at dusk")};
-    const plot::Figure figure = cli::nightTimeFigure(reportOf(std::move(untimed)));
-    EXPECT_EQ(figure.title, "Best focus against time: no run has a time");
-    EXPECT_TRUE(figure.readings.empty());
-    EXPECT_TRUE(figure.curves.empty());
+    EXPECT_FALSE(cli::nightTimeFigure(reportOf(std::move(untimed))));
+}
+
+/// offsetNight without its runs' temperatures, times, or both.
+std::vector<SourceRun> offsetNightWithout(bool temperatures, bool times)
+{
+    std::vector<SourceRun> runs = offsetNight();
+    for (SourceRun &run : runs) {
+        if (temperatures)
+            run.temperature.reset();
+        if (times)
+            run.time.reset();
+    }
+    return runs;
+}
+
+TEST(NightPicture, DrawsThePanelsThereAreRunsFor)
+{
+    struct Case {
+        const char *name;
+        bool withoutTemperatures;
+        bool withoutTimes;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"Both",
+         false,
+         false,
+         {"Temperature coefficient -19.57 ± 0.24 steps/°C",
+          "Best focus against time, without 1 run that has no time"}},
+        {"NoTemperature",
+         true,
+         false,
+         {"Best focus against time, without 1 run that has no time; no run has a temperature"}},
+        {"NoTime",
+         false,
+         true,
+         {"Temperature coefficient -19.57 ± 0.24 steps/°C; no run has a time"}},
+    };
+    for (const Case &c : cases) {
+        const cli::NightReport report =
+            reportOf(offsetNightWithout(c.withoutTemperatures, c.withoutTimes));
+        ASSERT_TRUE(report.night) << c.name << ": " << report.error;
+        std::vector<std::string> titles;
+        for (const plot::Figure &panel : cli::nightPanels(report, "night.svg"))
+            titles.push_back(panel.title);
+        EXPECT_EQ(titles, c.titles) << c.name;
+    }
+
+    try {
+        cli::nightPanels(reportOf(offsetNightWithout(true, true)), "night.svg");
+        ADD_FAILURE() << "a night without temperatures and times was drawn";
+    } catch (const plot::Error &error) {
+        EXPECT_EQ(error.message(),
+                  "nothing to draw into 'night.svg': no run has a temperature or a time");
+    }
 }
 
 /// The vertical offset of the panel an element is drawn in, from its transform.
@@ -169,7 +222,7 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
     std::stable_sort(markers.begin(), markers.end(), [](const SvgElement &a, const SvgElement &b) {
         return a.number("cx") < b.number("cx");
     });
-    const plot::Figure temperatures = cli::nightFigure(report, svg);
+    const plot::Figure temperatures = *cli::nightFigure(report);
     const auto filled = [&](const std::string &filter) {
         return svg_facts::hex(plot::curveRgb(lineColour(temperatures, filter)));
     };
@@ -226,6 +279,29 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
                 found += image.pixel(x, y) == wanted;
         EXPECT_GT(found, 50u) << filter;
     }
+}
+
+TEST(NightPicture, APanelAloneFillsThePicture)
+{
+    // Without temperatures, the time panel alone, its markers across the whole height.
+    const svg_facts::OffscreenGui gui;
+    const QTemporaryDir directory;
+    const std::string svg = directory.filePath("night.svg").toStdString();
+    cli::writeNightPlot({svg, {800, 600}}, reportOf(offsetNightWithout(true, false)));
+    const std::vector<SvgElement> elements = svg_facts::readSvg(QString::fromStdString(svg));
+    const std::vector<SvgElement> markers =
+        svg_facts::select(elements, [](const SvgElement &e) { return e.is("circle"); });
+    ASSERT_EQ(markers.size(), 6u);
+    for (const SvgElement &marker : markers)
+        EXPECT_EQ(panelTop(marker), 0);
+    EXPECT_GT(std::max_element(markers.begin(), markers.end(),
+                               [](const SvgElement &a, const SvgElement &b) {
+                                   return a.number("cy") < b.number("cy");
+                               })
+                  ->number("cy"),
+              300);
+    EXPECT_EQ(svg_facts::textCount(elements, "Temperature (°C)"), 0u);
+    EXPECT_EQ(svg_facts::textCount(elements, "Time (UTC)"), 1u);
 }
 
 } // namespace

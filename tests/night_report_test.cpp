@@ -4,8 +4,6 @@
 #include "night_plot.h"
 #include "night_report.h"
 
-#include "plot/error.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,13 +124,13 @@ TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
     EXPECT_FALSE(json["runs"][12].contains("best_focus"));
     EXPECT_EQ(json["temperature_coefficient"]["sigma"].is_number(), true);
     // Drawn, and named there.
-    EXPECT_EQ(cli::nightFigure(report, "night.svg").readings[5].label, "R (run 6, outlying)");
+    EXPECT_EQ(cli::nightFigure(report)->readings[5].label, "R (run 6, outlying)");
 }
 
 TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
 {
     const cli::NightReport report = reportOf(night());
-    const plot::Figure figure = cli::nightFigure(report, "night.svg");
+    const plot::Figure figure = *cli::nightFigure(report);
     EXPECT_EQ(figure.xLabel, "Temperature (°C)");
     EXPECT_EQ(figure.yLabel, "Best focus");
     EXPECT_EQ(figure.title, "Temperature coefficient " + cli::coefficientText(*report.night));
@@ -154,12 +152,7 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
         run.temperature.reset();
         cold.push_back(std::move(run));
     }
-    try {
-        cli::nightFigure(reportOf(std::move(cold)), "night.svg");
-        ADD_FAILURE() << "a night without temperatures was drawn";
-    } catch (const plot::Error &error) {
-        EXPECT_EQ(error.message(), "nothing to draw into 'night.svg': no run has a temperature");
-    }
+    EXPECT_FALSE(cli::nightFigure(reportOf(std::move(cold))));
 }
 
 } // namespace

@@ -168,10 +168,18 @@ check plot-svg-outlier count night.svg '>L (run 10, outlying)</text>' 1
 expect plot-png 0 "$("$program" night-focus.log 2>/dev/null)" '*' -- --plot night.png --size 640x400 night-focus.log
 check plot-png-size sh -c 'file night.png | grep -q "PNG image data, 640 x 400,"'
 
-# --plot: nothing to draw without a temperature, after the report.
+# --plot: without temperatures, the time panel alone, saying why.
+cut -d, -f1-3,5- night-focus.log >untempered.log
+"$program" --plot untempered.svg untempered.log >/dev/null 2>&1
+check plot-without-temperature-runs count untempered.svg '<circle' 10
+check plot-without-temperature-title count untempered.svg \
+  '>Best focus against time; no run has a temperature</text>' 1
+check plot-without-temperature-no-panel count untempered.svg '>Temperature (°C)</text>' 0
+
+# --plot: nothing to draw without a temperature or a time, after the report.
 got=$("$program" --plot n.svg v.csv 2>&1 >/dev/null)
-check plot-without-temperature test "${got##*$nl}" = "vfocus-night: nothing to draw into 'n.svg': no run has a temperature"
-check plot-without-temperature-no-file test ! -e n.svg
+check plot-without-temperature-or-time test "${got##*$nl}" = "vfocus-night: nothing to draw into 'n.svg': no run has a temperature or a time"
+check plot-without-temperature-or-time-no-file test ! -e n.svg
 
 # Output that cannot be written is an error, not a silent success.
 if [ -w /dev/full ]; then

@@ -5,7 +5,6 @@
 #include "plot/quoted.h"
 
 #include <filesystem>
-#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -34,7 +33,7 @@ void makeFolder(const std::string &folder)
 } // namespace
 
 FramePictures::FramePictures(const std::string &folder, const std::vector<std::string> &frames)
-    : files_(pictureFiles(frames, folder))
+    : files_(pictureFiles(frames, folder)), written_(frames.size(), false)
 {
     makeFolder(folder);
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -80,6 +79,7 @@ void FramePictures::writeUntilMeasured()
             failure = std::current_exception();
         }
         lock.lock();
+        written_[next.frame] = !failure;
         if (failure && !failure_) {
             failure_ = failure;
             waiting_.clear();
@@ -118,6 +118,14 @@ void FramePictures::checkWritten() const
 {
     if (failure_)
         std::rethrow_exception(failure_);
+}
+
+std::vector<std::optional<std::string>> FramePictures::writtenFiles() const
+{
+    std::vector<std::optional<std::string>> files;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        files.push_back(written_[i] ? std::optional(files_[i]) : std::nullopt);
+    return files;
 }
 
 } // namespace cli

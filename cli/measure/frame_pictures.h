@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     /// Throws the plot::Error of the first picture that could not be written, if one could not.
     void checkWritten() const;
 
+    /// Each frame's picture file once it is written, in the order of the frames; nothing for a
+    /// frame whose picture was not.
+    std::vector<std::optional<std::string>> writtenFiles() const;
+
 private:
     struct Waiting {
         std::size_t frame = 0;
@@ -51,6 +56,7 @@ private:
     void writeUntilMeasured();
 
     std::vector<std::string> files_;
+    std::vector<bool> written_;
     std::vector<std::string> messages_;
     std::mutex mutex_;
     std::condition_variable ready_;

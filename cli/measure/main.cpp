@@ -44,7 +44,9 @@ int run(const cli::MeasureOptions &options)
     for (const std::string &message : frames.messages)
         std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     if (options.json)
-        std::cout << cli::runJson(frames, options.width)
+        std::cout << cli::runJson(frames, options.width,
+                                  pictures ? pictures->writtenFiles()
+                                           : std::vector<std::optional<std::string>>())
                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     else

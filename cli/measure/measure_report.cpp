@@ -66,7 +66,8 @@ std::string runCsv(const FrameRun &run)
     return text;
 }
 
-Json runJson(const FrameRun &run, WidthKind kind)
+Json runJson(const FrameRun &run, WidthKind kind,
+             const std::vector<std::optional<std::string>> &pictures)
 {
     Json frames = Json::array();
     std::size_t next = 0;
@@ -103,6 +104,8 @@ Json runJson(const FrameRun &run, WidthKind kind)
             {"width_pixels", frame.width},
             {"height_pixels", frame.height},
             {"notes", frame.notes}};
+        if (i < pictures.size() && pictures[i])
+            entry["picture"] = *pictures[i];
         if (frame.problem)
             entry["problem"] = *frame.problem;
         frames.push_back(std::move(entry));

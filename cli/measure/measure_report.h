@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -12,8 +14,10 @@ namespace cli {
 /// a frame that gives a reading.
 std::string runCsv(const FrameRun &run);
 
-/// Every figure of every frame, those left out too (with the reason as "problem").
-nlohmann::ordered_json runJson(const FrameRun &run, WidthKind kind);
+/// Every figure of every frame, those left out too (with the reason as "problem"), and the file
+/// of its picture as "picture" when `pictures` (one a frame, or none) has one.
+nlohmann::ordered_json runJson(const FrameRun &run, WidthKind kind,
+                               const std::vector<std::optional<std::string>> &pictures = {});
 
 /// Every star of every frame: "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,
 /// rejection".

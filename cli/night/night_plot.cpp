@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace cli {
 namespace {
@@ -46,7 +48,7 @@ std::string outlyingLabel(const RunOutcome &outcome)
 
 } // namespace
 
-plot::Figure nightFigure(const NightReport &report, const std::string &file)
+std::optional<plot::Figure> nightFigure(const NightReport &report)
 {
     const night::NightFit &night = *report.night;
     const std::map<std::string, std::size_t> colours = filterColours(report);
@@ -68,7 +70,7 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
         figure.readings.push_back(point);
     }
     if (figure.readings.empty())
-        throw plot::Error("nothing to draw into '" + file + "': no run has a temperature");
+        return std::nullopt;
     // All at one temperature: the means are drawn a degree either side of it.
     if (coldest == warmest) {
         coldest -= 1;
@@ -98,7 +100,7 @@ plot::Figure nightFigure(const NightReport &report, const std::string &file)
     return figure;
 }
 
-plot::Figure nightTimeFigure(const NightReport &report)
+std::optional<plot::Figure> nightTimeFigure(const NightReport &report)
 {
     const std::map<std::string, std::size_t> colours = filterColours(report);
     struct Timed {
@@ -110,9 +112,10 @@ plot::Figure nightTimeFigure(const NightReport &report)
         if (outcome.bestFocus && outcome.run.time)
             if (const std::optional<RunClock> clock = readRunClock(*outcome.run.time))
                 timed.push_back({&outcome, *clock});
-    const bool utc = !timed.empty() && std::all_of(timed.begin(), timed.end(), [](const Timed &t) {
-        return t.clock.utcOffset.has_value();
-    });
+    if (timed.empty())
+        return std::nullopt;
+    const bool utc = std::all_of(timed.begin(), timed.end(),
+                                 [](const Timed &t) { return t.clock.utcOffset.has_value(); });
     const auto at = [&](const Timed &t) {
         return utc ? *t.clock.utcSeconds() : t.clock.clockSeconds;
     };
@@ -125,13 +128,12 @@ plot::Figure nightTimeFigure(const NightReport &report)
     const std::size_t drawable = static_cast<std::size_t>(std::count_if(
         report.runs.begin(), report.runs.end(), [](const RunOutcome &o) { return o.bestFocus; }));
     const std::size_t untimed = drawable - timed.size();
-    figure.title = timed.empty() ? std::string("Best focus against time: no run has a time")
-                   : untimed == 0
+    figure.title = untimed == 0
                        ? std::string("Best focus against time")
                        : "Best focus against time, without " + std::to_string(untimed) +
                              (untimed == 1 ? " run that has" : " runs that have") + " no time";
     const bool oneZone =
-        !timed.empty() && !timed.front().clock.zoneName.empty() &&
+        !timed.front().clock.zoneName.empty() &&
         std::all_of(timed.begin(), timed.end(), [&](const Timed &t) {
             return !t.clock.utcOffset && t.clock.zoneName == timed.front().clock.zoneName;
         });
@@ -158,10 +160,30 @@ plot::Figure nightTimeFigure(const NightReport &report)
     return figure;
 }
 
+std::vector<plot::Figure> nightPanels(const NightReport &report, const std::string &file)
+{
+    std::optional<plot::Figure> temperatures = nightFigure(report);
+    std::optional<plot::Figure> times = nightTimeFigure(report);
+    if (!temperatures && !times)
+        throw plot::Error("nothing to draw into '" + file +
+                          "': no run has a temperature or a time");
+    // A panel drawn alone names the one that is missing, which the picture would otherwise
+    // leave the reader to guess.
+    if (!times)
+        temperatures->title += "; no run has a time";
+    if (!temperatures)
+        times->title += "; no run has a temperature";
+    std::vector<plot::Figure> panels;
+    if (temperatures)
+        panels.push_back(std::move(*temperatures));
+    if (times)
+        panels.push_back(std::move(*times));
+    return panels;
+}
+
 void writeNightPlot(const PlotRequest &request, const NightReport &report)
 {
-    const plot::Figure panels[] = {nightFigure(report, request.file), nightTimeFigure(report)};
-    plot::writePanelsWithModule(panels, request.file, request.size);
+    plot::writePanelsWithModule(nightPanels(report, request.file), request.file, request.size);
 }
 
 } // namespace cli

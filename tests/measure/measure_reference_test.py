@@ -48,10 +48,8 @@ import csv
 import json
 import math
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import warnings
 
 import numpy as np
@@ -62,6 +60,12 @@ from photutils.aperture import ApertureStats, CircularAnnulus, CircularAperture
 from scipy.optimize import brentq
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The helpers all the program tests share are in the folder above; imported without leaving
+# compiled files in the source tree.
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True
+from program_checks import check, run_test  # noqa: E402
+
 MEASURE = sys.argv[1]
 SEED = int(os.environ.get("VFOCUS_REFERENCE_SEED", "1"))
 
@@ -75,14 +79,6 @@ FITTED_MOST = 0.90
 REFERENCE_CENTRE = 0.05
 # A Moffat star's half-flux radius over its core width, at power index 3, for the fit's start.
 HFR_OVER_CORE = math.sqrt(math.sqrt(2) - 1)
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
 
 
 def moffat_fit(data, x, y, hfr):
@@ -149,81 +145,75 @@ def compare_frame(name, what, measured, reference, truth, truth_bound):
           % (name, what, median, truth))
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="vfocus-measure-reference-")
-    try:
-        # Four frames: FWHM 3.2 and 3.7 px near focus, 5.5 and 8.5 px away from it.
-        subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, "--frames",
-                        "4", "--step", "100", "--seed", str(SEED)], check=True)
-        with open(os.path.join(work, "truth.json")) as f:
-            truth = json.load(f)
-        frames = [os.path.join(work, frame["file"]) for frame in truth["frames"]]
-        stars_file = os.path.join(work, "stars.csv")
-        measured = subprocess.run([MEASURE, "--json", "--stars", stars_file, *frames],
-                                  capture_output=True, text=True)
-        check(measured.returncode == 0, "vfocus-measure: %r" % measured.stderr)
-        report = {frame["file"]: frame for frame in json.loads(measured.stdout)["frames"]}
-        with open(stars_file) as f:
-            stars = [star for star in csv.DictReader(f)
-                     if star["rejection"] == "accepted" and star["ring"] == "no"]
-        drawn = np.array([(star["x"], star["y"]) for star in truth["stars"]])
+def main(work):
+    # Four frames: FWHM 3.2 and 3.7 px near focus, 5.5 and 8.5 px away from it.
+    subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, "--frames",
+                    "4", "--step", "100", "--seed", str(SEED)], check=True)
+    with open(os.path.join(work, "truth.json")) as f:
+        truth = json.load(f)
+    frames = [os.path.join(work, frame["file"]) for frame in truth["frames"]]
+    stars_file = os.path.join(work, "stars.csv")
+    measured = subprocess.run([MEASURE, "--json", "--stars", stars_file, *frames],
+                              capture_output=True, text=True)
+    check(measured.returncode == 0, "vfocus-measure: %r" % measured.stderr)
+    report = {frame["file"]: frame for frame in json.loads(measured.stdout)["frames"]}
+    with open(stars_file) as f:
+        stars = [star for star in csv.DictReader(f)
+                 if star["rejection"] == "accepted" and star["ring"] == "no"]
+    drawn = np.array([(star["x"], star["y"]) for star in truth["stars"]])
 
-        for path, frame in zip(frames, truth["frames"]):
-            name = frame["file"]
-            print("%s, FWHM %.2f px:" % (name, frame["fwhm"]))
-            data = fits.getdata(path).astype(float)
-            rows = []
-            for star in (s for s in stars if s["file"] == path):
-                x, y, hfr = float(star["x"]), float(star["y"]), float(star["hfr"])
-                fit = moffat_fit(data, x, y, hfr)
-                nearest = np.hypot(*(drawn - (x, y)).T).min()
-                if fit is None:
-                    print("  no Moffat profile fits the star at %.1f,%.1f (%.1f px from a drawn "
-                          "star)" % (x, y, nearest))
-                    rows.append(None)
-                    continue
-                fx, fy, fwhm = fit
-                rows.append({"hfr": hfr, "fwhm": float(star["fwhm"] or "nan"),
-                             "centre": math.hypot(fx - x, fy - y),
-                             "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
-                             "reference_fwhm": fwhm,
-                             "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
-            fitted = [row for row in rows if row]
-            check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
-                  "%s: a Moffat profile fits %d of %d stars" % (name, len(fitted), len(rows)))
-            if not fitted:
+    for path, frame in zip(frames, truth["frames"]):
+        name = frame["file"]
+        print("%s, FWHM %.2f px:" % (name, frame["fwhm"]))
+        data = fits.getdata(path).astype(float)
+        rows = []
+        for star in (s for s in stars if s["file"] == path):
+            x, y, hfr = float(star["x"]), float(star["y"]), float(star["hfr"])
+            fit = moffat_fit(data, x, y, hfr)
+            nearest = np.hypot(*(drawn - (x, y)).T).min()
+            if fit is None:
+                print("  no Moffat profile fits the star at %.1f,%.1f (%.1f px from a drawn "
+                      "star)" % (x, y, nearest))
+                rows.append(None)
                 continue
-            columns = {key: np.array([row[key] for row in fitted]) for key in fitted[0]}
-            truth_bound = 0.045 if frame["fwhm"] < 4 else 0.02
+            fx, fy, fwhm = fit
+            rows.append({"hfr": hfr, "fwhm": float(star["fwhm"] or "nan"),
+                         "centre": math.hypot(fx - x, fy - y),
+                         "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
+                         "reference_fwhm": fwhm,
+                         "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
+        fitted = [row for row in rows if row]
+        check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
+              "%s: a Moffat profile fits %d of %d stars" % (name, len(fitted), len(rows)))
+        if not fitted:
+            continue
+        columns = {key: np.array([row[key] for row in fitted]) for key in fitted[0]}
+        truth_bound = 0.045 if frame["fwhm"] < 4 else 0.02
 
-            compare_frame(name, "HFR", report[path]["hfr"]["value"], columns["reference_hfr"],
-                          frame["hfr"], truth_bound)
-            compare_stars(name, "HFR", columns["hfr"], columns["reference_hfr"], STAR_HFR)
-            with_fwhm = ~np.isnan(columns["fwhm"])
-            check(with_fwhm.sum() >= 40, "%s: %d stars with a FWHM" % (name, with_fwhm.sum()))
-            compare_frame(name, "FWHM", report[path]["fwhm"]["value"],
-                          columns["reference_fwhm"][with_fwhm], frame["fwhm"], truth_bound)
-            compare_stars(name, "FWHM", columns["fwhm"][with_fwhm],
-                          columns["reference_fwhm"][with_fwhm], STAR_FWHM)
+        compare_frame(name, "HFR", report[path]["hfr"]["value"], columns["reference_hfr"],
+                      frame["hfr"], truth_bound)
+        compare_stars(name, "HFR", columns["hfr"], columns["reference_hfr"], STAR_HFR)
+        with_fwhm = ~np.isnan(columns["fwhm"])
+        check(with_fwhm.sum() >= 40, "%s: %d stars with a FWHM" % (name, with_fwhm.sum()))
+        compare_frame(name, "FWHM", report[path]["fwhm"]["value"],
+                      columns["reference_fwhm"][with_fwhm], frame["fwhm"], truth_bound)
+        compare_stars(name, "FWHM", columns["fwhm"][with_fwhm],
+                      columns["reference_fwhm"][with_fwhm], STAR_FWHM)
 
-            centre = columns["centre"]
-            near, share = CENTRE_MOST
-            print("  centre off the Moffat centre: median %.3f px, largest %.2f px; %d of %d within "
-                  "%.2f px; the Moffat centre off the drawn one: median %.3f px" % (
-                      np.median(centre), centre.max(), np.sum(centre < near), len(centre), near,
-                      np.median(columns["drawn"])))
-            check(np.median(centre) < CENTRE_MEDIAN and np.mean(centre < near) >= share,
-                  "%s: centres off the Moffat centres by %.3f px in the median, within %.2f px "
-                  "for %.0f %% of the stars" % (name, np.median(centre), near,
-                                               100 * np.mean(centre < near)))
-            check(np.median(columns["drawn"]) < REFERENCE_CENTRE,
-                  "%s: the Moffat centres off the drawn ones by %.3f px in the median" % (
-                      name, np.median(columns["drawn"])))
-    finally:
-        shutil.rmtree(work)
-    print("%d failures" % len(failures))
-    return 1 if failures else 0
+        centre = columns["centre"]
+        near, share = CENTRE_MOST
+        print("  centre off the Moffat centre: median %.3f px, largest %.2f px; %d of %d within "
+              "%.2f px; the Moffat centre off the drawn one: median %.3f px" % (
+                  np.median(centre), centre.max(), np.sum(centre < near), len(centre), near,
+                  np.median(columns["drawn"])))
+        check(np.median(centre) < CENTRE_MEDIAN and np.mean(centre < near) >= share,
+              "%s: centres off the Moffat centres by %.3f px in the median, within %.2f px "
+              "for %.0f %% of the stars" % (name, np.median(centre), near,
+                                           100 * np.mean(centre < near)))
+        check(np.median(columns["drawn"]) < REFERENCE_CENTRE,
+              "%s: the Moffat centres off the drawn ones by %.3f px in the median" % (
+                  name, np.median(columns["drawn"])))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_test(main, "vfocus-measure-reference-")
