@@ -7,6 +7,7 @@
 
 #include "frame_checks.h"
 #include "measure/error.h"
+#include "pixel_memory.h"
 
 #include <fitsio.h>
 
@@ -131,6 +132,7 @@ public:
         // A frame of the size of the last one takes its memory as it is: a fresh one would be
         // filled with zeros, page by page, before the pixels overwrite them.
         frame.pixels = std::move(pixels);
+        reservePixels(frame.pixels, static_cast<std::size_t>(count));
         frame.pixels.resize(static_cast<std::size_t>(count));
         const std::optional<float> zero = compressed ? std::nullopt : plainZero(bitpix);
         if (zero) {
