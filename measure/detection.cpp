@@ -55,6 +55,47 @@ sep_image imageOf(const std::vector<float> &pixels, int width, int height)
     return image;
 }
 
+/// The largest of `pixels`, taken in independent lanes that the compiler keeps in vector
+/// registers (a single running maximum is a chain of dependent comparisons).
+float highestOf(const std::vector<float> &pixels)
+{
+    constexpr std::size_t lanes = 16;
+    float lane[lanes];
+    std::fill(std::begin(lane), std::end(lane), pixels.front());
+    const std::size_t whole = pixels.size() / lanes * lanes;
+    for (std::size_t i = 0; i < whole; i += lanes)
+        for (std::size_t k = 0; k < lanes; ++k)
+            lane[k] = std::max(lane[k], pixels[i + k]);
+    float highest = *std::max_element(std::begin(lane), std::end(lane));
+    for (std::size_t i = whole; i < pixels.size(); ++i)
+        highest = std::max(highest, pixels[i]);
+    return highest;
+}
+
+/// The mean of each bin × bin block of the frame, row by row: each frame row is added into its
+/// binned row, so the frame is read once, in order.
+template <int bin>
+void binInto(const Frame &frame, std::vector<float> &image, int width, int height)
+{
+    const auto frameWidth = static_cast<std::size_t>(frame.width);
+    const float scale = 1.0f / static_cast<float>(bin * bin);
+    for (int y = 0; y < height; ++y) {
+        float *out = image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int k = 0; k < bin; ++k) {
+            const float *in =
+                frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
+            for (int x = 0; x < width; ++x) {
+                float sum = 0;
+                for (int j = 0; j < bin; ++j)
+                    sum += in[static_cast<std::size_t>(bin * x + j)];
+                out[x] += sum;
+            }
+        }
+        for (int x = 0; x < width; ++x)
+            out[x] *= scale;
+    }
+}
+
 } // namespace
 
 void configureDetection()
@@ -90,36 +131,13 @@ Detections detect(const Frame &frame)
     const int width = frame.width / bin;
     const int height = frame.height / bin;
     std::vector<float> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    float highest = frame.pixels.front();
-    if (bin == 1) {
+    found.highest = highestOf(frame.pixels);
+    if (bin == 1)
         std::copy(frame.pixels.begin(), frame.pixels.end(), image.begin());
-        highest = *std::max_element(frame.pixels.begin(), frame.pixels.end());
-    } else {
-        // Row by row: each frame row is added into its binned row, so the frame is read once,
-        // in order.
-        const auto frameWidth = static_cast<std::size_t>(frame.width);
-        const float scale = 1.0f / static_cast<float>(bin * bin);
-        for (int y = 0; y < height; ++y) {
-            float *out =
-                image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            for (int k = 0; k < bin; ++k) {
-                const float *in =
-                    frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
-                for (int x = 0; x < width; ++x) {
-                    float sum = 0;
-                    for (int j = 0; j < bin; ++j) {
-                        const float v = in[static_cast<std::size_t>(bin * x + j)];
-                        sum += v;
-                        highest = std::max(highest, v);
-                    }
-                    out[x] += sum;
-                }
-            }
-            for (int x = 0; x < width; ++x)
-                out[x] *= scale;
-        }
-    }
-    found.highest = highest;
+    else if (bin == 2)
+        binInto<2>(frame, image, width, height);
+    else
+        binInto<4>(frame, image, width, height);
 
     sep_image sepImage = imageOf(image, width, height);
     sep_bkg *sky = nullptr;

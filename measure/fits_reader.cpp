@@ -129,15 +129,17 @@ public:
         frame.width = static_cast<int>(naxes[0]);
         frame.height = static_cast<int>(naxes[1]);
         const auto count = static_cast<LONGLONG>(naxes[0] * naxes[1]);
-        // A frame of the size of the last one takes its memory as it is: a fresh one would be
-        // filled with zeros, page by page, before the pixels overwrite them.
+        // The frame takes the memory it is given where that is large enough, and plain pixels
+        // are appended to it as they are converted, never filled with zeros first.
         frame.pixels = std::move(pixels);
         reservePixels(frame.pixels, static_cast<std::size_t>(count));
-        frame.pixels.resize(static_cast<std::size_t>(count));
+        frame.pixels.clear();
         const std::optional<float> zero = compressed ? std::nullopt : plainZero(bitpix);
         if (zero) {
-            readPlainPixels(frame.pixels, bitpix, *zero, dataStart);
+            readPlainPixels(frame.pixels, static_cast<std::size_t>(count), bitpix, *zero,
+                            dataStart);
         } else {
+            frame.pixels.resize(static_cast<std::size_t>(count));
             float blank = std::numeric_limits<float>::quiet_NaN();
             int anyBlank = 0;
             check(fits_read_img(file_, TFLOAT, 1, count, &blank, frame.pixels.data(), &anyBlank,
@@ -175,20 +177,24 @@ private:
         return std::nullopt;
     }
 
-    /// Reads the first plane's pixels from the data unit at `dataStart`, a piece at a time so
-    /// that only the floats are held whole.
-    void readPlainPixels(std::vector<float> &pixels, int bitpix, float zero, LONGLONG dataStart)
+    /// Appends the first plane's `total` pixels, read from the data unit at `dataStart` a
+    /// piece at a time so that only the floats are held whole.
+    void readPlainPixels(std::vector<float> &pixels, std::size_t total, int bitpix, float zero,
+                         LONGLONG dataStart)
     {
-        constexpr std::size_t piecePixels = std::size_t{1} << 16;
+        constexpr std::size_t piecePixels = std::size_t{1} << 15;
         const auto bytesPerPixel = static_cast<std::size_t>(std::abs(bitpix) / 8);
         std::vector<unsigned char> piece(piecePixels * bytesPerPixel);
-        for (std::size_t done = 0; done < pixels.size(); done += piecePixels) {
-            const std::size_t count = std::min(piecePixels, pixels.size() - done);
+        std::vector<float> converted(piecePixels);
+        for (std::size_t done = 0; done < total; done += piecePixels) {
+            const std::size_t count = std::min(piecePixels, total - done);
             if (!bytes_(static_cast<std::int64_t>(dataStart) +
                             static_cast<std::int64_t>(done * bytesPerPixel),
                         count * bytesPerPixel, piece.data()))
                 throw Error(name_, "cannot read the pixels: the file ends inside them");
-            convertPixels(bitpix, zero, piece.data(), count, pixels.data() + done);
+            convertPixels(bitpix, zero, piece.data(), count, converted.data());
+            pixels.insert(pixels.end(), converted.begin(),
+                          converted.begin() + static_cast<std::ptrdiff_t>(count));
         }
     }
 

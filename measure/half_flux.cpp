@@ -70,16 +70,18 @@ double crossing(const std::vector<double> &rings, std::size_t first, double belo
     return 0;
 }
 
-/// Every sample in its ring: the radius holding half their light.
-double everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sampler)
+/// Every sample in its ring: their light and the radius holding half of it.
+HalfFlux everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sampler)
 {
     std::vector<double> rings(sampler.rings(), 0.0);
     for (const OffsetPixel &pixel : pixels)
         sampler.forEachSample(pixel, [&](std::size_t ring, double light) { rings[ring] += light; });
-    double total = 0;
+    HalfFlux result;
     for (const double ring : rings)
-        total += ring;
-    return total > 0 ? crossing(rings, 0, 0, total / 2, sampler.step()) : 0;
+        result.total += ring;
+    if (result.total > 0)
+        result.radius = crossing(rings, 0, 0, result.total / 2, sampler.step());
+    return result;
 }
 
 } // namespace
@@ -87,6 +89,9 @@ double everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sampl
 HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int subpixels)
 {
     const Sampler sampler(radius, subpixels);
+    // One sample a pixel needs no band: each pixel is placed in its ring at once.
+    if (subpixels == 1)
+        return everySampled(pixels, sampler);
     std::vector<double> distance(pixels.size());
     std::vector<double> coarse(static_cast<std::size_t>(radius / coarseStep) + 1, 0.0);
     HalfFlux result;
@@ -132,7 +137,7 @@ HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int s
     const double target = result.total / 2;
     result.radius = below < target ? crossing(band, first, below, target, sampler.step()) : 0;
     if (!(result.radius > 0))
-        result.radius = everySampled(pixels, sampler);
+        result.radius = everySampled(pixels, sampler).radius;
     return result;
 }
 
