@@ -156,10 +156,9 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
     }
 }
 
-/// The half-flux radius and the light within `radius` of (x, y).
-HalfFlux halfFluxAbout(const Cutout &cut, double x, double y, double radius, int subpixels)
+/// The pixels whose centres are within `reach` of (x, y), in the cutout's order.
+std::vector<OffsetPixel> pixelsAbout(const Cutout &cut, double x, double y, double reach)
 {
-    const double reach = radius + sampleReach;
     std::vector<OffsetPixel> pixels;
     for (int row = 0; row < cut.height; ++row) {
         const double dy = cut.y0 + row - y;
@@ -170,29 +169,24 @@ HalfFlux halfFluxAbout(const Cutout &cut, double x, double y, double radius, int
                 pixels.push_back({dx, dy, cut.at(column, row)});
         }
     }
-    return halfFluxOf(pixels, radius, subpixels);
+    return pixels;
 }
 
-/// Averages of the light in rings of one pixel about the centre: a star whose brightest ring is
-/// not its centre is a defocused ring (the shadow of a central obstruction).
-bool isRing(const Cutout &cut, double x, double y, double radius)
+/// Averages of the light in rings of one pixel about the centre, of the pixels within `radius`:
+/// a star whose brightest ring is not its centre is a defocused ring (the shadow of a central
+/// obstruction).
+bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
 {
     const auto rings = static_cast<std::size_t>(radius) + 1;
     std::vector<double> sum(rings, 0);
     std::vector<int> count(rings, 0);
-    for (int row = 0; row < cut.height; ++row) {
-        const Span span = cut.span(x, y, radius, row);
-        for (int column = span.begin; column < span.end; ++column) {
-            const double dx = cut.x0 + column - x;
-            const double dy = cut.y0 + row - y;
-            const double r2 = dx * dx + dy * dy;
-            if (r2 >= radius * radius)
-                continue;
-            const double r = std::sqrt(r2);
-            const auto ring = static_cast<std::size_t>(r);
-            sum[ring] += cut.at(column, row);
-            ++count[ring];
-        }
+    for (const OffsetPixel &pixel : pixels) {
+        const double r2 = pixel.dx * pixel.dx + pixel.dy * pixel.dy;
+        if (r2 >= radius * radius)
+            continue;
+        const auto ring = static_cast<std::size_t>(std::sqrt(r2));
+        sum[ring] += pixel.value;
+        ++count[ring];
     }
     std::size_t brightest = 0;
     double brightestMean = -1e300;
@@ -206,25 +200,20 @@ bool isRing(const Cutout &cut, double x, double y, double radius)
 }
 
 /// 1 − b/a of the second moments of the light above the sky within `radius`.
-double ellipticityOf(const Cutout &cut, double x, double y, double radius)
+double ellipticityOf(const std::vector<OffsetPixel> &pixels, double radius)
 {
     double sum = 0;
     double xx = 0;
     double yy = 0;
     double xy = 0;
-    for (int row = 0; row < cut.height; ++row) {
-        const Span span = cut.span(x, y, radius, row);
-        for (int column = span.begin; column < span.end; ++column) {
-            const double dx = cut.x0 + column - x;
-            const double dy = cut.y0 + row - y;
-            const double v = cut.at(column, row);
-            if (v <= 0 || dx * dx + dy * dy > radius * radius)
-                continue;
-            sum += v;
-            xx += v * dx * dx;
-            yy += v * dy * dy;
-            xy += v * dx * dy;
-        }
+    for (const OffsetPixel &pixel : pixels) {
+        const double v = pixel.value;
+        if (v <= 0 || pixel.dx * pixel.dx + pixel.dy * pixel.dy > radius * radius)
+            continue;
+        sum += v;
+        xx += v * pixel.dx * pixel.dx;
+        yy += v * pixel.dy * pixel.dy;
+        xy += v * pixel.dx * pixel.dy;
     }
     if (!(sum > 0))
         return 0;
@@ -279,7 +268,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     const double mapped = detections.skyAt(detection.x, detection.y);
     double sky = mapped;
     double radius = std::max(1.5 * extent, smallestRadius);
-    Cutout cut;
+    // The pixels about the centre of the last pass, which also give the shape and the rings.
+    std::vector<OffsetPixel> about;
     double flux = 0;
     for (int pass = 0; pass < 2; ++pass) {
         star.radius = radius;
@@ -288,11 +278,11 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             return star;
         }
         sky = localSky(frame, star.x, star.y, radius, mapped);
-        cut = cutOut(frame, star.x, star.y, radius, sky);
+        const Cutout cut = cutOut(frame, star.x, star.y, radius, sky);
         centroid(cut, star.x, star.y, extent);
         // A first estimate needs no sub-pixel sampling.
-        const HalfFlux half =
-            halfFluxAbout(cut, star.x, star.y, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
+        about = pixelsAbout(cut, star.x, star.y, radius + sampleReach);
+        const HalfFlux half = halfFluxOf(about, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
         star.hfr = half.radius;
         flux = half.total;
         radius = std::max(std::clamp(6 * star.hfr, 1.5 * extent, 2.5 * extent), smallestRadius);
@@ -320,8 +310,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     star.peak = highest - sky;
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
-    star.ellipticity = ellipticityOf(cut, star.x, star.y, star.radius);
-    star.ring = isRing(cut, star.x, star.y, star.radius);
+    star.ellipticity = ellipticityOf(about, star.radius);
+    star.ring = isRing(about, star.radius);
 
     if ((frame.saturation && highest >= *frame.saturation) ||
         (atHighest >= 3 && highest >= detections.highest)) {
