@@ -155,7 +155,11 @@ Detections detect(const Frame &frame)
     if (!(sep_bkg_globalrms(sky) > 0))
         return found; // a frame without noise has no sky to find stars above
 
-    sepImage.noiseval = sep_bkg_globalrms(sky);
+    // The threshold is set by the noise of a frame pixel, not of a binned one: the same isophote
+    // whatever the binning. At the binned copy's lower noise it would reach deep into the stars'
+    // wings, where neighbours run together into large objects that are slow to deblend and
+    // give measuring circles wider than the stars (and widths less true on the synthetic runs).
+    sepImage.noiseval = found.rms;
     sepImage.noise_type = SEP_NOISE_STDDEV;
     static const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
     sep_catalog *catalog = nullptr;
