@@ -25,7 +25,7 @@ inline constexpr double sampleReach = 0.7072;
 
 /// The light within `radius` of the centre, each pixel taken as subpixels² samples at their
 /// centres, and the radius holding half of it, the light taken as spread evenly over each of
-/// thin rings (a thousandth of the radius, at least 0.02 pixel wide).
+/// thin rings (1/1024 of the radius, at least 0.02 pixel wide).
 HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int subpixels);
 
 } // namespace measure
