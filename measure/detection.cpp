@@ -18,12 +18,20 @@ namespace measure {
 
 namespace {
 
-// Enough for the largest defocused ring over a binned frame of tens of megapixels; SEP takes
-// its stack from the heap, a few tens of megabytes per worker at most.
-constexpr std::size_t pixelStack = 1'000'000;
+// The pixels of the objects open at once: ten times what the rings of the synthetic runs need
+// at their largest defocus, and 40 % of a 12-megapixel frame's binned copy. SEP links the
+// whole stack up, page by page, on every extraction, so a larger one costs time on every
+// frame.
+constexpr std::size_t pixelStack = 300'000;
 constexpr int subObjectLimit = 1024;
 // The sky is mapped in tiles of 128 frame pixels, larger than a ring of defocus.
 constexpr int skyTile = 128;
+// Deblending cuts an object at thresholds spaced evenly in log between the detection's and its
+// peak. On a binned copy a star spans only a few pixels, and half as many thresholds split the
+// same blends (the median widths of the benchmark's frames agree to 0.05 %) at two thirds of
+// the cost.
+constexpr int deblendThresholds = 32;
+constexpr int binnedDeblendThresholds = 16;
 
 std::string sepMessage(int status)
 {
@@ -45,6 +53,47 @@ sep_image imageOf(const std::vector<float> &pixels, int width, int height)
     image.h = height;
     image.noise_type = SEP_NOISE_NONE;
     return image;
+}
+
+/// The largest of `pixels`, taken in independent lanes that the compiler keeps in vector
+/// registers (a single running maximum is a chain of dependent comparisons).
+float highestOf(const std::vector<float> &pixels)
+{
+    constexpr std::size_t lanes = 16;
+    float lane[lanes];
+    std::fill(std::begin(lane), std::end(lane), pixels.front());
+    const std::size_t whole = pixels.size() / lanes * lanes;
+    for (std::size_t i = 0; i < whole; i += lanes)
+        for (std::size_t k = 0; k < lanes; ++k)
+            lane[k] = std::max(lane[k], pixels[i + k]);
+    float highest = *std::max_element(std::begin(lane), std::end(lane));
+    for (std::size_t i = whole; i < pixels.size(); ++i)
+        highest = std::max(highest, pixels[i]);
+    return highest;
+}
+
+/// The mean of each bin × bin block of the frame, row by row: each frame row is added into its
+/// binned row, so the frame is read once, in order.
+template <int bin>
+void binInto(const Frame &frame, std::vector<float> &image, int width, int height)
+{
+    const auto frameWidth = static_cast<std::size_t>(frame.width);
+    const float scale = 1.0f / static_cast<float>(bin * bin);
+    for (int y = 0; y < height; ++y) {
+        float *out = image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int k = 0; k < bin; ++k) {
+            const float *in =
+                frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
+            for (int x = 0; x < width; ++x) {
+                float sum = 0;
+                for (int j = 0; j < bin; ++j)
+                    sum += in[static_cast<std::size_t>(bin * x + j)];
+                out[x] += sum;
+            }
+        }
+        for (int x = 0; x < width; ++x)
+            out[x] *= scale;
+    }
 }
 
 } // namespace
@@ -82,36 +131,13 @@ Detections detect(const Frame &frame)
     const int width = frame.width / bin;
     const int height = frame.height / bin;
     std::vector<float> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    float highest = frame.pixels.front();
-    if (bin == 1) {
+    found.highest = highestOf(frame.pixels);
+    if (bin == 1)
         std::copy(frame.pixels.begin(), frame.pixels.end(), image.begin());
-        highest = *std::max_element(frame.pixels.begin(), frame.pixels.end());
-    } else {
-        // Row by row: each frame row is added into its binned row, so the frame is read once,
-        // in order.
-        const auto frameWidth = static_cast<std::size_t>(frame.width);
-        const float scale = 1.0f / static_cast<float>(bin * bin);
-        for (int y = 0; y < height; ++y) {
-            float *out =
-                image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-            for (int k = 0; k < bin; ++k) {
-                const float *in =
-                    frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
-                for (int x = 0; x < width; ++x) {
-                    float sum = 0;
-                    for (int j = 0; j < bin; ++j) {
-                        const float v = in[static_cast<std::size_t>(bin * x + j)];
-                        sum += v;
-                        highest = std::max(highest, v);
-                    }
-                    out[x] += sum;
-                }
-            }
-            for (int x = 0; x < width; ++x)
-                out[x] *= scale;
-        }
-    }
-    found.highest = highest;
+    else if (bin == 2)
+        binInto<2>(frame, image, width, height);
+    else
+        binInto<4>(frame, image, width, height);
 
     sep_image sepImage = imageOf(image, width, height);
     sep_bkg *sky = nullptr;
@@ -129,13 +155,18 @@ Detections detect(const Frame &frame)
     if (!(sep_bkg_globalrms(sky) > 0))
         return found; // a frame without noise has no sky to find stars above
 
-    sepImage.noiseval = sep_bkg_globalrms(sky);
+    // The threshold is set by the noise of a frame pixel, not of a binned one: the same isophote
+    // whatever the binning. At the binned copy's lower noise it would reach deep into the stars'
+    // wings, where neighbours run together into large objects that are slow to deblend and
+    // give measuring circles wider than the stars (and widths less true on the synthetic runs).
+    sepImage.noiseval = found.rms;
     sepImage.noise_type = SEP_NOISE_STDDEV;
     static const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
     sep_catalog *catalog = nullptr;
-    if (const int status =
-            sep_extract(&sepImage, detectionThreshold, SEP_THRESH_REL, detectionMinimumArea, kernel,
-                        3, 3, SEP_FILTER_CONV, 32, 0.005, 1, 1.0, &catalog);
+    if (const int status = sep_extract(&sepImage, detectionThreshold, SEP_THRESH_REL,
+                                       detectionMinimumArea, kernel, 3, 3, SEP_FILTER_CONV,
+                                       bin == 1 ? deblendThresholds : binnedDeblendThresholds,
+                                       0.005, 1, 1.0, &catalog);
         status != 0) {
         if (catalog != nullptr)
             sep_catalog_free(catalog);

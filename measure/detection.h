@@ -48,8 +48,8 @@ struct Detections {
 /// from every thread, so they are set before any frame is measured and never changed.
 void configureDetection();
 
-/// The detection threshold, in units of the detection image's sky noise, on the image smoothed
-/// by SEP's default 3 × 3 kernel, and the least number of pixels a detection has.
+/// The detection threshold, in units of the sky's noise per frame pixel, on the detection image
+/// smoothed by SEP's default 3 × 3 kernel, and the least number of pixels a detection has.
 inline constexpr float detectionThreshold = 2.0f;
 inline constexpr int detectionMinimumArea = 5;
 

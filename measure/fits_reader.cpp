@@ -7,11 +7,17 @@
 
 #include "frame_checks.h"
 #include "measure/error.h"
+#include "pixel_memory.h"
 
 #include <fitsio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -39,14 +45,45 @@ struct FitsCloser {
 };
 using FitsHandle = std::unique_ptr<fitsfile, FitsCloser>;
 
+/// Reads `count` bytes of the file from `offset` on into `out`; false when the file ends first.
+using ByteReader = std::function<bool(std::int64_t offset, std::size_t count, unsigned char *out)>;
+
+/// Big-endian pixels of one of the plain kinds into floats, as CFITSIO would convert them
+/// with BSCALE 1 and this BZERO (0 for floats): every integer is exact in a float.
+void convertPixels(int bitpix, float zero, const unsigned char *in, std::size_t count, float *out)
+{
+    switch (bitpix) {
+    case BYTE_IMG:
+        for (std::size_t k = 0; k < count; ++k)
+            out[k] = static_cast<float>(in[k]) + zero;
+        break;
+    case SHORT_IMG:
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto raw = static_cast<std::uint16_t>(in[2 * k] << 8 | in[2 * k + 1]);
+            out[k] = static_cast<float>(static_cast<std::int16_t>(raw)) + zero;
+        }
+        break;
+    case FLOAT_IMG:
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t raw = std::uint32_t{in[4 * k]} << 24 |
+                                      std::uint32_t{in[4 * k + 1]} << 16 |
+                                      std::uint32_t{in[4 * k + 2]} << 8 | in[4 * k + 3];
+            out[k] = std::bit_cast<float>(raw);
+        }
+        break;
+    default: break;
+    }
+}
+
 class FitsFrameReader {
 public:
-    FitsFrameReader(fitsfile *file, std::string name, double fileBytes)
-        : file_(file), name_(std::move(name)), fileBytes_(fileBytes)
+    FitsFrameReader(fitsfile *file, std::string name, double fileBytes, ByteReader bytes)
+        : file_(file), name_(std::move(name)), fileBytes_(fileBytes), bytes_(std::move(bytes))
     {
     }
 
-    Frame read()
+    /// Reads the frame into `pixels`' memory where that is large enough.
+    Frame read(std::vector<float> pixels = {})
     {
         moveToImage();
         int bitpix = 0;
@@ -70,7 +107,9 @@ public:
                          : planes * naxes[axis];
         }
         const double bytesPerPixel = std::abs(bitpix) / 8.0;
-        if (fits_is_compressed_image(file_, &status_)) {
+        LONGLONG dataStart = -1;
+        const bool compressed = fits_is_compressed_image(file_, &status_) != 0;
+        if (compressed) {
             // Compressed tiles can be small, but not without bound: noisy sky compresses a few
             // times over, and no fpack method packs even a blank frame into fewer than a byte
             // for 256 pixels.
@@ -78,7 +117,6 @@ public:
                            "the compressed image");
         } else {
             LONGLONG headStart = 0;
-            LONGLONG dataStart = 0;
             LONGLONG dataEnd = 0;
             check(fits_get_hduaddrll(file_, &headStart, &dataStart, &dataEnd, &status_),
                   "cannot find the image's data");
@@ -91,15 +129,28 @@ public:
         frame.width = static_cast<int>(naxes[0]);
         frame.height = static_cast<int>(naxes[1]);
         const auto count = static_cast<LONGLONG>(naxes[0] * naxes[1]);
-        frame.pixels.resize(static_cast<std::size_t>(count));
-        float blank = std::numeric_limits<float>::quiet_NaN();
-        int anyBlank = 0;
-        check(fits_read_img(file_, TFLOAT, 1, count, &blank, frame.pixels.data(), &anyBlank,
-                            &status_),
-              "cannot read the pixels");
+        // The frame takes the memory it is given where that is large enough, and plain pixels
+        // are appended to it as they are converted, never filled with zeros first.
+        frame.pixels = std::move(pixels);
+        reservePixels(frame.pixels, static_cast<std::size_t>(count));
+        frame.pixels.clear();
+        const std::optional<float> zero = compressed ? std::nullopt : plainZero(bitpix);
+        if (zero) {
+            readPlainPixels(frame.pixels, static_cast<std::size_t>(count), bitpix, *zero,
+                            dataStart);
+        } else {
+            frame.pixels.resize(static_cast<std::size_t>(count));
+            float blank = std::numeric_limits<float>::quiet_NaN();
+            int anyBlank = 0;
+            check(fits_read_img(file_, TFLOAT, 1, count, &blank, frame.pixels.data(), &anyBlank,
+                                &status_),
+                  "cannot read the pixels");
+        }
         frame.saturation = saturationOf(bitpix);
         frame.header = header();
-        replaceNonFinite(frame);
+        // Integers read as they are hold a number in every pixel.
+        if (!zero || bitpix == FLOAT_IMG)
+            replaceNonFinite(frame);
         return frame;
     }
 
@@ -108,6 +159,43 @@ private:
     {
         if (status != 0)
             throw Error(name_, std::string(what) + ": " + cfitsioMessage(status));
+    }
+
+    /// The BZERO of an image that is read faster from its bytes than through CFITSIO's general
+    /// conversion: uncompressed 8-bit, 16-bit (also unsigned, by BZERO 32768) or 32-bit float
+    /// pixels, unscaled and without BLANK. Nothing for every other image.
+    std::optional<float> plainZero(int bitpix)
+    {
+        if (!bytes_ || (bitpix != BYTE_IMG && bitpix != SHORT_IMG && bitpix != FLOAT_IMG))
+            return std::nullopt;
+        char value[FLEN_VALUE] = {};
+        if (keyValue("BLANK", value) || number("BSCALE").value_or(1) != 1)
+            return std::nullopt;
+        const double zero = number("BZERO").value_or(0);
+        if (zero == 0 || (bitpix == SHORT_IMG && zero == 32768))
+            return static_cast<float>(zero);
+        return std::nullopt;
+    }
+
+    /// Appends the first plane's `total` pixels, read from the data unit at `dataStart` a
+    /// piece at a time so that only the floats are held whole.
+    void readPlainPixels(std::vector<float> &pixels, std::size_t total, int bitpix, float zero,
+                         LONGLONG dataStart)
+    {
+        constexpr std::size_t piecePixels = std::size_t{1} << 15;
+        const auto bytesPerPixel = static_cast<std::size_t>(std::abs(bitpix) / 8);
+        std::vector<unsigned char> piece(piecePixels * bytesPerPixel);
+        std::vector<float> converted(piecePixels);
+        for (std::size_t done = 0; done < total; done += piecePixels) {
+            const std::size_t count = std::min(piecePixels, total - done);
+            if (!bytes_(static_cast<std::int64_t>(dataStart) +
+                            static_cast<std::int64_t>(done * bytesPerPixel),
+                        count * bytesPerPixel, piece.data()))
+                throw Error(name_, "cannot read the pixels: the file ends inside them");
+            convertPixels(bitpix, zero, piece.data(), count, converted.data());
+            pixels.insert(pixels.end(), converted.begin(),
+                          converted.begin() + static_cast<std::ptrdiff_t>(count));
+        }
     }
 
     /// Moves to the first HDU that holds an image of two axes or more.
@@ -214,12 +302,13 @@ private:
     fitsfile *file_;
     std::string name_;
     double fileBytes_;
+    ByteReader bytes_;
     int status_ = 0;
 };
 
 } // namespace
 
-Frame readFitsFile(const std::string &path, double fileBytes)
+Frame readFitsFile(const std::string &path, double fileBytes, std::vector<float> pixels)
 {
     fitsfile *raw = nullptr;
     int status = 0;
@@ -230,7 +319,15 @@ Frame readFitsFile(const std::string &path, double fileBytes)
         throw Error(path, "is not a readable FITS file: " + message);
     }
     FitsHandle file(raw);
-    return FitsFrameReader(file.get(), path, fileBytes).read();
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> data(std::fopen(path.c_str(), "rb"),
+                                                                std::fclose);
+    ByteReader bytes;
+    if (data)
+        bytes = [file = data.get()](std::int64_t offset, std::size_t count, unsigned char *out) {
+            return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+                   std::fread(out, 1, count, file) == count;
+        };
+    return FitsFrameReader(file.get(), path, fileBytes, bytes).read(std::move(pixels));
 }
 
 Frame readFitsFrame(const void *data, std::size_t size, const std::string &name)
@@ -258,7 +355,16 @@ Frame readFitsFrame(const void *data, std::size_t size, const std::string &name)
         throw Error(name, "is not a readable FITS file: " + message);
     }
     FitsHandle file(raw);
-    return FitsFrameReader(file.get(), name, static_cast<double>(size)).read();
+    const auto *bytes = static_cast<const unsigned char *>(memory);
+    const ByteReader reader = [bytes, memorySize](std::int64_t offset, std::size_t count,
+                                                  unsigned char *out) {
+        if (offset < 0 || static_cast<std::size_t>(offset) > memorySize ||
+            count > memorySize - static_cast<std::size_t>(offset))
+            return false;
+        std::memcpy(out, bytes + offset, count);
+        return true;
+    };
+    return FitsFrameReader(file.get(), name, static_cast<double>(size), reader).read();
 }
 
 } // namespace measure

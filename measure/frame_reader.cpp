@@ -2,6 +2,7 @@
 // else is offered to LibRaw, which knows the raw formats by their own signatures.
 #include "fits_reader.h"
 #include "frame_kind/frame_kind.h"
+#include "frame_reading.h"
 #include "measure/error.h"
 #include "measure/frame.h"
 #include "raw_reader.h"
@@ -16,6 +17,11 @@
 namespace measure {
 
 Frame readFrame(const std::string &path)
+{
+    return readFrameInto(path, {});
+}
+
+Frame readFrameInto(const std::string &path, std::vector<float> pixels)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -35,7 +41,7 @@ Frame readFrame(const std::string &path)
     if (got == 0)
         throw Error(path, "is empty");
     if (frame_kind::beginsAsFits(std::string_view(start, got)))
-        return readFitsFile(path, bytes);
+        return readFitsFile(path, bytes, std::move(pixels));
     return readRawFile(path, bytes);
 }
 

@@ -1,6 +1,7 @@
 #include "measure/measure_frames.h"
 
 #include "detection.h"
+#include "frame_reading.h"
 #include "measure/error.h"
 
 #include <algorithm>
@@ -29,15 +30,17 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
     std::size_t done = 0;
 
     const auto work = [&] {
+        std::vector<float> pixels;
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= files.size() || i > firstFailure.load())
                 return;
             try {
-                const Frame frame = readFrame(files[i]);
+                Frame frame = readFrameInto(files[i], std::move(pixels));
                 results[i] = measureFrame(frame);
                 if (measured)
                     measured(i, frame, results[i]);
+                pixels = std::move(frame.pixels);
             } catch (...) {
                 failures[i] = std::current_exception();
                 std::size_t seen = firstFailure.load();

@@ -7,32 +7,52 @@
 #include <unsupported/Eigen/NonLinearOptimization>
 
 #include <cmath>
+#include <vector>
 
 namespace measure {
 
 namespace {
 
 // Parameters: amplitude, centre x and y, α, β, and a constant for what is left of the sky.
+// The solver asks for the Jacobian at the point whose residuals it has just had, so the
+// profile's powers computed for those are kept for it.
 struct MoffatResiduals {
     const StarPixels &pixels;
+    mutable Eigen::VectorXd at{};
+    mutable std::vector<double> profile{};
+    mutable std::vector<double> logQ{};
 
     Eigen::Index values() const { return static_cast<Eigen::Index>(pixels.value.size()); }
 
-    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
+    void evaluate(const Eigen::VectorXd &p) const
     {
+        if (at.size() == p.size() && at == p)
+            return;
         const double alpha2 = p[3] * p[3];
-        for (Eigen::Index i = 0; i < values(); ++i) {
-            const auto k = static_cast<std::size_t>(i);
+        profile.resize(pixels.value.size());
+        logQ.resize(pixels.value.size());
+        for (std::size_t k = 0; k < pixels.value.size(); ++k) {
             const double dx = pixels.x[k] - p[1];
             const double dy = pixels.y[k] - p[2];
-            const double q = 1 + (dx * dx + dy * dy) / alpha2;
-            residuals[i] = p[0] * std::exp(-p[4] * std::log(q)) + p[5] - pixels.value[k];
+            logQ[k] = std::log(1 + (dx * dx + dy * dy) / alpha2);
+            profile[k] = std::exp(-p[4] * logQ[k]);
+        }
+        at = p;
+    }
+
+    int operator()(const Eigen::VectorXd &p, Eigen::VectorXd &residuals) const
+    {
+        evaluate(p);
+        for (Eigen::Index i = 0; i < values(); ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            residuals[i] = p[0] * profile[k] + p[5] - pixels.value[k];
         }
         return 0;
     }
 
     int df(const Eigen::VectorXd &p, Eigen::MatrixXd &jacobian) const
     {
+        evaluate(p);
         const double alpha2 = p[3] * p[3];
         for (Eigen::Index i = 0; i < values(); ++i) {
             const auto k = static_cast<std::size_t>(i);
@@ -40,14 +60,13 @@ struct MoffatResiduals {
             const double dy = pixels.y[k] - p[2];
             const double d2 = dx * dx + dy * dy;
             const double q = 1 + d2 / alpha2;
-            const double logQ = std::log(q);
-            const double f = std::exp(-p[4] * logQ);
+            const double f = profile[k];
             const double common = 2 * p[0] * p[4] * f / (q * alpha2);
             jacobian(i, 0) = f;
             jacobian(i, 1) = common * dx;
             jacobian(i, 2) = common * dy;
             jacobian(i, 3) = common * d2 / p[3];
-            jacobian(i, 4) = -p[0] * f * logQ;
+            jacobian(i, 4) = -p[0] * f * logQ[k];
             jacobian(i, 5) = 1;
         }
         return 0;

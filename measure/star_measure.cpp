@@ -6,6 +6,7 @@
 
 #include "star_measure.h"
 
+#include "half_flux.h"
 #include "moffat_fit.h"
 
 #include <algorithm>
@@ -25,6 +26,26 @@ int subpixelsFor(double hfr)
     return std::clamp(static_cast<int>(std::lround(10 / std::max(hfr, 1.0))), 2, 5);
 }
 
+/// The columns [begin, end) of frame row `row` that hold every pixel centre within `radius` of
+/// (x, y), with a pixel to spare on each side, kept within [first, last). The loops below visit
+/// only these and keep their own exact test, so they see the same pixels in the same order as
+/// a scan of the whole square would, for a fraction of its cost.
+struct Span {
+    int begin = 0;
+    int end = 0;
+};
+
+Span spanOf(double x, double y, double radius, int row, int first, int last)
+{
+    const double dy = row - y;
+    const double left = radius * radius - dy * dy;
+    if (left < 0)
+        return {first, first};
+    const double half = std::sqrt(left);
+    const int begin = std::max(first, static_cast<int>(std::floor(x - half)) - 1);
+    return {begin, std::max(begin, std::min(last, static_cast<int>(std::ceil(x + half)) + 2))};
+}
+
 /// The frame's pixels around a point, less the sky there.
 struct Cutout {
     int x0 = 0;
@@ -37,6 +58,13 @@ struct Cutout {
     {
         return value[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                      static_cast<std::size_t>(x)];
+    }
+
+    /// The span (see spanOf) of its row `row`, in its own columns.
+    Span span(double x, double y, double radius, int row) const
+    {
+        const Span frame = spanOf(x, y, radius, y0 + row, x0, x0 + width);
+        return {frame.begin - x0, frame.end - x0};
     }
 };
 
@@ -51,11 +79,15 @@ Cutout cutOut(const Frame &frame, double x, double y, double radius, double sky)
     cut.height = y1 - cut.y0 + 1;
     cut.value.resize(static_cast<std::size_t>(cut.width) * static_cast<std::size_t>(cut.height));
     const auto level = static_cast<float>(sky);
-    for (int row = 0; row < cut.height; ++row)
+    for (int row = 0; row < cut.height; ++row) {
+        const float *in = &frame.pixels[static_cast<std::size_t>(cut.y0 + row) *
+                                            static_cast<std::size_t>(frame.width) +
+                                        static_cast<std::size_t>(cut.x0)];
+        float *out =
+            &cut.value[static_cast<std::size_t>(row) * static_cast<std::size_t>(cut.width)];
         for (int column = 0; column < cut.width; ++column)
-            cut.value[static_cast<std::size_t>(row) * static_cast<std::size_t>(cut.width) +
-                      static_cast<std::size_t>(column)] =
-                frame.at(cut.x0 + column, cut.y0 + row) - level;
+            out[column] = in[column] - level;
+    }
     return cut;
 }
 
@@ -67,14 +99,23 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
     const double inner = radius + 1;
     const double outer = radius + 6;
     std::vector<float> ring;
-    for (int row = std::max(0, static_cast<int>(y - outer));
-         row <= std::min(frame.height - 1, static_cast<int>(y + outer) + 1); ++row)
-        for (int column = std::max(0, static_cast<int>(x - outer));
-             column <= std::min(frame.width - 1, static_cast<int>(x + outer) + 1); ++column) {
+    const auto visit = [&](int row, int begin, int end) {
+        for (int column = begin; column < end; ++column) {
             const double r2 = (column - x) * (column - x) + (row - y) * (row - y);
             if (r2 >= inner * inner && r2 < outer * outer)
                 ring.push_back(frame.at(column, row));
         }
+    };
+    for (int row = std::max(0, static_cast<int>(y - outer));
+         row <= std::min(frame.height - 1, static_cast<int>(y + outer) + 1); ++row) {
+        // Inside the inner circle less a pixel on each side, every pixel is too near the star.
+        const Span whole = spanOf(x, y, outer, row, 0, frame.width);
+        const Span hole = spanOf(x, y, inner, row, whole.begin, whole.end);
+        const int holeBegin = std::min(whole.end, hole.begin + 3);
+        const int holeEnd = std::max(holeBegin, hole.end - 3);
+        visit(row, whole.begin, holeBegin);
+        visit(row, holeEnd, whole.end);
+    }
     if (ring.size() < 30)
         return mapped;
     const auto middle = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2);
@@ -95,8 +136,9 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
         double sum = 0;
         double sumX = 0;
         double sumY = 0;
-        for (int row = 0; row < cut.height; ++row)
-            for (int column = 0; column < cut.width; ++column) {
+        for (int row = 0; row < cut.height; ++row) {
+            const Span span = cut.span(x, y, radius, row);
+            for (int column = span.begin; column < span.end; ++column) {
                 const double px = cut.x0 + column;
                 const double py = cut.y0 + row;
                 const double v = cut.at(column, row);
@@ -106,6 +148,7 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
                 sumX += v * px;
                 sumY += v * py;
             }
+        }
         if (!(sum > 0))
             return;
         x = sumX / sum;
@@ -113,84 +156,38 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
     }
 }
 
-/// The light within `radius` of (x, y) in thin rings, each pixel taken as subpixels² samples
-/// at their centres: the enclosed flux at any radius, and the radius enclosing a fraction.
-class RadialProfile {
-public:
-    RadialProfile(const Cutout &cut, double x, double y, double radius, int subpixels)
-        : step_(std::max(radius / 1024, 0.02)),
-          rings_(static_cast<std::size_t>(std::ceil(radius / step_)) + 1, 0.0)
-    {
-        const double sample = 1.0 / subpixels;
-        const double weight = sample * sample;
-        // A pixel's samples are all within half its diagonal of its centre.
-        const double reach = radius + 0.7072;
-        for (int row = 0; row < cut.height; ++row) {
-            const double dy = cut.y0 + row - y;
-            for (int column = 0; column < cut.width; ++column) {
-                const double dx = cut.x0 + column - x;
-                if (dx * dx + dy * dy > reach * reach)
-                    continue;
-                const double v = cut.at(column, row) * weight;
-                for (int i = 0; i < subpixels; ++i) {
-                    const double sy = dy + (i + 0.5) * sample - 0.5;
-                    for (int j = 0; j < subpixels; ++j) {
-                        const double sx = dx + (j + 0.5) * sample - 0.5;
-                        const double r = std::sqrt(sx * sx + sy * sy);
-                        if (r < radius)
-                            rings_[static_cast<std::size_t>(r / step_)] += v;
-                    }
-                }
-            }
+/// The pixels whose centres are within `reach` of (x, y), in the cutout's order.
+std::vector<OffsetPixel> pixelsAbout(const Cutout &cut, double x, double y, double reach)
+{
+    std::vector<OffsetPixel> pixels;
+    for (int row = 0; row < cut.height; ++row) {
+        const double dy = cut.y0 + row - y;
+        const Span span = cut.span(x, y, reach, row);
+        for (int column = span.begin; column < span.end; ++column) {
+            const double dx = cut.x0 + column - x;
+            if (dx * dx + dy * dy <= reach * reach)
+                pixels.push_back({dx, dy, cut.at(column, row)});
         }
-        for (const double ring : rings_)
-            total_ += ring;
     }
+    return pixels;
+}
 
-    /// The flux inside the whole circle.
-    double total() const { return total_; }
-
-    /// The radius holding `fraction` of total(), the light taken as spread evenly over each
-    /// ring; 0 when the circle holds no light.
-    double radiusHolding(double fraction) const
-    {
-        if (!(total_ > 0))
-            return 0;
-        const double target = fraction * total_;
-        double enclosed = 0;
-        for (std::size_t k = 0; k < rings_.size(); ++k) {
-            if (rings_[k] > 0 && enclosed + rings_[k] >= target)
-                return step_ * (static_cast<double>(k) + (target - enclosed) / rings_[k]);
-            enclosed += rings_[k];
-        }
-        return 0;
-    }
-
-private:
-    double step_;
-    std::vector<double> rings_;
-    double total_ = 0;
-};
-
-/// Averages of the light in rings of one pixel about the centre: a star whose brightest ring is
-/// not its centre is a defocused ring (the shadow of a central obstruction).
-bool isRing(const Cutout &cut, double x, double y, double radius)
+/// Averages of the light in rings of one pixel about the centre, of the pixels within `radius`:
+/// a star whose brightest ring is not its centre is a defocused ring (the shadow of a central
+/// obstruction).
+bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
 {
     const auto rings = static_cast<std::size_t>(radius) + 1;
     std::vector<double> sum(rings, 0);
     std::vector<int> count(rings, 0);
-    for (int row = 0; row < cut.height; ++row)
-        for (int column = 0; column < cut.width; ++column) {
-            const double dx = cut.x0 + column - x;
-            const double dy = cut.y0 + row - y;
-            const double r2 = dx * dx + dy * dy;
-            if (r2 >= radius * radius)
-                continue;
-            const double r = std::sqrt(r2);
-            const auto ring = static_cast<std::size_t>(r);
-            sum[ring] += cut.at(column, row);
-            ++count[ring];
-        }
+    for (const OffsetPixel &pixel : pixels) {
+        const double r2 = pixel.dx * pixel.dx + pixel.dy * pixel.dy;
+        if (r2 >= radius * radius)
+            continue;
+        const auto ring = static_cast<std::size_t>(std::sqrt(r2));
+        sum[ring] += pixel.value;
+        ++count[ring];
+    }
     std::size_t brightest = 0;
     double brightestMean = -1e300;
     for (std::size_t ring = 0; ring < rings; ++ring)
@@ -203,24 +200,21 @@ bool isRing(const Cutout &cut, double x, double y, double radius)
 }
 
 /// 1 − b/a of the second moments of the light above the sky within `radius`.
-double ellipticityOf(const Cutout &cut, double x, double y, double radius)
+double ellipticityOf(const std::vector<OffsetPixel> &pixels, double radius)
 {
     double sum = 0;
     double xx = 0;
     double yy = 0;
     double xy = 0;
-    for (int row = 0; row < cut.height; ++row)
-        for (int column = 0; column < cut.width; ++column) {
-            const double dx = cut.x0 + column - x;
-            const double dy = cut.y0 + row - y;
-            const double v = cut.at(column, row);
-            if (v <= 0 || dx * dx + dy * dy > radius * radius)
-                continue;
-            sum += v;
-            xx += v * dx * dx;
-            yy += v * dy * dy;
-            xy += v * dx * dy;
-        }
+    for (const OffsetPixel &pixel : pixels) {
+        const double v = pixel.value;
+        if (v <= 0 || pixel.dx * pixel.dx + pixel.dy * pixel.dy > radius * radius)
+            continue;
+        sum += v;
+        xx += v * pixel.dx * pixel.dx;
+        yy += v * pixel.dy * pixel.dy;
+        xy += v * pixel.dx * pixel.dy;
+    }
     if (!(sum > 0))
         return 0;
     xx /= sum;
@@ -243,9 +237,10 @@ void fitProfile(const Frame &frame, Star &star)
     // and only cost time.
     const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
     const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
-    // A large star is sampled on every second or third pixel: a few hundred pixels settle
-    // six parameters, and the profile is the same at every pixel's centre.
-    const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
+    // A large star is sampled on every second pixel beyond a radius of 8, every third beyond
+    // 16: a hundred pixels or more settle six parameters, and the profile is the same at every
+    // pixel's centre (the synthetic runs' FWHM moves by 0.1 % at most).
+    const int stride = std::clamp(static_cast<int>(std::ceil(fitRadius / 8)), 1, 3);
     StarPixels pixels;
     for (int row = 0; row < cut.height; row += stride)
         for (int column = 0; column < cut.width; column += stride) {
@@ -273,7 +268,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     const double mapped = detections.skyAt(detection.x, detection.y);
     double sky = mapped;
     double radius = std::max(1.5 * extent, smallestRadius);
-    Cutout cut;
+    // The pixels about the centre of the last pass, which also give the shape and the rings.
+    std::vector<OffsetPixel> about;
     double flux = 0;
     for (int pass = 0; pass < 2; ++pass) {
         star.radius = radius;
@@ -282,13 +278,13 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             return star;
         }
         sky = localSky(frame, star.x, star.y, radius, mapped);
-        cut = cutOut(frame, star.x, star.y, radius, sky);
+        const Cutout cut = cutOut(frame, star.x, star.y, radius, sky);
         centroid(cut, star.x, star.y, extent);
         // A first estimate needs no sub-pixel sampling.
-        const RadialProfile profile(cut, star.x, star.y, radius,
-                                    pass == 0 ? 1 : subpixelsFor(star.hfr));
-        star.hfr = profile.radiusHolding(0.5);
-        flux = profile.total();
+        about = pixelsAbout(cut, star.x, star.y, radius + sampleReach);
+        const HalfFlux half = halfFluxOf(about, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
+        star.hfr = half.radius;
+        flux = half.total;
         radius = std::max(std::clamp(6 * star.hfr, 1.5 * extent, 2.5 * extent), smallestRadius);
     }
     if (leavesFrame(frame, star.x, star.y, star.radius)) {
@@ -314,8 +310,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     star.peak = highest - sky;
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
-    star.ellipticity = ellipticityOf(cut, star.x, star.y, star.radius);
-    star.ring = isRing(cut, star.x, star.y, star.radius);
+    star.ellipticity = ellipticityOf(about, star.radius);
+    star.ring = isRing(about, star.radius);
 
     if ((frame.saturation && highest >= *frame.saturation) ||
         (atHighest >= 3 && highest >= detections.highest)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """vfocus-measure on 20 frames of 4000 x 3000 16-bit pixels (about 460 MB), timed as whole
 processes: against the script a Python user would write (astropy and SEP's Python binding),
-against the floor of reading and converting the same bytes once, and on one frame on one core.
+against the floor of reading and converting the same bytes once, and on one frame on one core
+far from focus and near it.
 
     measure_bench.py VFOCUS_MEASURE READ_FLOOR
 """
@@ -74,7 +75,9 @@ def main():
         floor_time, _ = timed([floor, *paths])
         script, script_memory = timed([sys.executable, os.path.join(HERE, "python_measure.py"),
                                        *paths], 1)
-        single, _ = timed(["taskset", "-c", "0", measure, paths[0]])
+        # The first frame is the most defocused (FWHM 10 px), the eleventh nearest focus (3 px).
+        defocused, _ = timed(["taskset", "-c", "0", measure, paths[0]])
+        focused, _ = timed(["taskset", "-c", "0", measure, paths[10]])
         print("vfocus-measure, %d frames of %d x %d 16-bit pixels (%.0f MB):" % (
             FRAMES, WIDTH, HEIGHT, megabytes))
         print("  vfocus-measure          %7.3f s   peak memory %5.0f MB" % (ours, our_memory))
@@ -82,7 +85,8 @@ def main():
             script, script_memory, script / ours))
         print("  floor: read + convert   %7.3f s   (vfocus-measure takes %.2fx the floor)" % (
             floor_time, ours / floor_time))
-        print("  one frame on one core   %7.3f s   (whole process)" % single)
+        print("  one frame on one core   %7.3f s   at FWHM 10 px, %.3f s near focus (whole "
+              "process)" % (defocused, focused))
     finally:
         shutil.rmtree(directory)
 
