@@ -190,11 +190,11 @@ void TestRunShell::aModuleThatCannotBeLoadedGivesEachFrameItsReason_data()
 {
     QTest::addColumn<QString>("module");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << ""
-                             << "cannot be loaded";
-    QTest::newRow("not a library") << "text"
-                                   << "cannot be loaded";
+    // clang-format off
+    QTest::newRow("missing") << "" << "cannot be loaded";
+    QTest::newRow("not a library") << "text" << "cannot be loaded";
     QTest::newRow("another module") << VFOCUS_PLOT_MODULE << "has no entry vfocus_";
+    // clang-format on
 }
 
 void TestRunShell::aModuleThatCannotBeLoadedGivesEachFrameItsReason()
@@ -259,12 +259,11 @@ void TestRunShell::framesWithoutTheModule()
     auto *readings = qobject_cast<runwindow::ReadingsModel *>(
         window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());
     window.open({folder.filePath("a.fits"), folder.filePath("b.fits")});
+    const auto note = [readings](int row) {
+        return readings->index(row, runwindow::ReadingsModel::noteColumn).data().toString();
+    };
     for (int row = 0; row < 2; ++row)
-        QTRY_VERIFY2(
-            isTheLoadersReason(
-                readings->index(row, runwindow::ReadingsModel::noteColumn).data().toString()),
-            qPrintable(
-                readings->index(row, runwindow::ReadingsModel::noteColumn).data().toString()));
+        QTRY_VERIFY2(isTheLoadersReason(note(row)), qPrintable(note(row)));
     QCOMPARE(readings->includedCount(), 0);
     QVERIFY(window.findChildren<QMessageBox *>().isEmpty());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
