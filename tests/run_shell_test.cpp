@@ -1,5 +1,6 @@
 // vfocus-run's shell: its command line, and its measuring of frames with the real measuring
-// library, alone and in the window as frames are saved into a watched folder.
+// library in the frame measuring module, alone and in the window as frames are saved into a
+// watched folder, and frames when that module cannot be loaded.
 
 #include "measure/fits_bytes.h"
 
@@ -10,8 +11,12 @@
 #include "run_window/readings_model.h"
 #include "run_window/run_window.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +81,9 @@ private slots:
     void arguments();
     void framesAreMeasuredAsVfocusFitMeasuresThem();
     void aWatchedFolderOfRealFramesIsFitted();
+    void aModuleThatCannotBeLoadedGivesEachFrameItsReason_data();
+    void aModuleThatCannotBeLoadedGivesEachFrameItsReason();
+    void framesWithoutTheModule();
 };
 
 void TestRunShell::arguments_data()
@@ -174,6 +182,91 @@ void TestRunShell::aWatchedFolderOfRealFramesIsFitted()
     QTRY_VERIFY(frameView->isPictureCurrent());
     QCOMPARE(frameView->accessibleDescription(),
              QStringLiteral("focus_3.fits: 3 stars measured (green), 0 rejected (red)"));
+}
+
+// The module is found from the program's own path: a copy of this test in a tree of its own
+// finds there whatever module the case puts in its place, and runs framesWithoutTheModule.
+void TestRunShell::aModuleThatCannotBeLoadedGivesEachFrameItsReason_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("reason");
+    // clang-format off
+    QTest::newRow("missing") << "" << "cannot be loaded";
+    QTest::newRow("not a library") << "text" << "cannot be loaded";
+    QTest::newRow("another module") << VFOCUS_PLOT_MODULE << "has no entry vfocus_";
+    // clang-format on
+}
+
+void TestRunShell::aModuleThatCannotBeLoadedGivesEachFrameItsReason()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, reason);
+    QTemporaryDir tree;
+    const QDir bin(tree.filePath(QStringLiteral("bin")));
+    const QString modules = bin.filePath(QStringLiteral(VFOCUS_MODULE_DIR));
+    QVERIFY(QDir().mkpath(bin.path()) && QDir().mkpath(modules));
+    const QString copy = bin.filePath(QStringLiteral("run_shell_test"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner));
+    const QString installed = modules + QStringLiteral("/vfocus-frames.so");
+    if (module == QStringLiteral("text"))
+        writeFile(installed, "not a library\n");
+    else if (!module.isEmpty())
+        QVERIFY(QFile::copy(module, installed));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VFOCUS_MODULE_REASON"), reason);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {QStringLiteral("framesWithoutTheModule")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.contains("PASS   : TestRunShell::framesWithoutTheModule()"),
+             output.constData());
+}
+
+void TestRunShell::framesWithoutTheModule()
+{
+    const QString reason = qEnvironmentVariable("VFOCUS_MODULE_REASON");
+    if (reason.isEmpty())
+        QSKIP("run by aModuleThatCannotBeLoadedGivesEachFrameItsReason, from a tree without the "
+              "frame measuring module");
+    QTemporaryDir folder;
+    writeFile(folder.filePath("a.fits"), starFrame(3, 5000));
+    writeFile(folder.filePath("b.fits"), starFrame(4, 5100));
+
+    const auto isTheLoadersReason = [&reason](const QString &text) {
+        return text.startsWith(QStringLiteral("the frame measuring module ")) &&
+               text.contains(reason);
+    };
+    const QString measuring =
+        QString::fromStdString(messageOf(folder.filePath("a.fits").toStdString()));
+    QVERIFY2(isTheLoadersReason(measuring), qPrintable(measuring));
+    QString reading;
+    try {
+        runshell::readFramePixels(folder.filePath("a.fits").toStdString());
+    } catch (const runwindow::Error &error) {
+        reading = QString::fromStdString(error.message());
+    }
+    QVERIFY2(isTheLoadersReason(reading), qPrintable(reading));
+
+    // Each frame takes its row with the reason, as a frame that fails does, and no box opens.
+    runwindow::RunWindow window(runshell::measureFrameFile, runshell::readFramePixels);
+    window.show();
+    auto *readings = qobject_cast<runwindow::ReadingsModel *>(
+        window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    window.open({folder.filePath("a.fits"), folder.filePath("b.fits")});
+    const auto note = [readings](int row) {
+        return readings->index(row, runwindow::ReadingsModel::noteColumn).data().toString();
+    };
+    for (int row = 0; row < 2; ++row)
+        QTRY_VERIFY2(isTheLoadersReason(note(row)), qPrintable(note(row)));
+    QCOMPARE(readings->includedCount(), 0);
+    QVERIFY(window.findChildren<QMessageBox *>().isEmpty());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 QTEST_MAIN(TestRunShell)

@@ -1,56 +1,40 @@
 #include "run_shell/frame_measuring.h"
 
-#include "frame_run.h"
-#include "measure/error.h"
-#include "measure/frame.h"
-#include "measure/measurement.h"
+#include "frames_module/frames_module.h"
+#include "modules/program_module.h"
 #include "run_window/error.h"
 
 namespace runshell {
-namespace {
 
-// The table names the frame beside the reason, so the reason does not name it again.
-measure::Frame readFrame(const std::string &path)
-{
-    try {
-        return measure::readFrame(path);
-    } catch (const measure::Error &error) {
-        throw runwindow::Error(error.message());
-    }
-}
-
-} // namespace
-
+// The module is loaded on the first frame, on the worker that measures it; when it cannot be,
+// each frame's row gives the loader's reason.
 runwindow::FrameReading measureFrameFile(const std::string &path)
 {
-    measure::FrameMeasurement measured;
+    frames::MeasuredFrame measured;
     try {
-        measured = measure::measureFrame(readFrame(path));
-    } catch (const measure::Error &error) {
+        measured = frames::measureFrameWithModule(path, cli::WidthKind::hfr);
+    } catch (const modules::Error &error) {
         throw runwindow::Error(error.message());
     }
-    if (!measured.header.position)
-        throw runwindow::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");
-    const cli::FrameWidthResult width = cli::frameWidth(measured, cli::WidthKind::hfr);
-    if (!width.width)
-        throw runwindow::Error(width.problem);
-
     runwindow::FrameReading reading;
-    reading.position = *measured.header.position;
-    reading.width = width.width->value;
-    reading.error = width.width->error;
-    reading.stars = width.width->stars;
-    reading.marks.reserve(measured.stars.size());
-    for (const measure::Star &star : measured.stars)
-        reading.marks.push_back(
-            {star.x, star.y, star.radius, star.rejection == measure::Rejection::none});
+    reading.position = measured.position;
+    reading.width = measured.width;
+    reading.error = measured.error;
+    reading.stars = measured.stars;
+    reading.marks.reserve(measured.marks.size());
+    for (const frames::StarMark &mark : measured.marks)
+        reading.marks.push_back({mark.x, mark.y, mark.radius, mark.accepted});
     return reading;
 }
 
 runwindow::FramePixels readFramePixels(const std::string &path)
 {
-    measure::Frame frame = readFrame(path);
-    return {frame.width, frame.height, std::move(frame.pixels)};
+    try {
+        frames::FramePixels pixels = frames::readFramePixelsWithModule(path);
+        return {pixels.width, pixels.height, std::move(pixels.values)};
+    } catch (const modules::Error &error) {
+        throw runwindow::Error(error.message());
+    }
 }
 
 } // namespace runshell

@@ -5,12 +5,12 @@
 #include "fit_options.h"
 #include "fit_plot.h"
 #include "fit_runs.h"
-#include "frame_measuring.h"
 
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
 #include "frame_kind/frame_kind.h"
+#include "frames_module/frames_module.h"
 #include "plot/error.h"
 #include "report/fit_report.h"
 #include "runfile/location.h"
@@ -41,7 +41,7 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 /// The frames measured, as the run to fit. Throws fit::Error when they make no run.
 void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
 {
-    cli::MeasuredFrames measured = cli::measureFramesWithModule(options.files, options.width);
+    frames::MeasuredRun measured = frames::measureRunWithModule(options.files, options.width);
     for (const std::string &message : measured.messages)
         std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
     run.emplace(std::move(measured.readings));

@@ -1,12 +1,15 @@
 #include "run_window/frame_measurer.h"
 
+#include "frame_kind/frame_kind.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace runwindow {
 namespace {
 
 // FITS, as astronomy cameras save it (".fz" compressed by fpack), and the raw formats of
-// photographic cameras. Told by name, not content: a watched folder's new files are looked at
+// photographic cameras. A watched folder's new files are told by name alone: they are looked at
 // while they may still be written.
 const QStringList frameSuffixes{
     QStringLiteral("fits"), QStringLiteral("fit"), QStringLiteral("fts"), QStringLiteral("fz"),
@@ -26,7 +29,8 @@ QStringList frameNamePatterns()
 
 bool isFrameFile(const QString &path)
 {
-    return frameSuffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive);
+    return frameSuffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive) ||
+           frame_kind::isFrameFile(QFile::encodeName(path).toStdString());
 }
 
 } // namespace runwindow

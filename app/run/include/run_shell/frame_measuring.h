@@ -8,10 +8,13 @@ namespace runshell {
 
 /// The reading of the frame at `path` as vfocus-fit takes frames: the focuser position its
 /// header gives (FOCUSPOS or FOCPOS), the half-flux radius over its measured stars with its
-/// error, and every star found. Throws runwindow::Error saying why a frame gives no reading.
+/// error, and every star found, measured by the frame measuring module, which the first frame
+/// loads. Throws runwindow::Error saying why a frame gives no reading, or why the module cannot
+/// be loaded.
 runwindow::FrameReading measureFrameFile(const std::string &path);
 
-/// The pixels of the frame at `path`, as they are measured. Throws runwindow::Error.
+/// The pixels of the frame at `path`, as they are measured, read by the same module. Throws
+/// runwindow::Error.
 runwindow::FramePixels readFramePixels(const std::string &path);
 
 } // namespace runshell

@@ -53,7 +53,9 @@ using FrameLoader = std::function<FramePixels(const std::string &path)>;
 /// folder listings and file dialogs.
 QStringList frameNamePatterns();
 
-/// Whether the file at `path` holds a frame, by its name (frameNamePatterns), rather than a run.
+/// Whether the file at `path` holds a frame rather than a run: by its first bytes, as vfocus-fit
+/// tells frames (frame_kind), or by its name (frameNamePatterns), so that a damaged frame, or one
+/// not there yet, is still taken as a frame and its row says what is wrong with it.
 bool isFrameFile(const QString &path);
 
 } // namespace runwindow

@@ -23,9 +23,9 @@ struct RunSource {
     QString name;
 };
 
-/// Tells what `paths` are: one run file, frames (by their names, see isFrameFile), or one
-/// folder. Throws Error for no paths, or for a folder or a run file together with other paths;
-/// a path that does not exist is left to whatever reads it.
+/// Tells what `paths` are: one run file, frames (by their first bytes or their names, see
+/// isFrameFile), or one folder. Throws Error for no paths, or for a folder or a run file together
+/// with other paths; a path that does not exist is left to whatever reads it.
 RunSource sourceOf(const QStringList &paths);
 
 } // namespace runwindow

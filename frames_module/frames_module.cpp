@@ -1,0 +1,78 @@
+// The frame measuring module: the frame readers and vfocus-measure's measuring behind plain
+// entry points, loaded with dlopen by a program on its first frame (frames_client.cpp).
+#include "frames_entries.h"
+
+#include "frame_run.h"
+#include "measure/error.h"
+#include "measure/frame.h"
+#include "measure/measurement.h"
+#include "modules/program_module.h"
+
+#include <type_traits>
+
+namespace {
+
+// What `work` gives, with a measure::Error's message alone, without the frame's name, which
+// the program shows beside it.
+template <typename Work> auto withoutFileName(Work &&work)
+{
+    try {
+        return work();
+    } catch (const measure::Error &error) {
+        throw modules::Error(error.message());
+    }
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool
+vfocus_measure_frames(const std::vector<std::string> &files, cli::WidthKind kind,
+                      frames::MeasuredRun &measured, std::string &error) noexcept
+{
+    // measure::Error among what it may throw: "FILE: what is wrong".
+    return modules::withErrorText(error, [&] {
+        const cli::FrameRun run = cli::measureRun(files, kind, {});
+        for (const cli::FrameReading &frame : run.readings)
+            measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
+        measured.messages = run.messages;
+    });
+}
+
+extern "C" __attribute__((visibility("default"))) bool
+vfocus_measure_frame(const std::string &path, cli::WidthKind kind, frames::MeasuredFrame &measured,
+                     std::string &error) noexcept
+{
+    return modules::withErrorText(error, [&] {
+        const measure::FrameMeasurement frame =
+            withoutFileName([&] { return measure::measureFrame(measure::readFrame(path)); });
+        if (!frame.header.position)
+            throw modules::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");
+        const cli::FrameWidthResult width = cli::frameWidth(frame, kind);
+        if (!width.width)
+            throw modules::Error(width.problem);
+
+        measured.position = *frame.header.position;
+        measured.width = width.width->value;
+        measured.error = width.width->error;
+        measured.stars = width.width->stars;
+        measured.marks.reserve(frame.stars.size());
+        for (const measure::Star &star : frame.stars)
+            measured.marks.push_back(
+                {star.x, star.y, star.radius, star.rejection == measure::Rejection::none});
+    });
+}
+
+extern "C" __attribute__((visibility("default"))) bool
+vfocus_read_frame_pixels(const std::string &path, frames::FramePixels &pixels,
+                         std::string &error) noexcept
+{
+    return modules::withErrorText(error, [&] {
+        measure::Frame frame = withoutFileName([&] { return measure::readFrame(path); });
+        pixels = {frame.width, frame.height, std::move(frame.pixels)};
+    });
+}
+
+// Each entry point has the type its loader casts it to.
+static_assert(std::is_same_v<decltype(vfocus_measure_frames), frames::MeasureRunEntry>);
+static_assert(std::is_same_v<decltype(vfocus_measure_frame), frames::MeasureFrameEntry>);
+static_assert(std::is_same_v<decltype(vfocus_read_frame_pixels), frames::ReadPixelsEntry>);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "cli/width_kind.h"
+#include "fit/reading.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Frames are read and measured in the frame measuring module, vfocus-frames.so, which a program
+// loads on its first frame: the frame readers and the libraries behind them (CFITSIO, LibRaw,
+// SEP and some forty more) are mapped by no run of a run file. Every function here loads the
+// module when it first needs it, from any thread, and throws modules::Error with the loader's
+// message when it cannot.
+
+namespace frames {
+
+/// Frames measured as a run to fit.
+struct MeasuredRun {
+    /// One a frame that gives a reading, in the order given.
+    std::vector<fit::Reading> readings;
+    /// "FILE: why it is left out" and "FILE: note", in frame order.
+    std::vector<std::string> messages;
+};
+
+/// Measures `files` as vfocus-measure does, on several threads, each frame's position from its
+/// header and the width of `kind`. Throws modules::Error with "FILE: what is wrong" for a frame
+/// that cannot be read or has no position.
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, cli::WidthKind kind);
+
+/// A star found on a frame, in pixels from the centre of the first pixel, with the radius it
+/// was measured in, measured or rejected.
+struct StarMark {
+    double x = 0;
+    double y = 0;
+    double radius = 0;
+    bool accepted = true;
+};
+
+/// One frame's reading: its focuser position, the width of its stars with its error, and every
+/// star found.
+struct MeasuredFrame {
+    double position = 0;
+    double width = 0;
+    double error = 0;
+    /// How many stars the width is measured on.
+    std::size_t stars = 0;
+    std::vector<StarMark> marks;
+};
+
+/// Measures the frame in `path` as measureRunWithModule measures each of a run's. Throws
+/// modules::Error saying why the frame gives no reading, without the frame's name (the caller
+/// names it): it cannot be read, has no position, or no width of `kind` can be measured.
+MeasuredFrame measureFrameWithModule(const std::string &path, cli::WidthKind kind);
+
+/// A frame's pixels, as they are measured: one plane of linear values, row by row.
+struct FramePixels {
+    int width = 0;
+    int height = 0;
+    std::vector<float> values;
+};
+
+/// Reads the pixels of the frame in `path`. Throws modules::Error saying why it cannot, without
+/// the frame's name.
+FramePixels readFramePixelsWithModule(const std::string &path);
+
+} // namespace frames
