@@ -4,6 +4,8 @@
 #include "modules/program_module.h"
 #include "run_window/error.h"
 
+#include <utility>
+
 namespace runshell {
 
 // The module is loaded on the first frame, on the worker that measures it; when it cannot be,
@@ -21,9 +23,7 @@ runwindow::FrameReading measureFrameFile(const std::string &path)
     reading.width = measured.width;
     reading.error = measured.error;
     reading.stars = measured.stars;
-    reading.marks.reserve(measured.marks.size());
-    for (const frames::StarMark &mark : measured.marks)
-        reading.marks.push_back({mark.x, mark.y, mark.radius, mark.accepted});
+    reading.marks = std::move(measured.marks);
     return reading;
 }
 

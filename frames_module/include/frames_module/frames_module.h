@@ -2,6 +2,7 @@
 
 #include "cli/width_kind.h"
 #include "fit/reading.h"
+#include "plot/frame_picture.h"
 
 #include <cstddef>
 #include <string>
@@ -28,14 +29,8 @@ struct MeasuredRun {
 /// that cannot be read or has no position.
 MeasuredRun measureRunWithModule(const std::vector<std::string> &files, cli::WidthKind kind);
 
-/// A star found on a frame, in pixels from the centre of the first pixel, with the radius it
-/// was measured in, measured or rejected.
-struct StarMark {
-    double x = 0;
-    double y = 0;
-    double radius = 0;
-    bool accepted = true;
-};
+/// A star found on a frame, as its picture circles it.
+using StarMark = plot::FrameMark;
 
 /// One frame's reading: its focuser position, the width of its stars with its error, and every
 /// star found.

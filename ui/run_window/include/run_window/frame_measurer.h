@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plot/frame_picture.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,14 +13,9 @@
 
 namespace runwindow {
 
-/// A star found on a frame: where it is, in pixels from the centre of the first pixel, the
-/// radius it was measured in, and whether it was measured or rejected.
-struct StarMark {
-    double x = 0;
-    double y = 0;
-    double radius = 0;
-    bool accepted = true;
-};
+/// A star found on a frame, as its picture circles it: where it is, in pixels from the centre
+/// of the first pixel, the radius it was measured in, and whether it was measured or rejected.
+using StarMark = plot::FrameMark;
 
 /// What measuring one frame gives: the focuser position it was taken at and the width of its
 /// star images there.
