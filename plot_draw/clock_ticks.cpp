@@ -1,5 +1,7 @@
 #include "plot_draw/clock_ticks.h"
 
+#include "plot/clock_text.h"
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,18 +18,6 @@ constexpr std::array<double, 20> clockSteps{
     1,          2,          5,           10,          15,          30,     minute,
     2 * minute, 5 * minute, 10 * minute, 15 * minute, 30 * minute, hour,   2 * hour,
     3 * hour,   6 * hour,   12 * hour,   day,         2 * day,     7 * day};
-
-// The day of `seconds` from 1970-01-01, "2026-12-18".
-std::string dateText(double seconds)
-{
-    const std::chrono::sys_days days{
-        std::chrono::days(static_cast<long>(std::floor(seconds / day)))};
-    const std::chrono::year_month_day date(days);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
-}
 
 // The time of day of `seconds` from 1970-01-01, "21:30" or "21:30:15", to the nearest second.
 std::string clockText(double seconds, bool withSeconds)

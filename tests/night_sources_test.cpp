@@ -5,6 +5,8 @@
 #include "night_sources.h"
 #include "run_clock.h"
 
+#include "plot/clock_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,8 +188,8 @@ TEST(RunClock, ReadsTheTimesTheSourcesWrite)
     for (const char *notATime : {"", "2026-12-18", "2026-02-30T10:00", "2026-12-18T24:00",
                                  "2026-12-18T10:00:00.", "2026-12-18T10:00+1", "yesterday"})
         EXPECT_FALSE(cli::readRunClock(notATime)) << notATime;
-    EXPECT_EQ(cli::dateText(day + 86399), "2026-12-18");
-    EXPECT_EQ(cli::dateText(-1), "1969-12-31");
+    EXPECT_EQ(plot::dateText(day + 86399), "2026-12-18");
+    EXPECT_EQ(plot::dateText(-1), "1969-12-31");
 }
 
 } // namespace

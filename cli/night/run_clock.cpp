@@ -1,8 +1,6 @@
 #include "run_clock.h"
 
 #include <chrono>
-#include <cmath>
-#include <cstdio>
 
 namespace cli {
 namespace {
@@ -114,17 +112,6 @@ std::optional<RunClock> readRunClock(std::string_view time)
     if (!readZone(time, clock))
         return std::nullopt;
     return clock;
-}
-
-std::string dateText(double seconds)
-{
-    const std::chrono::sys_days day{
-        std::chrono::days(static_cast<long>(std::floor(seconds / secondsPerDay)))};
-    const std::chrono::year_month_day date(day);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
 }
 
 } // namespace cli

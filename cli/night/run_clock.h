@@ -32,7 +32,4 @@ struct RunClock {
 /// zone's name ("CET"), or nothing. Nothing when the text is not such a time.
 std::optional<RunClock> readRunClock(std::string_view time);
 
-/// The date of `seconds` from 1970-01-01 00:00, "2026-12-18".
-std::string dateText(double seconds);
-
 } // namespace cli
