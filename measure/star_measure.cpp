@@ -24,7 +24,7 @@ constexpr double smallestRadius = 6;
 // Hot pixels and cosmic rays hold their light in a pixel or three each. A star's brightest half
 // lies in about the disc of its half-flux radius, and in three quarters of that disc's pixels or
 // more where it is undersampled (a FWHM of 1.5 pixels); trails and defocused rings spread it
-// over tens of pixels. Two specks a few pixels apart, taken as one object, have the half-flux
+// over ten pixels and more. Two specks a few pixels apart, taken as one object, have the half-flux
 // radius of a star with their brightest half in one or two pixels: light whose brightest half
 // lies in fewer than four pixels, and in fewer than half that disc, is specks.
 constexpr std::size_t mostSpeckPixels = 4;
