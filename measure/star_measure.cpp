@@ -11,13 +11,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 
 namespace measure {
 
 namespace {
 
 constexpr double smallestRadius = 6;
+
+// Hot pixels and cosmic rays hold their light in a pixel or three each. A star's brightest half
+// lies in about the disc of its half-flux radius, and in three quarters of that disc's pixels or
+// more where it is undersampled (a FWHM of 1.5 pixels); trails and defocused rings spread it
+// over ten pixels and more. Two specks a few pixels apart, taken as one object, have the half-flux
+// radius of a star with their brightest half in one or two pixels: light whose brightest half
+// lies in fewer than four pixels, and in fewer than half that disc, is specks.
+constexpr std::size_t mostSpeckPixels = 4;
+constexpr double speckShareOfDisc = 0.5;
+
 /// Sub-pixel sampling for the aperture sums: 5 a side, as Source Extractor uses, where a pixel
 /// is a good part of the star; fewer for large stars, whose many pixels average out what
 /// sampling at their centres misses, and which would otherwise cost 25 samples a pixel.
@@ -199,6 +211,37 @@ bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
     return brightest >= 2 && centre < 0.85 * brightestMean;
 }
 
+/// How many pixels, brightest first, hold half the light of those whose centres are within
+/// `radius` (the last counted in part), when fewer than `most` do; nothing otherwise.
+std::optional<double> pixelsHoldingHalf(const std::vector<OffsetPixel> &pixels, double radius,
+                                        std::size_t most)
+{
+    std::vector<double> values;
+    double total = 0;
+    for (const OffsetPixel &pixel : pixels)
+        if (pixel.dx * pixel.dx + pixel.dy * pixel.dy <= radius * radius) {
+            values.push_back(pixel.value);
+            total += pixel.value;
+        }
+    const std::size_t brightest = std::min(most, values.size());
+    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(brightest),
+                      values.end(), std::greater<>());
+    double held = 0;
+    for (std::size_t k = 0; k < brightest && values[k] > 0; ++k) {
+        if (held + values[k] >= total / 2)
+            return static_cast<double>(k) + (total / 2 - held) / values[k];
+        held += values[k];
+    }
+    return std::nullopt;
+}
+
+/// Light that lies in a few sharp specks rather than in a star's profile (see mostSpeckPixels).
+bool isSpecks(const std::vector<OffsetPixel> &pixels, double radius, double hfr)
+{
+    const std::optional<double> half = pixelsHoldingHalf(pixels, radius, mostSpeckPixels);
+    return half && *half < speckShareOfDisc * std::numbers::pi * hfr * hfr;
+}
+
 /// 1 − b/a of the second moments of the light above the sky within `radius`.
 double ellipticityOf(const std::vector<OffsetPixel> &pixels, double radius)
 {
@@ -323,6 +366,8 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         return star;
     }
     star.sky = sky;
+    if (isSpecks(about, star.radius, star.hfr))
+        star.rejection = Rejection::tiny;
     return star;
 }
 

@@ -40,8 +40,12 @@ Bounds, with what 16 seeds of four frames gave:
 
 The half-flux radius hardly depends on the centre it is taken about (to second order): taken
 0.5 px off, it reads 2 % wide near focus and fails here; 0.3 px off, 1 %, and passes.
-A star no Moffat profile fits is named and left out of the comparison; these are hot pixels and
-cosmic rays the program took for stars, and merged pairs.
+A star no Moffat profile fits is named and left out of the comparison; these are the close
+pair, merged into one, and now and then a star whose fit does not converge. No accepted star
+lies farther than 4 px from a drawn one (the merged pair's centre is 2.4 px from each of its
+stars): two hot pixels or cosmic rays a few pixels apart, measured as one object, have the
+half-flux radius of a star, and 16 seeds gave 11 of them, 15 to 58 px from any star, before
+the program told them by how few pixels hold their light.
 """
 
 import csv
@@ -76,6 +80,7 @@ STAR_FWHM = (0.015, 0.95)
 CENTRE_MEDIAN = 0.1
 CENTRE_MOST = (0.5, 0.85)
 FITTED_MOST = 0.90
+FALSE_STAR = 4.0
 REFERENCE_CENTRE = 0.05
 # A Moffat star's half-flux radius over its core width, at power index 3, for the fit's start.
 HFR_OVER_CORE = math.sqrt(math.sqrt(2) - 1)
@@ -167,10 +172,13 @@ def main(work):
         print("%s, FWHM %.2f px:" % (name, frame["fwhm"]))
         data = fits.getdata(path).astype(float)
         rows = []
+        far = []
         for star in (s for s in stars if s["file"] == path):
             x, y, hfr = float(star["x"]), float(star["y"]), float(star["hfr"])
             fit = moffat_fit(data, x, y, hfr)
             nearest = np.hypot(*(drawn - (x, y)).T).min()
+            if nearest > FALSE_STAR:
+                far.append((x, y))
             if fit is None:
                 print("  no Moffat profile fits the star at %.1f,%.1f (%.1f px from a drawn "
                       "star)" % (x, y, nearest))
@@ -182,6 +190,8 @@ def main(work):
                          "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
                          "reference_fwhm": fwhm,
                          "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
+        check(not far, "%s: accepted stars farther than %.0f px from any drawn star: %s" % (
+            name, FALSE_STAR, ", ".join("%.1f,%.1f" % place for place in far)))
         fitted = [row for row in rows if row]
         check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
               "%s: a Moffat profile fits %d of %d stars" % (name, len(fitted), len(rows)))

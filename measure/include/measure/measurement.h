@@ -19,7 +19,8 @@ enum class Rejection {
     edge,
     /// Split from a neighbour by deblending, or another detection inside its measuring circle.
     blended,
-    /// Smaller than a star can be: a hot pixel or a cosmic ray.
+    /// Smaller than a star can be, or its light in a few sharp pixels however far apart: hot
+    /// pixels and cosmic rays.
     tiny,
     /// Its flux is less than minimumSignalToNoise times the noise in its measuring circle.
     faint,
