@@ -280,10 +280,11 @@ void fitProfile(const Frame &frame, Star &star)
     // and only cost time.
     const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
     const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
-    // A large star is sampled on every second pixel beyond a radius of 8, every third beyond
-    // 16: a hundred pixels or more settle six parameters, and the profile is the same at every
-    // pixel's centre (the synthetic runs' FWHM moves by 0.1 % at most).
-    const int stride = std::clamp(static_cast<int>(std::ceil(fitRadius / 8)), 1, 3);
+    // A large star is sampled on every second pixel from a radius of 16, every third from 24:
+    // a few hundred pixels settle six parameters, and the profile is the same at every pixel's
+    // centre. Sampled from a radius of 8, 6 to 10 % of the widest stars' FWHM fell more than
+    // 1.5 % from a fit on every pixel, against 2 %, to save 5 % of a wide frame's time.
+    const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
     StarPixels pixels;
     for (int row = 0; row < cut.height; row += stride)
         for (int column = 0; column < cut.width; column += stride) {
