@@ -1,9 +1,9 @@
 #pragma once
 
+#include "errors/message_error.h"
 #include "fit/reading.h"
 
 #include <cstddef>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,19 +43,9 @@ struct Source {
 
 /// A source of the night that cannot be read: the message names the file at fault, and its line
 /// where there is one ("reports/2.json:12: ..."), which line() gives too (0 for none).
-class SourceError : public std::exception {
+class SourceError : public errors::LineError {
 public:
-    SourceError(std::string message, std::size_t line) : message_(std::move(message)), line_(line)
-    {
-    }
-
-    const std::string &message() const noexcept { return message_; }
-    std::size_t line() const noexcept { return line_; }
-    const char *what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
-    std::size_t line_;
+    SourceError(std::string message, std::size_t line) : LineError(std::move(message), line) {}
 };
 
 /// The runs in `source`: a file of any format runfile reads ("-" for standard input), or a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errors/message_error.h"
+
 #include <exception>
 #include <string>
 #include <string_view>
@@ -10,15 +12,9 @@
 namespace modules {
 
 /// Why a module could not be loaded, or what went wrong inside it; the message names the module.
-class Error : public std::exception {
+class Error : public errors::MessageError {
 public:
-    explicit Error(std::string message) : message_(std::move(message)) {}
-
-    const std::string &message() const noexcept { return message_; }
-    const char *what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
+    using MessageError::MessageError;
 };
 
 /// The address of `entry` in the module file `fileName` ("vfocus-qt-locale.so"), loaded from the

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <exception>
+#include "errors/message_error.h"
+
 #include <string>
 
 namespace night {
 
 /// Runs the night's fit cannot use, or a reference filter none of them was made in. The message
 /// says what is wrong and what would help.
-class Error : public std::exception {
+class Error : public errors::MessageError {
 public:
-    explicit Error(std::string message) : message_(std::move(message)) {}
-
-    const std::string &message() const noexcept { return message_; }
-    const char *what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
+    using MessageError::MessageError;
 };
 
 } // namespace night
