@@ -152,6 +152,35 @@ struct Minimum {
     bool converged = false;
 };
 
+/// Whether `step` changes the parameters `p` by no more than a relative 10⁻¹², sizes measured
+/// as MINPACK measures them, scaled by the columns' norms √(JᵀWJ)ᵢᵢ: beyond that double
+/// precision cannot improve the fit.
+bool negligible(const Vector3L &step, const Pass &pass, const Parameters &p)
+{
+    constexpr long double tolerance = 1e-12L;
+    long double stepSize = 0;
+    long double size = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const long double scale = std::sqrt(pass.normal[i][i]);
+        stepSize += scale * scale * step[i] * step[i];
+        size += scale * scale * p[i] * p[i];
+    }
+    return stepSize <= tolerance * tolerance * size;
+}
+
+/// How far the linear model at `pass` promises `step` lowers the SSE: -(2·gᵀδ + δᵀ·JᵀWJ·δ).
+long double predictedFall(const Pass &pass, const Vector3L &step)
+{
+    long double predicted = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        long double row = 0;
+        for (std::size_t j = 0; j < 3; ++j)
+            row += pass.normal[i][j] * step[j];
+        predicted -= step[i] * (2 * pass.gradient[i] + row);
+    }
+    return predicted;
+}
+
 /// Levenberg–Marquardt from `p`, with Marquardt's scaling of the damping by the diagonal of
 /// JᵀWJ. It has converged when a step taken reduces the SSE by no more than a relative 10⁻¹²,
 /// as the linear model predicted, or when the next step changes the parameters by no more than
@@ -161,6 +190,7 @@ Minimum minimise(const Run &run, Parameters p, double unit)
 {
     constexpr int mostEvaluations = 2000;
     constexpr long double tolerance = 1e-12L;
+    constexpr long double epsilon = std::numeric_limits<double>::epsilon();
     const long double exact =
         std::numeric_limits<double>::epsilon() * (run.totalSumOfSquares() / unit / unit);
     Minimum minimum{p, passAt(run, p, unit), 1, false};
@@ -185,15 +215,7 @@ Minimum minimise(const Run &run, Parameters p, double unit)
         }
         const Vector3L step =
             factor->solve({-pass.gradient[0], -pass.gradient[1], -pass.gradient[2]});
-        // Sizes measured as MINPACK measures them, scaled by the columns' norms √(JᵀWJ)ᵢᵢ.
-        long double stepSize = 0;
-        long double size = 0;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const long double scale = std::sqrt(pass.normal[i][i]);
-            stepSize += scale * scale * step[i] * step[i];
-            size += scale * scale * minimum.p[i] * minimum.p[i];
-        }
-        if (stepSize <= tolerance * tolerance * size) {
+        if (negligible(step, pass, minimum.p)) {
             minimum.converged = true;
             break;
         }
@@ -202,15 +224,8 @@ Minimum minimise(const Run &run, Parameters p, double unit)
             trial[i] = minimum.p[i] + static_cast<double>(step[i]);
         const Pass next = passAt(run, trial, unit);
         ++minimum.evaluations;
+        const long double predicted = predictedFall(pass, step);
         if (next.sse < pass.sse) {
-            // What the linear model promised: -(2·gᵀδ + δᵀ·JᵀWJ·δ).
-            long double predicted = 0;
-            for (std::size_t i = 0; i < 3; ++i) {
-                long double row = 0;
-                for (std::size_t j = 0; j < 3; ++j)
-                    row += pass.normal[i][j] * step[j];
-                predicted -= step[i] * (2 * pass.gradient[i] + row);
-            }
             const long double actual = pass.sse - next.sse;
             const bool settled =
                 actual <= tolerance * pass.sse && predicted <= tolerance * pass.sse;
@@ -221,6 +236,13 @@ Minimum minimise(const Run &run, Parameters p, double unit)
                 minimum.converged = true;
                 break;
             }
+        } else if (predicted <= 8 * epsilon * pass.sse) {
+            // A step promising less than the SSE's rounding, refused by that rounding alone:
+            // the SSE cannot tell the two points apart, and the linear model puts the step's
+            // nearer the minimum. Taken, the next step is negligible where damping this one
+            // down to nothing would spend a pass for each tenfold.
+            minimum.p = trial;
+            pass = next;
         } else {
             damping *= 10;
         }
