@@ -1,14 +1,13 @@
 #pragma once
 
-#include "fit/reading.h"
-
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace fit {
 
-/// The order that sorts `readings` by position, readings at one position in file order: the
-/// index of each reading in turn. Fewer than 2³² readings.
-std::vector<std::uint32_t> positionOrder(const std::vector<Reading> &readings);
+/// The order that sorts `positions`, equal positions in the order they come in: the index of
+/// each in turn. Fewer than 2³² positions, every one finite.
+std::vector<std::uint32_t> positionOrder(std::span<const double> positions);
 
 } // namespace fit

@@ -33,7 +33,7 @@ bool byPosition(const Reading &a, const Reading &b)
 /// pass over the run and one copy of what it keeps.
 std::vector<Reading> withoutOutliers(const Run &run, const Fit &fit, std::vector<Reading> &rejected)
 {
-    const std::vector<Reading> &readings = run.readings();
+    const Readings &readings = run.readings();
     const double focus = fit.bestFocus;
     std::size_t below = 0, above = 0;
     for (std::size_t i = 0; i < readings.size(); ++i)

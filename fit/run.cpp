@@ -23,6 +23,21 @@ void requireFinite(double value, const char *what, std::size_t line)
                     line);
 }
 
+/// Throws for the first value of `reading` that no fit can take: one that is not finite, or a
+/// negative width error.
+void requireFinite(const Reading &reading)
+{
+    requireFinite(reading.position, "position", reading.line);
+    requireFinite(reading.width, "width", reading.line);
+    if (reading.error) {
+        requireFinite(*reading.error, "width error", reading.line);
+        if (*reading.error < 0)
+            throw Error("the width error " + numberText(*reading.error) +
+                            " is negative; give its size, or leave it out",
+                        reading.line);
+    }
+}
+
 /// `values` in `order`.
 std::vector<double> ordered(const std::vector<double> &values,
                             const std::vector<std::uint32_t> &order)
@@ -35,7 +50,7 @@ std::vector<double> ordered(const std::vector<double> &values,
 
 } // namespace
 
-Run::Run(std::vector<Reading> readings) : readings_(std::move(readings))
+Run::Run(Readings readings) : readings_(std::move(readings))
 {
     surveyReadings();
     scalePositions();
@@ -48,9 +63,10 @@ Run::Run(const Run &inFileOrder, std::vector<std::uint32_t> order)
     : inFileOrder_(&inFileOrder), order_(std::move(order)),
       weights_(inFileOrder.weighted_ ? ordered(inFileOrder.weights_, order_)
                                      : std::vector<double>()),
-      widths_(ordered(inFileOrder.widths_, order_)), scaled_(ordered(inFileOrder.scaled_, order_)),
-      weighted_(inFileOrder.weighted_), centre_(inFileOrder.centre_),
-      halfSpan_(inFileOrder.halfSpan_), warnings_(inFileOrder.warnings_)
+      orderedWidths_(ordered(inFileOrder.widths(), order_)),
+      scaled_(ordered(inFileOrder.scaled_, order_)), weighted_(inFileOrder.weighted_),
+      centre_(inFileOrder.centre_), halfSpan_(inFileOrder.halfSpan_),
+      warnings_(inFileOrder.warnings_)
 {
     lowest_ = inFileOrder.lowest_;
     highest_ = inFileOrder.highest_;
@@ -68,18 +84,19 @@ const Run &Run::inPositionOrder() const
         if (size() > std::numeric_limits<std::uint32_t>::max())
             throw Error("the run has more readings than vfocus can sort, " +
                         std::to_string(size()));
-        ordered_.run = std::shared_ptr<const Run>(new Run(*this, positionOrder(readings_)));
+        ordered_.run =
+            std::shared_ptr<const Run>(new Run(*this, positionOrder(readings_.positions())));
     }
     return *ordered_.run;
 }
 
-const std::vector<Reading> &Run::readings() const
+const Readings &Run::readings() const
 {
     const Run &ordered = inPositionOrder();
     if (!ordered.inFileOrder_)
         return ordered.readings_;
     if (ordered.orderedReadings_.empty()) {
-        ordered.orderedReadings_.reserve(size());
+        ordered.orderedReadings_.reserve(size(), withError_ > 0);
         for (std::size_t i = 0; i < size(); ++i)
             ordered.orderedReadings_.push_back(ordered.reading(i));
     }
@@ -93,33 +110,31 @@ void Run::surveyReadings()
         throw Error("only " + std::to_string(n) +
                     (n == 1 ? " usable reading" : " usable readings") +
                     "; a fit needs at least 3, taken across focus");
-    // One pass: each value checked, in file order; the widths and the positions (scaled later)
-    // copied side by side; and the order, the ends and the first three positions that differ.
-    widths_.resize(n);
+    // One pass: each value checked, in file order; the positions copied, to be scaled later;
+    // and the order, the ends and the first three positions that differ.
+    const std::vector<double> &positions = readings_.positions();
+    const std::vector<double> &widths = readings_.widths();
     scaled_.resize(n);
-    const Reading &first = readings_.front();
+    const bool withErrors = readings_.hasErrors();
+    const double firstWidth = widths.front();
     bool widthsDiffer = false;
-    lowest_ = highest_ = first.position;
-    std::array<double, 3> distinct{first.position};
+    lowest_ = highest_ = positions.front();
+    std::array<double, 3> distinct{positions.front()};
     std::size_t distinctCount = 1;
     for (std::size_t i = 0; i < n; ++i) {
-        const Reading &reading = readings_[i];
-        requireFinite(reading.position, "position", reading.line);
-        requireFinite(reading.width, "width", reading.line);
-        if (reading.error) {
-            requireFinite(*reading.error, "width error", reading.line);
-            if (*reading.error < 0)
-                throw Error("the width error " + numberText(*reading.error) +
-                                " is negative; give its size, or leave it out",
-                            reading.line);
-            if (*reading.error > 0)
-                ++withError_;
-        }
-        widths_[i] = reading.width;
-        scaled_[i] = reading.position;
-        widthsDiffer = widthsDiffer || reading.width != first.width;
-        const double position = reading.position;
-        arrivedInOrder_ = arrivedInOrder_ && !(i > 0 && position < readings_[i - 1].position);
+        const double position = positions[i];
+        const double width = widths[i];
+        if (!std::isfinite(position) || !std::isfinite(width))
+            requireFinite(readings_[i]);
+        if (withErrors)
+            if (const std::optional<double> error = readings_.error(i)) {
+                if (!(std::isfinite(*error) && *error >= 0))
+                    requireFinite(readings_[i]);
+                withError_ += *error > 0;
+            }
+        widthsDiffer = widthsDiffer || width != firstWidth;
+        scaled_[i] = position;
+        arrivedInOrder_ = arrivedInOrder_ && !(i > 0 && position < positions[i - 1]);
         if (position < lowest_) {
             lowest_ = position;
             lowestEnd_ = i;
@@ -134,10 +149,10 @@ void Run::surveyReadings()
     }
     const std::string count = std::to_string(n);
     if (distinctCount == 1)
-        throw Error("all " + count + " readings are at position " + numberText(first.position) +
+        throw Error("all " + count + " readings are at position " + numberText(lowest_) +
                     "; a fit needs readings taken at different positions");
     if (!widthsDiffer)
-        throw Error("all " + count + " widths are " + numberText(first.width) +
+        throw Error("all " + count + " widths are " + numberText(firstWidth) +
                     "; a fit needs widths that change across focus");
     // Three parameters or more need three positions or more: readings at two positions fix two
     // widths, through which every curve of a model passes alike.
@@ -167,21 +182,22 @@ void Run::weighReadings()
         // Only the errors' ratios matter to a fit: measured against the smallest, scaled by a
         // power of two, which is exact, they weigh the same in any unit, and the largest weight
         // is at most 4, so that no sum of weights overflows.
-        const Reading &smallest = *std::min_element(
-            readings_.begin(), readings_.end(),
-            [](const Reading &a, const Reading &b) { return *a.error < *b.error; });
+        // Every reading has an error here.
+        double smallest = *readings_.error(0);
+        for (std::size_t i = 1; i < n; ++i)
+            smallest = std::min(smallest, *readings_.error(i));
         int exponent = 0;
-        std::frexp(*smallest.error, &exponent);
+        std::frexp(smallest, &exponent);
         weights_.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const Reading &at = readings_[i];
-            const double relative = std::ldexp(*at.error, -exponent);
+            const double error = *readings_.error(i);
+            const double relative = std::ldexp(error, -exponent);
             weights_[i] = 1 / (relative * relative);
             if (!std::isnormal(weights_[i]))
-                throw Error("the width error " + numberText(*at.error) +
-                                " is too large beside the smallest, " +
-                                numberText(*smallest.error) + ", to weigh the reading by",
-                            at.line);
+                throw Error("the width error " + numberText(error) +
+                                " is too large beside the smallest, " + numberText(smallest) +
+                                ", to weigh the reading by",
+                            readings_.line(i));
         }
     }
     if (!weighted_ && withError > 0) {
@@ -201,7 +217,7 @@ void Run::sumWidths()
     double largest = 0;
     for (std::size_t i = 0; i < size(); ++i) {
         const double w = weight(i);
-        const double width = widths_[i];
+        const double width = widths()[i];
         weightSum += w;
         const double deviation = width - mean;
         mean += w / weightSum * deviation;
@@ -225,9 +241,9 @@ void Run::sumWidths()
 void Run::warnUnlessBracketed()
 {
     // A run whose lowest width is at one end may not reach focus at all.
-    const double lowestWidth = *std::min_element(widths_.begin(), widths_.end());
-    const Reading &lowEnd = readings_[lowestEnd_];
-    const Reading &highEnd = readings_[highestEnd_];
+    const double lowestWidth = *std::min_element(widths().begin(), widths().end());
+    const Reading lowEnd = readings_[lowestEnd_];
+    const Reading highEnd = readings_[highestEnd_];
     if (lowEnd.width == lowestWidth)
         warnings_.push_back({"the lowest width is at the lowest position, " +
                                  numberText(lowEnd.position) +

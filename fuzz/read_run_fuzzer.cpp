@@ -94,7 +94,7 @@ std::vector<fit::Reading> shuffled(std::vector<fit::Reading> readings)
 /// the fits must give the same best focus, moved; nothing otherwise.
 std::optional<fit::Run> shiftedExactly(const fit::Run &run, double shift)
 {
-    std::vector<fit::Reading> readings = run.readings();
+    std::vector<fit::Reading> readings = run.readings().list();
     for (fit::Reading &reading : readings)
         reading.position += shift;
     try {
@@ -113,7 +113,7 @@ std::optional<fit::Run> shiftedExactly(const fit::Run &run, double shift)
 /// The run with its widths and errors doubled, which is exact short of overflow.
 std::optional<fit::Run> doubledWidths(const fit::Run &run)
 {
-    std::vector<fit::Reading> readings = run.readings();
+    std::vector<fit::Reading> readings = run.readings().list();
     for (fit::Reading &reading : readings) {
         reading.width *= 2;
         if (reading.error)
@@ -143,7 +143,7 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
     }
     const double shift = 1024;
     std::vector<Variant> variants;
-    variants.push_back({"lines shuffled", fit::Run(shuffled(file.readings))});
+    variants.push_back({"lines shuffled", fit::Run(shuffled(file.readings.list()))});
     variants.push_back({"positions shifted", shiftedExactly(*run, shift), shift});
     variants.push_back({"widths doubled", doubledWidths(*run)});
     const double span = run->readings().back().position - run->readings().front().position;

@@ -201,7 +201,7 @@ private:
     /// the first line that is anything else (a comment, a blank line, a quoted or empty cell, a
     /// fault to name, a line that goes on beyond the bytes at hand), which the line-by-line
     /// reading then takes: every line this accepts, that reading would read alike.
-    void scanPlainLines(std::vector<fit::Reading> &readings)
+    void scanPlainLines(fit::Readings &readings)
     {
         const std::string_view text = input_.rest();
         const char *from = text.data();
@@ -257,12 +257,13 @@ private:
     /// Makes room once for as many more readings as the rest of a file holds at the lines'
     /// length so far, and a margin: a vector that grows by doubling holds its old and new
     /// arrays at once. Room reserved beyond what the readings fill costs no memory.
-    void reserveFor(std::vector<fit::Reading> &readings, std::size_t lineBytes) const
+    void reserveFor(fit::Readings &readings, std::size_t lineBytes) const
     {
         const std::uint64_t more = input_.bytesBeyond() + input_.rest().size();
         const std::uint64_t expected = more / lineBytes + more / lineBytes / 8 + 1024;
         const std::uint64_t most = input_.limits().readings + 1;
-        readings.reserve(readings.size() + static_cast<std::size_t>(std::min(expected, most)));
+        readings.reserve(readings.size() + static_cast<std::size_t>(std::min(expected, most)),
+                         firstReading_->columns == 3);
     }
 
     fit::Reading reading(std::string_view line)

@@ -57,7 +57,8 @@ std::vector<SourceRun> night(double outlierShift = 0)
     runs[5] = focusRun(6, {"R", 8.9, 40 + outlierShift}, random);
     SourceRun aborted = focusRun(13, {"L", 4.8, 0}, random);
     aborted.completed = false;
-    aborted.readings.resize(4);
+    aborted.readings =
+        std::vector<fit::Reading>(aborted.readings.begin(), aborted.readings.begin() + 4);
     runs.push_back(aborted);
     return runs;
 }

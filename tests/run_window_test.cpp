@@ -55,7 +55,7 @@ QByteArray readAll(const QString &path)
 
 std::vector<fit::Reading> fixtureReadings()
 {
-    return runfile::readRun(runFile.toStdString()).readings;
+    return runfile::readRun(runFile.toStdString()).readings.list();
 }
 
 /// What vfocus-fit prints for the run file at `path`, on stdout, with `arguments` before it.
@@ -415,7 +415,8 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     QTemporaryDir folder;
     const QString exported = folder.filePath("reduced.csv");
     QVERIFY(window_->exportRun(exported));
-    const std::vector<fit::Reading> readBack = runfile::readRun(exported.toStdString()).readings;
+    const std::vector<fit::Reading> readBack =
+        runfile::readRun(exported.toStdString()).readings.list();
     QCOMPARE(readBack.size(), reduced.size());
     for (std::size_t i = 0; i < reduced.size(); ++i) {
         QCOMPARE(readBack[i].position, reduced[i].position);

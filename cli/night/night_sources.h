@@ -2,6 +2,7 @@
 
 #include "errors/message_error.h"
 #include "fit/reading.h"
+#include "fit/readings.h"
 
 #include <cstddef>
 #include <optional>
@@ -26,7 +27,7 @@ struct SourceRun {
     /// False for a run its writer stopped before the end, which is listed but not fitted.
     bool completed = true;
     /// None for a source that keeps only each run's result.
-    std::vector<fit::Reading> readings;
+    fit::Readings readings;
     /// What the source says about the run, such as readings left out.
     std::vector<fit::Note> warnings;
     /// The best focus the writer itself found, where it gives one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fit/reading.h"
+#include "fit/readings.h"
 
 #include <cmath>
 #include <cstddef>
@@ -20,18 +21,18 @@ class Run {
 public:
     /// Throws fit::Error when the readings cannot be fitted by any model: fewer than three, a
     /// value that is not finite, a negative width error, all at one position, or all of one width.
-    explicit Run(std::vector<Reading> readings);
+    explicit Run(Readings readings);
 
     /// The readings in position order, readings at one position keeping their order in the
-    /// file: inPositionOrder()'s. For a run that arrived out of order the list is made on the
+    /// file: inPositionOrder()'s. For a run that arrived out of order they are gathered on the
     /// first call, as inPositionOrder() is.
-    const std::vector<Reading> &readings() const;
+    const Readings &readings() const;
     /// Reading i in the run's own order.
-    const Reading &reading(std::size_t i) const noexcept
+    Reading reading(std::size_t i) const
     {
         return inFileOrder_ ? inFileOrder_->readings_[order_[i]] : readings_[i];
     }
-    std::size_t size() const noexcept { return widths_.size(); }
+    std::size_t size() const noexcept { return scaled_.size(); }
 
     /// Whether the readings arrived in position order, as runs usually do.
     bool inOrder() const noexcept { return arrivedInOrder_; }
@@ -53,7 +54,10 @@ public:
         return weighted_ ? std::sqrt(weights_[i]) : 1.0;
     }
     /// Every reading's width, side by side for the solvers.
-    const std::vector<double> &widths() const noexcept { return widths_; }
+    const std::vector<double> &widths() const noexcept
+    {
+        return inFileOrder_ ? orderedWidths_ : readings_.widths();
+    }
 
     /// Positions are fitted as u = (position - centre) / halfSpan, which maps the run onto
     /// [-1, 1] and keeps the least-squares problems well conditioned however far from zero the
@@ -96,13 +100,13 @@ private:
     void warnUnlessBracketed();
 
     /// The readings, in file order; empty in a sorted run, which has inFileOrder_'s instead.
-    std::vector<Reading> readings_;
+    Readings readings_;
     /// A sorted run's run in file order, and for each of its readings the index of that
-    /// reading there: 4 bytes a reading, where a copy of the readings would take 40.
+    /// reading there: 4 bytes a reading, where a copy of the readings would take 16 or more.
     const Run *inFileOrder_ = nullptr;
     std::vector<std::uint32_t> order_;
     /// A sorted run's readings in position order, once readings() has been asked for them.
-    mutable std::vector<Reading> orderedReadings_;
+    mutable Readings orderedReadings_;
     /// The run sorted by position, once inPositionOrder() has made it for a run that arrived out
     /// of order.
     mutable OrderedCopy ordered_;
@@ -117,7 +121,8 @@ private:
     std::size_t withError_ = 0;
     /// Only for a weighted run.
     std::vector<double> weights_;
-    std::vector<double> widths_;
+    /// A sorted run's widths in position order; a run in file order has its readings' own.
+    std::vector<double> orderedWidths_;
     std::vector<double> scaled_;
     bool weighted_ = false;
     double centre_ = 0;

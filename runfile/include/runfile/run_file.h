@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fit/reading.h"
+#include "fit/readings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +42,7 @@ struct ReportFocus {
 struct RunFile {
     Format format = Format::delimited;
     /// The usable readings, in file order, each with its line.
-    std::vector<fit::Reading> readings;
+    fit::Readings readings;
     /// Warnings about the file, such as values skipped because they were "NaN".
     std::vector<fit::Note> warnings;
     /// The report's own result, for a N.I.N.A. report or a log's run.
@@ -62,7 +63,7 @@ struct FocusRun {
     std::string filter;
     std::optional<double> temperature;
     /// In file order, each with its line; none for a log of results only.
-    std::vector<fit::Reading> readings;
+    fit::Readings readings;
     /// False for a run its program aborted.
     bool completed = true;
     /// The program's own result, when it gives one.
