@@ -1,6 +1,7 @@
 #include "fit/run.h"
 
 #include "fit/error.h"
+#include "normal_equations.h"
 #include "number_text.h"
 #include "position_order.h"
 
@@ -208,25 +209,28 @@ void Run::weighReadings()
 
 void Run::sumWidths()
 {
-    // West's weighted running mean and sum of squared deviations: one pass, and no sum of
-    // squares of the widths themselves to cancel.
-    double weightSum = 0;
-    double mean = 0;
-    double squares = 0;
-    double sumOfSquares = 0;
+    // Two passes, the weighted mean and then the squared deviations from it: each term of SST
+    // is a square, so SST cannot come out below zero, as a running one-pass sum does where one
+    // reading outweighs the others by orders of magnitude and the mean overshoots it by a
+    // rounding.
     double largest = 0;
-    for (std::size_t i = 0; i < size(); ++i) {
-        const double w = weight(i);
-        const double width = widths()[i];
-        weightSum += w;
-        const double deviation = width - mean;
-        mean += w / weightSum * deviation;
-        squares += w * deviation * (width - mean);
-        sumOfSquares += w * width * width;
-        largest = std::max(largest, std::abs(width));
-    }
+    const std::array<long double, 3> sums =
+        blockSums<3>(size(), [&](std::size_t i, std::array<double, 3> &sum) {
+            const double w = weight(i);
+            const double width = widths()[i];
+            sum[0] += w;
+            sum[1] += w * width;
+            sum[2] += w * width * width;
+            largest = std::max(largest, std::abs(width));
+        });
+    const double mean = static_cast<double>(sums[1] / sums[0]);
+    const double sumOfSquares = static_cast<double>(sums[2]);
     meanWidth_ = mean;
-    totalSumOfSquares_ = squares;
+    totalSumOfSquares_ =
+        static_cast<double>(blockSums<1>(size(), [&](std::size_t i, std::array<double, 1> &sum) {
+            const double deviation = widths()[i] - mean;
+            sum[0] += weight(i) * deviation * deviation;
+        })[0]);
     // Every model sums squared widths: where they overflow, or the squares of the widths'
     // changes underflow, no fit is worth making.
     if (!std::isfinite(meanWidth_) || !std::isfinite(sumOfSquares) ||

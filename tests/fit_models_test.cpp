@@ -281,6 +281,27 @@ TEST(FitModels, WidthErrorsWeighTheReadings)
     EXPECT_GT(std::abs(unweighted.bestFocus - parabolaVertex), 10);
 }
 
+TEST(FitModels, OneReadingOutweighingTheRestLeavesRSquaredAtMostOne)
+{
+    // An error 10¹⁴ times smaller than the others': the weighted mean is that reading's width to
+    // within a rounding, which a running sum of squared deviations overshoots into an SST below
+    // zero, and R² above 1.
+    const std::vector<Reading> readings{{37599, 636, 0.068, 1},
+                                        {37751, 2.054, 0.09, 2},
+                                        {37900, 2.51, 1e-15, 3},
+                                        {38050, 3.623, 0.071, 4}};
+    const fit::Run run(readings);
+    EXPECT_GT(run.totalSumOfSquares(), 0);
+    for (const Model model : fit::allModels()) {
+        SCOPED_TRACE(fit::modelName(model));
+        try {
+            EXPECT_LE(fit::fitModel(model, run).rSquared, 1);
+        } catch (const fit::Error &) {
+            // A refusal says nothing of R².
+        }
+    }
+}
+
 TEST(FitModels, ErrorsOnOnlySomeReadingsLeaveTheFitUnweighted)
 {
     std::vector<Reading> readings = runOf(steps(4800, 90, 10), parabolaWidth);
