@@ -6,7 +6,7 @@
 // cache as pairs move; with 16-bit digits every move waits on memory, and the sort took twice as
 // long.
 
-#include "position_order.h"
+#include "fit/position_order.h"
 
 #include <algorithm>
 #include <array>
@@ -91,16 +91,16 @@ void sortBytes(Keyed *begin, Keyed *end, int shift)
 
 } // namespace
 
-std::vector<std::uint32_t> positionOrder(const std::vector<Reading> &readings)
+std::vector<std::uint32_t> positionOrder(std::span<const double> positions)
 {
-    const std::size_t n = readings.size();
+    const std::size_t n = positions.size();
     // The order is made before the pairs, so that the pairs, freed last, leave their room at the
     // top of the heap to the columns the run sorts next.
     std::vector<std::uint32_t> order(n);
     std::vector<Keyed> pairs(n);
     std::uint64_t lowest = ~std::uint64_t{0}, highest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        pairs[i] = {keyOf(readings[i].position), static_cast<std::uint32_t>(i)};
+        pairs[i] = {keyOf(positions[i]), static_cast<std::uint32_t>(i)};
         lowest = std::min(lowest, pairs[i].key);
         highest = std::max(highest, pairs[i].key);
     }

@@ -1,8 +1,8 @@
 #include "fit/run.h"
 
 #include "fit/error.h"
+#include "fit/position_order.h"
 #include "number_text.h"
-#include "position_order.h"
 
 #include <algorithm>
 #include <array>
@@ -68,7 +68,10 @@ const Run &Run::inPositionOrder() const
         if (size() > std::numeric_limits<std::uint32_t>::max())
             throw Error("the run has more readings than vfocus can sort, " +
                         std::to_string(size()));
-        ordered_.run = std::shared_ptr<const Run>(new Run(*this, positionOrder(readings_)));
+        std::vector<double> positions(size());
+        for (std::size_t i = 0; i < size(); ++i)
+            positions[i] = readings_[i].position;
+        ordered_.run = std::shared_ptr<const Run>(new Run(*this, positionOrder(positions)));
     }
     return *ordered_.run;
 }
