@@ -42,33 +42,36 @@ std::uint64_t keyOf(double position)
 }
 
 /// Buckets at most as large as this are put in order by insertion.
-constexpr std::size_t few = 48;
+constexpr std::size_t few = 32;
+/// The widest digit: 4096 buckets, whose ends of a 64-byte cache line each stay in the cache as
+/// the scatter writes them.
+constexpr int widestDigit = 12;
+constexpr int firstDigitBits = 8;
 
-/// The bits of a digit that spreads `count` pairs over buckets of about 16 each, from 4 to 16
-/// bits, and never more than the `spanBits` in which their keys differ.
+/// The bits of a digit that spreads `count` pairs over buckets of about 4 each, never wider
+/// than the `spanBits` in which their keys differ.
 int digitBitsFor(std::size_t count, int spanBits)
 {
-    return std::min(spanBits, std::clamp(static_cast<int>(std::bit_width(count)) - 4, 4, 16));
+    return std::min(spanBits,
+                    std::clamp(static_cast<int>(std::bit_width(count)) - 2, 4, widestDigit));
 }
 
-/// Moves the pairs `pairAt` gives for [from, to), whose keys less `lowest` have `spanBits`
-/// bits, into their buckets in `into`, from `from` on, keeping their order in each bucket.
-/// Returns where each bucket ends.
+/// Moves the `count` pairs `pairAt` gives, whose keys less `lowest` have `spanBits` bits, into
+/// their buckets in `into`, keeping their order in each bucket. Returns where each bucket ends.
 template <class PairAt>
-std::vector<std::size_t> scatter(std::size_t from, std::size_t to, std::uint64_t lowest,
-                                 int spanBits, PairAt pairAt, Keyed *into)
+std::vector<std::size_t> scatter(std::size_t count, std::uint64_t lowest, int spanBits,
+                                 PairAt pairAt, Keyed *into)
 {
-    const int digitBits = digitBitsFor(to - from, spanBits);
+    const int digitBits = digitBitsFor(count, spanBits);
     const int shift = spanBits - digitBits;
     const auto digit = [lowest, shift](std::uint64_t key) {
         return static_cast<std::size_t>((key - lowest) >> shift);
     };
     std::vector<std::size_t> next((std::size_t{1} << digitBits) + 1);
-    next[0] = from;
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         ++next[digit(pairAt(i).key) + 1];
     std::partial_sum(next.begin(), next.end(), next.begin());
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const Keyed pair = pairAt(i);
         into[next[digit(pair.key)]++] = pair;
     }
@@ -76,81 +79,94 @@ std::vector<std::size_t> scatter(std::size_t from, std::size_t to, std::uint64_t
     return next;
 }
 
-void insertionSort(Keyed *begin, Keyed *end)
+void insertionSort(Keyed *pairs, std::size_t count)
 {
-    for (Keyed *next = begin + 1; next < end; ++next) {
-        const Keyed moving = *next;
-        Keyed *at = next;
-        for (; at > begin && moving.key < (at - 1)->key; --at)
-            *at = *(at - 1);
-        *at = moving;
+    for (std::size_t next = 1; next < count; ++next) {
+        const Keyed moving = pairs[next];
+        std::size_t at = next;
+        for (; at > 0 && moving.key < pairs[at - 1].key; --at)
+            pairs[at] = pairs[at - 1];
+        pairs[at] = moving;
     }
 }
 
-/// Sorts the positions into `order`, with one array of pairs, and another only if a bucket
-/// needs a second scatter.
-class PositionSort {
-public:
-    PositionSort(std::span<const double> positions, std::uint32_t *order)
-        : n_(positions.size()), order_(order), first_(std::make_unique_for_overwrite<Keyed[]>(n_))
-    {
-        std::uint64_t lowest = ~std::uint64_t{0}, highest = 0;
-        for (double position : positions) {
-            const std::uint64_t key = keyOf(position);
-            lowest = std::min(lowest, key);
-            highest = std::max(highest, key);
-        }
-        const auto pairAt = [positions](std::size_t i) {
-            return Keyed{keyOf(positions[i]), static_cast<std::uint32_t>(i)};
-        };
-        const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
-        settleBuckets(first_.get(), 0, scatter(0, n_, lowest, spanBits, pairAt, first_.get()));
-    }
-
-private:
-    /// Puts in order each bucket of `in` from `from` on, the buckets ending at `ends`.
-    void settleBuckets(Keyed *in, std::size_t from, const std::vector<std::size_t> &ends)
-    {
-        for (std::size_t end : ends) {
-            settle(in, from, end);
-            from = end;
-        }
-    }
-
-    /// Puts the pairs of `in` in [from, to) in order, and their indices into the order.
-    void settle(Keyed *in, std::size_t from, std::size_t to)
-    {
-        if (to - from > few) {
-            const auto [lowest, highest] = std::minmax_element(
-                in + from, in + to, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
-            if (lowest->key != highest->key) {
-                Keyed *spare = spareFor(in);
-                const int spanBits = static_cast<int>(std::bit_width(highest->key - lowest->key));
-                const auto pairAt = [in](std::size_t i) { return in[i]; };
-                settleBuckets(spare, from, scatter(from, to, lowest->key, spanBits, pairAt, spare));
-                return;
+/// Puts the `count` pairs in order, scattering them into `spare`, as many, and back as often as
+/// their keys need, and their indices into `order`.
+void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order)
+{
+    if (count > few) {
+        const auto [lowest, highest] = std::minmax_element(
+            pairs, pairs + count, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+        if (lowest->key != highest->key) {
+            const int spanBits = static_cast<int>(std::bit_width(highest->key - lowest->key));
+            const auto ends = scatter(
+                count, lowest->key, spanBits, [pairs](std::size_t i) { return pairs[i]; }, spare);
+            std::size_t from = 0;
+            for (std::size_t end : ends) {
+                settle(spare + from, pairs + from, end - from, order + from);
+                from = end;
             }
-        } else {
-            insertionSort(in + from, in + to);
+            return;
         }
-        for (std::size_t i = from; i < to; ++i)
-            order_[i] = in[i].index;
+    } else {
+        insertionSort(pairs, count);
     }
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = pairs[i].index;
+}
 
-    /// The array that is not `in`, made on first use.
-    Keyed *spareFor(const Keyed *in)
-    {
-        if (in != first_.get())
-            return first_.get();
-        if (!second_)
-            second_ = std::make_unique_for_overwrite<Keyed[]>(n_);
-        return second_.get();
+/// Sorts the positions into `order`. The first scatter moves the keys into an array of their
+/// own and the indices into `order`, in the same places; each of its buckets is then gathered
+/// into pairs in a scratch array, large enough for the largest bucket and its spare, and put in
+/// order there.
+void sortPositions(std::span<const double> positions, std::uint32_t *order)
+{
+    const std::size_t n = positions.size();
+    std::uint64_t lowest = ~std::uint64_t{0}, highest = 0;
+    for (double position : positions) {
+        const std::uint64_t key = keyOf(position);
+        lowest = std::min(lowest, key);
+        highest = std::max(highest, key);
     }
+    if (lowest >= highest) {
+        std::iota(order, order + n, 0);
+        return;
+    }
+    const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
+    const int shift = spanBits - std::min(spanBits, firstDigitBits);
+    const auto digit = [lowest, shift](std::uint64_t key) {
+        return static_cast<std::size_t>((key - lowest) >> shift);
+    };
+    std::vector<std::size_t> next((std::size_t{1} << (spanBits - shift)) + 1);
+    for (double position : positions)
+        ++next[digit(keyOf(position)) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keyOf(positions[i]);
+        const std::size_t to = next[digit(key)]++;
+        keys[to] = key;
+        order[to] = static_cast<std::uint32_t>(i);
+    }
+    next.pop_back();
 
-    std::size_t n_;
-    std::uint32_t *order_;
-    std::unique_ptr<Keyed[]> first_, second_;
-};
+    std::vector<Keyed> scratch;
+    std::size_t from = 0;
+    for (std::size_t end : next) {
+        const std::size_t count = end - from;
+        // A bucket of one key, as the readings at one focuser step fill, is in file order.
+        if (count > 1 &&
+            !std::all_of(keys.get() + from + 1, keys.get() + end,
+                         [first = keys[from]](std::uint64_t key) { return key == first; })) {
+            if (scratch.size() < 2 * count)
+                scratch.resize(2 * count);
+            for (std::size_t j = 0; j < count; ++j)
+                scratch[j] = {keys[from + j], order[from + j]};
+            settle(scratch.data(), scratch.data() + count, count, order + from);
+        }
+        from = end;
+    }
+}
 
 } // namespace
 
@@ -159,7 +175,7 @@ std::vector<std::uint32_t> positionOrder(std::span<const double> positions)
     // The order is made before the pairs, so that the pairs, freed last, leave their room at the
     // top of the heap to the columns the run sorts next.
     std::vector<std::uint32_t> order(positions.size());
-    PositionSort(positions, order.data());
+    sortPositions(positions, order.data());
     return order;
 }
 
