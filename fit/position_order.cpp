@@ -90,6 +90,22 @@ void insertionSort(Keyed *pairs, std::size_t count)
     }
 }
 
+void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order);
+
+/// Scatters the `count` pairs `pairAt` gives, whose keys run from `lowest` to `highest`, into
+/// `into`, and puts each bucket in order there with `spare` as room, the indices into `order`.
+template <class PairAt>
+void scatterAndSettle(std::size_t count, std::uint64_t lowest, std::uint64_t highest, PairAt pairAt,
+                      Keyed *into, Keyed *spare, std::uint32_t *order)
+{
+    const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
+    std::size_t from = 0;
+    for (std::size_t end : scatter(count, lowest, spanBits, pairAt, into)) {
+        settle(into + from, spare + from, end - from, order + from);
+        from = end;
+    }
+}
+
 /// Puts the `count` pairs in order, scattering them into `spare`, as many, and back as often as
 /// their keys need, and their indices into `order`.
 void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order)
@@ -98,14 +114,9 @@ void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order)
         const auto [lowest, highest] = std::minmax_element(
             pairs, pairs + count, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
         if (lowest->key != highest->key) {
-            const int spanBits = static_cast<int>(std::bit_width(highest->key - lowest->key));
-            const auto ends = scatter(
-                count, lowest->key, spanBits, [pairs](std::size_t i) { return pairs[i]; }, spare);
-            std::size_t from = 0;
-            for (std::size_t end : ends) {
-                settle(spare + from, pairs + from, end - from, order + from);
-                from = end;
-            }
+            scatterAndSettle(
+                count, lowest->key, highest->key, [pairs](std::size_t i) { return pairs[i]; },
+                spare, pairs, order);
             return;
         }
     } else {
@@ -122,13 +133,15 @@ void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order)
 void sortPositions(std::span<const double> positions, std::uint32_t *order)
 {
     const std::size_t n = positions.size();
-    std::uint64_t lowest = ~std::uint64_t{0}, highest = 0;
+    // The ends of the keys are the keys of the ends: found on the positions, the compiler
+    // takes the least and most of several at once.
+    double least = positions[0], most = positions[0];
     for (double position : positions) {
-        const std::uint64_t key = keyOf(position);
-        lowest = std::min(lowest, key);
-        highest = std::max(highest, key);
+        least = position < least ? position : least;
+        most = position > most ? position : most;
     }
-    if (lowest >= highest) {
+    const std::uint64_t lowest = keyOf(least), highest = keyOf(most);
+    if (lowest == highest) {
         std::iota(order, order + n, 0);
         return;
     }
@@ -137,10 +150,16 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
     const auto digit = [lowest, shift](std::uint64_t key) {
         return static_cast<std::size_t>((key - lowest) >> shift);
     };
-    std::vector<std::size_t> next((std::size_t{1} << (spanBits - shift)) + 1);
-    for (double position : positions)
-        ++next[digit(keyOf(position)) + 1];
-    std::partial_sum(next.begin(), next.end(), next.begin());
+    // Counted in four tallies in turn, so that a run of one bucket, as sorted readings or many at
+    // one position make, does not wait on one counter.
+    const std::size_t buckets = std::size_t{1} << (spanBits - shift);
+    std::vector<std::size_t> tallies(4 * buckets);
+    for (std::size_t i = 0; i < n; ++i)
+        ++tallies[(i & 3) * buckets + digit(keyOf(positions[i]))];
+    std::vector<std::size_t> next(buckets + 1);
+    for (std::size_t b = 0; b < buckets; ++b)
+        next[b + 1] = next[b] + tallies[b] + tallies[buckets + b] + tallies[2 * buckets + b] +
+                      tallies[3 * buckets + b];
     const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t key = keyOf(positions[i]);
@@ -154,15 +173,16 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
     std::size_t from = 0;
     for (std::size_t end : next) {
         const std::size_t count = end - from;
+        const auto [low, high] = std::minmax_element(keys.get() + from, keys.get() + end);
         // A bucket of one key, as the readings at one focuser step fill, is in file order.
-        if (count > 1 &&
-            !std::all_of(keys.get() + from + 1, keys.get() + end,
-                         [first = keys[from]](std::uint64_t key) { return key == first; })) {
+        if (count > 1 && *low != *high) {
             if (scratch.size() < 2 * count)
                 scratch.resize(2 * count);
-            for (std::size_t j = 0; j < count; ++j)
-                scratch[j] = {keys[from + j], order[from + j]};
-            settle(scratch.data(), scratch.data() + count, count, order + from);
+            const auto pairAt = [&keys, order, from](std::size_t j) {
+                return Keyed{keys[from + j], order[from + j]};
+            };
+            scatterAndSettle(count, *low, *high, pairAt, scratch.data(), scratch.data() + count,
+                             order + from);
         }
         from = end;
     }
@@ -175,7 +195,10 @@ std::vector<std::uint32_t> positionOrder(std::span<const double> positions)
     // The order is made before the pairs, so that the pairs, freed last, leave their room at the
     // top of the heap to the columns the run sorts next.
     std::vector<std::uint32_t> order(positions.size());
-    sortPositions(positions, order.data());
+    if (positions.size() < 2)
+        std::iota(order.begin(), order.end(), 0);
+    else
+        sortPositions(positions, order.data());
     return order;
 }
 
