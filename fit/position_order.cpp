@@ -43,37 +43,37 @@ std::uint64_t keyOf(double position)
 
 /// Buckets at most as large as this are put in order by insertion.
 constexpr std::size_t few = 32;
-/// The widest digit: 4096 buckets, whose ends of a 64-byte cache line each stay in the cache as
-/// the scatter writes them.
-constexpr int widestDigit = 12;
+/// The first scatter's 256 buckets write to 512 places at once, keys and indices, on as many
+/// pages of memory: with 1024 buckets and more the scatter's writes, spread over more pages than
+/// the processor keeps at hand, made the whole sort slower.
 constexpr int firstDigitBits = 8;
+/// A bucket, in the cache by then, is spread over up to 4096 smaller ones of about 4 pairs.
+constexpr int widestDigit = 12;
 
-/// The bits of a digit that spreads `count` pairs over buckets of about 4 each, never wider
-/// than the `spanBits` in which their keys differ.
 int digitBitsFor(std::size_t count, int spanBits)
 {
     return std::min(spanBits,
                     std::clamp(static_cast<int>(std::bit_width(count)) - 2, 4, widestDigit));
 }
 
-/// Moves the `count` pairs `pairAt` gives, whose keys less `lowest` have `spanBits` bits, into
-/// their buckets in `into`, keeping their order in each bucket. Returns where each bucket ends.
-template <class PairAt>
+/// Moves the `count` items whose keys `keyAt` gives, keys that less `lowest` have `spanBits`
+/// bits, to the buckets named by their top `digitBits` bits, keeping their order in each
+/// bucket: `place(i, key, to)` puts item i at place `to`. Returns where each bucket ends.
+template <class KeyAt, class Place>
 std::vector<std::size_t> scatter(std::size_t count, std::uint64_t lowest, int spanBits,
-                                 PairAt pairAt, Keyed *into)
+                                 int digitBits, KeyAt keyAt, Place place)
 {
-    const int digitBits = digitBitsFor(count, spanBits);
     const int shift = spanBits - digitBits;
     const auto digit = [lowest, shift](std::uint64_t key) {
         return static_cast<std::size_t>((key - lowest) >> shift);
     };
     std::vector<std::size_t> next((std::size_t{1} << digitBits) + 1);
     for (std::size_t i = 0; i < count; ++i)
-        ++next[digit(pairAt(i).key) + 1];
+        ++next[digit(keyAt(i)) + 1];
     std::partial_sum(next.begin(), next.end(), next.begin());
     for (std::size_t i = 0; i < count; ++i) {
-        const Keyed pair = pairAt(i);
-        into[next[digit(pair.key)]++] = pair;
+        const std::uint64_t key = keyAt(i);
+        place(i, key, next[digit(key)]++);
     }
     next.pop_back();
     return next;
@@ -99,8 +99,12 @@ void scatterAndSettle(std::size_t count, std::uint64_t lowest, std::uint64_t hig
                       Keyed *into, Keyed *spare, std::uint32_t *order)
 {
     const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
+    const auto ends = scatter(
+        count, lowest, spanBits, digitBitsFor(count, spanBits),
+        [&pairAt](std::size_t i) { return pairAt(i).key; },
+        [&pairAt, into](std::size_t i, std::uint64_t, std::size_t to) { into[to] = pairAt(i); });
     std::size_t from = 0;
-    for (std::size_t end : scatter(count, lowest, spanBits, pairAt, into)) {
+    for (std::size_t end : ends) {
         settle(into + from, spare + from, end - from, order + from);
         from = end;
     }
@@ -126,15 +130,14 @@ void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order)
         order[i] = pairs[i].index;
 }
 
-/// Sorts the positions into `order`. The first scatter moves the keys into an array of their
-/// own and the indices into `order`, in the same places; each of its buckets is then gathered
-/// into pairs in a scratch array, large enough for the largest bucket and its spare, and put in
-/// order there.
+/// Sorts the positions into `order`, of as many. The first scatter moves the keys into an array
+/// of their own and the indices into `order`, in the same places; each of its buckets is then
+/// scattered from there as pairs into a scratch array, large enough for the largest bucket and
+/// its spare, and put in order there.
 void sortPositions(std::span<const double> positions, std::uint32_t *order)
 {
     const std::size_t n = positions.size();
-    // The ends of the keys are the keys of the ends: found on the positions, the compiler
-    // takes the least and most of several at once.
+    // Keys order as the positions do: the ends of the keys are the keys of the ends.
     double least = positions[0], most = positions[0];
     for (double position : positions) {
         least = position < least ? position : least;
@@ -146,32 +149,18 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
         return;
     }
     const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
-    const int shift = spanBits - std::min(spanBits, firstDigitBits);
-    const auto digit = [lowest, shift](std::uint64_t key) {
-        return static_cast<std::size_t>((key - lowest) >> shift);
-    };
-    // Counted in four tallies in turn, so that a run of one bucket, as sorted readings or many at
-    // one position make, does not wait on one counter.
-    const std::size_t buckets = std::size_t{1} << (spanBits - shift);
-    std::vector<std::size_t> tallies(4 * buckets);
-    for (std::size_t i = 0; i < n; ++i)
-        ++tallies[(i & 3) * buckets + digit(keyOf(positions[i]))];
-    std::vector<std::size_t> next(buckets + 1);
-    for (std::size_t b = 0; b < buckets; ++b)
-        next[b + 1] = next[b] + tallies[b] + tallies[buckets + b] + tallies[2 * buckets + b] +
-                      tallies[3 * buckets + b];
     const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t key = keyOf(positions[i]);
-        const std::size_t to = next[digit(key)]++;
-        keys[to] = key;
-        order[to] = static_cast<std::uint32_t>(i);
-    }
-    next.pop_back();
+    const auto ends = scatter(
+        n, lowest, spanBits, std::min(spanBits, firstDigitBits),
+        [positions](std::size_t i) { return keyOf(positions[i]); },
+        [&keys, order](std::size_t i, std::uint64_t key, std::size_t to) {
+            keys[to] = key;
+            order[to] = static_cast<std::uint32_t>(i);
+        });
 
     std::vector<Keyed> scratch;
     std::size_t from = 0;
-    for (std::size_t end : next) {
+    for (std::size_t end : ends) {
         const std::size_t count = end - from;
         const auto [low, high] = std::minmax_element(keys.get() + from, keys.get() + end);
         // A bucket of one key, as the readings at one focuser step fill, is in file order.
