@@ -1,20 +1,26 @@
-// Sorting a run by position: a radix sort from the highest digit, from one array into another,
-// on (key, index) pairs, where the key is the position's bits turned so that they order as the
-// positions do.
+// Sorting a run by position: a radix sort from the highest digit on (key, index) pairs, where
+// the key is the position's bits turned so that they order as the positions do.
 //
 // The digits are taken from the span of the keys, not from their fixed bytes: a run's positions
-// share their sign and exponent and most of their leading bits, and a digit of the top 16 bits
-// in which they differ spreads a million readings over 65536 buckets of some 15 each, which
-// insertion sort puts in order. A bucket of one key, as the many readings taken at each focuser
-// step fill, is left as the scatter filled it, in file order. A larger bucket of keys that differ
-// is scattered again by the bits of its own span, so that keys far apart (two clusters, every
-// exponent from 1e-300 to 1e300) cost a pass more for each 16 bits or fewer, never more than a
-// few passes in all.
+// share their sign, their exponent and most of their leading bits. A first scatter reads the
+// positions in file order and moves keys and indices, by the top 8 bits in which the keys
+// differ, into an array of keys and into the order itself. Each of its 256 buckets, some 4000
+// readings of a million, then fits in the cache, and is scattered again there as pairs by the
+// top bits of its own span into buckets of about four, which insertion sort puts in order. Every
+// move keeps the order of what it moves, so readings at one position stay in file order, and a
+// bucket of one key, as the many readings at each focuser step fill, is left as scattered. Keys
+// far apart (two clusters, every exponent from 1e-300 to 1e300) cost a scatter more for each
+// narrower span, a few at most.
 //
-// Moving each pair once into its bucket in another array keeps the sort stable and the memory
-// reads in order. The sort it replaced moved the pairs in place following the cycles of the
-// permutation, with every move a wait on memory: on a million shuffled readings it took 73 ms
-// where this takes TODO.
+// What the sort must spare is new memory: the first write to each page of it faults, and on the
+// machines measured a megabyte of faults costs about 1 ms, as much as the sort's own work on it.
+// So the first scatter writes 8 bytes of key besides the order's 4, not pairs of 16 into an
+// array of their own; only the scratch array grows with the largest bucket, by 32 bytes a pair.
+//
+// A million readings, each array fresh from the kernel (bench/fit/sort_bench.cpp): 28 ms
+// shuffled, 25 sorted, 20 at 21 focuser steps. The radix sort this replaced moved the pairs in
+// place along the cycles of the permutation, every move a wait on memory: 80, 38 and 107 ms;
+// std::stable_sort of the indices takes 155, 20 and 76 ms.
 
 #include "fit/position_order.h"
 
