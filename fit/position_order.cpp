@@ -187,8 +187,8 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
 
 std::vector<std::uint32_t> positionOrder(std::span<const double> positions)
 {
-    // The order is made before the pairs, so that the pairs, freed last, leave their room at the
-    // top of the heap to the columns the run sorts next.
+    // The order is made before the keys and the pairs, so that they, freed last, leave their
+    // room at the top of the heap to the columns the run sorts next.
     std::vector<std::uint32_t> order(positions.size());
     if (positions.size() < 2)
         std::iota(order.begin(), order.end(), 0);
