@@ -68,10 +68,14 @@ const Run &Run::inPositionOrder() const
         if (size() > std::numeric_limits<std::uint32_t>::max())
             throw Error("the run has more readings than vfocus can sort, " +
                         std::to_string(size()));
-        std::vector<double> positions(size());
-        for (std::size_t i = 0; i < size(); ++i)
-            positions[i] = readings_[i].position;
-        ordered_.run = std::shared_ptr<const Run>(new Run(*this, positionOrder(positions)));
+        // The positions sorted are freed before the sorted run's columns are made.
+        std::vector<std::uint32_t> order = [this] {
+            std::vector<double> positions(size());
+            for (std::size_t i = 0; i < size(); ++i)
+                positions[i] = readings_[i].position;
+            return positionOrder(positions);
+        }();
+        ordered_.run = std::shared_ptr<const Run>(new Run(*this, std::move(order)));
     }
     return *ordered_.run;
 }
