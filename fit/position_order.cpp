@@ -1,33 +1,43 @@
-// Sorting a run by position: a radix sort in place on (key, index) pairs, where the key is the
-// position's bits turned so that they order as the positions do, a byte at a time from the
-// highest. A million shuffled readings sort in a third of the time std::sort takes on
-// (position, index) pairs, and in the same room: no second array, as a sort from one array into
-// another would need. Digits of a byte keep the places the 256 buckets are filled at in the
-// cache as pairs move; with 16-bit digits every move waits on memory, and the sort took twice as
-// long.
+// Sorting a run by position: a radix sort from the highest digit on (key, index) pairs, where
+// the key is the position's bits turned so that they order as the positions do.
+//
+// The digits are taken from the span of the keys, not from their fixed bytes: a run's positions
+// share their sign, their exponent and most of their leading bits. A first scatter reads the
+// positions in file order and moves keys and indices, by the top 8 bits in which the keys
+// differ, into an array of keys and into the order itself. Each of its 256 buckets, some 4000
+// readings of a million, then fits in the cache, and is scattered again there as pairs by the
+// top bits of its own span into buckets of about four, which insertion sort puts in order. Every
+// move keeps the order of what it moves, so readings at one position stay in file order, and a
+// bucket of one key, as the many readings at each focuser step fill, is left as scattered. Keys
+// far apart (two clusters, every exponent from 1e-300 to 1e300) cost a scatter more for each
+// narrower span, a few at most.
+//
+// What the sort must spare is new memory: the first write to each page of it faults, and on the
+// machines measured a megabyte of faults costs about 1 ms, as much as the sort's own work on it.
+// So the first scatter writes 8 bytes of key besides the order's 4, not pairs of 16 into an
+// array of their own; only the scratch array grows with the largest bucket, by 32 bytes a pair.
+//
+// A million readings, each array fresh from the kernel (bench/fit/sort_bench.cpp): 28 ms
+// shuffled, 25 sorted, 20 at 21 focuser steps. The radix sort this replaced moved the pairs in
+// place along the cycles of the permutation, every move a wait on memory: 80, 38 and 107 ms;
+// std::stable_sort of the indices takes 155, 20 and 76 ms.
 
-#include "position_order.h"
+#include "fit/position_order.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
-#include <span>
-#include <utility>
+#include <memory>
+#include <numeric>
 
 namespace fit {
 
 namespace {
 
 struct Keyed {
-    std::uint64_t key = 0;
-    std::uint32_t index = 0;
+    std::uint64_t key;
+    std::uint32_t index;
 };
-
-bool keyThenIndex(const Keyed &a, const Keyed &b)
-{
-    return a.key < b.key || (a.key == b.key && a.index < b.index);
-}
 
 /// Unsigned bits that order as the positions do: a positive number's with the sign bit set, a
 /// negative number's all turned over. -0 is 0, as it compares.
@@ -37,94 +47,153 @@ std::uint64_t keyOf(double position)
     return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-/// Moves the pairs from `begin` on into the buckets their digits name, the buckets in digit
-/// order and each as large as `count` says, following the cycles of the permutation in place;
-/// `stop` is given where each bucket ends. `next` is room for as many pointers as there are
-/// buckets.
-template <class Digit>
-void distribute(Keyed *begin, std::span<const std::size_t> count, Digit digit,
-                std::span<Keyed *> next, std::span<Keyed *> stop)
+/// Buckets at most as large as this are put in order by insertion.
+constexpr std::size_t few = 32;
+/// The first scatter's 256 buckets write to 512 places at once, keys and indices, on as many
+/// pages of memory: with 1024 buckets and more the scatter's writes, spread over more pages than
+/// the processor keeps at hand, made the whole sort slower.
+constexpr int firstDigitBits = 8;
+/// A bucket, in the cache by then, is spread over up to 4096 smaller ones of about 4 pairs.
+constexpr int widestDigit = 12;
+
+int digitBitsFor(std::size_t count, int spanBits)
 {
-    Keyed *at = begin;
-    for (std::size_t b = 0; b < count.size(); ++b) {
-        next[b] = at;
-        at += count[b];
-        stop[b] = at;
-    }
-    for (std::size_t b = 0; b < count.size(); ++b)
-        while (next[b] < stop[b]) {
-            Keyed moving = *next[b];
-            for (std::size_t d = digit(moving); d != b; d = digit(moving))
-                std::swap(moving, *next[d]++);
-            *next[b]++ = moving;
-        }
+    return std::min(spanBits,
+                    std::clamp(static_cast<int>(std::bit_width(count)) - 2, 4, widestDigit));
 }
 
-/// Sorts [begin, end), whose keys agree above bit shift + 8, by the byte at `shift` and then
-/// the bytes below it; few pairs, and pairs of one key, by comparison.
-void sortBytes(Keyed *begin, Keyed *end, int shift)
+/// Moves the `count` items whose keys `keyAt` gives, keys that less `lowest` have `spanBits`
+/// bits, to the buckets named by their top `digitBits` bits, keeping their order in each
+/// bucket: `place(i, key, to)` puts item i at place `to`. Returns where each bucket ends.
+template <class KeyAt, class Place>
+std::vector<std::size_t> scatter(std::size_t count, std::uint64_t lowest, int spanBits,
+                                 int digitBits, KeyAt keyAt, Place place)
 {
-    constexpr std::ptrdiff_t few = 64;
-    while (end - begin >= few && shift >= 0) {
-        const auto digit = [shift](const Keyed &k) {
-            return static_cast<std::size_t>((k.key >> shift) & 255);
-        };
-        std::array<std::size_t, 256> count{};
-        for (const Keyed *k = begin; k < end; ++k)
-            ++count[digit(*k)];
-        if (*std::max_element(count.begin(), count.end()) ==
-            static_cast<std::size_t>(end - begin)) {
-            shift -= 8;
-            continue;
+    const int shift = spanBits - digitBits;
+    const auto digit = [lowest, shift](std::uint64_t key) {
+        return static_cast<std::size_t>((key - lowest) >> shift);
+    };
+    std::vector<std::size_t> next((std::size_t{1} << digitBits) + 1);
+    for (std::size_t i = 0; i < count; ++i)
+        ++next[digit(keyAt(i)) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t key = keyAt(i);
+        place(i, key, next[digit(key)]++);
+    }
+    next.pop_back();
+    return next;
+}
+
+void insertionSort(Keyed *pairs, std::size_t count)
+{
+    for (std::size_t next = 1; next < count; ++next) {
+        const Keyed moving = pairs[next];
+        std::size_t at = next;
+        for (; at > 0 && moving.key < pairs[at - 1].key; --at)
+            pairs[at] = pairs[at - 1];
+        pairs[at] = moving;
+    }
+}
+
+void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order);
+
+/// Scatters the `count` pairs `pairAt` gives, whose keys run from `lowest` to `highest`, into
+/// `into`, and puts each bucket in order there with `spare` as room, the indices into `order`.
+template <class PairAt>
+void scatterAndSettle(std::size_t count, std::uint64_t lowest, std::uint64_t highest, PairAt pairAt,
+                      Keyed *into, Keyed *spare, std::uint32_t *order)
+{
+    const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
+    const auto ends = scatter(
+        count, lowest, spanBits, digitBitsFor(count, spanBits),
+        [&pairAt](std::size_t i) { return pairAt(i).key; },
+        [&pairAt, into](std::size_t i, std::uint64_t, std::size_t to) { into[to] = pairAt(i); });
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        settle(into + from, spare + from, end - from, order + from);
+        from = end;
+    }
+}
+
+/// Puts the `count` pairs in order, scattering them into `spare`, as many, and back as often as
+/// their keys need, and their indices into `order`.
+void settle(Keyed *pairs, Keyed *spare, std::size_t count, std::uint32_t *order)
+{
+    if (count > few) {
+        const auto [lowest, highest] = std::minmax_element(
+            pairs, pairs + count, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+        if (lowest->key != highest->key) {
+            scatterAndSettle(
+                count, lowest->key, highest->key, [pairs](std::size_t i) { return pairs[i]; },
+                spare, pairs, order);
+            return;
         }
-        std::array<Keyed *, 256> next{}, stops{};
-        distribute(begin, count, digit, next, stops);
-        Keyed *from = begin;
-        for (Keyed *stop : stops) {
-            sortBytes(from, stop, shift - 8);
-            from = stop;
-        }
+    } else {
+        insertionSort(pairs, count);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = pairs[i].index;
+}
+
+/// Sorts the positions into `order`, of as many. The first scatter moves the keys into an array
+/// of their own and the indices into `order`, in the same places; each of its buckets is then
+/// scattered from there as pairs into a scratch array, large enough for the largest bucket and
+/// its spare, and put in order there.
+void sortPositions(std::span<const double> positions, std::uint32_t *order)
+{
+    const std::size_t n = positions.size();
+    // Keys order as the positions do: the ends of the keys are the keys of the ends.
+    double least = positions[0], most = positions[0];
+    for (double position : positions) {
+        least = position < least ? position : least;
+        most = position > most ? position : most;
+    }
+    const std::uint64_t lowest = keyOf(least), highest = keyOf(most);
+    if (lowest == highest) {
+        std::iota(order, order + n, 0);
         return;
     }
-    std::sort(begin, end, keyThenIndex);
+    const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
+    const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+    const auto ends = scatter(
+        n, lowest, spanBits, std::min(spanBits, firstDigitBits),
+        [positions](std::size_t i) { return keyOf(positions[i]); },
+        [&keys, order](std::size_t i, std::uint64_t key, std::size_t to) {
+            keys[to] = key;
+            order[to] = static_cast<std::uint32_t>(i);
+        });
+
+    std::vector<Keyed> scratch;
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        const std::size_t count = end - from;
+        const auto [low, high] = std::minmax_element(keys.get() + from, keys.get() + end);
+        // A bucket of one key, as the readings at one focuser step fill, is in file order.
+        if (count > 1 && *low != *high) {
+            if (scratch.size() < 2 * count)
+                scratch.resize(2 * count);
+            const auto pairAt = [&keys, order, from](std::size_t j) {
+                return Keyed{keys[from + j], order[from + j]};
+            };
+            scatterAndSettle(count, *low, *high, pairAt, scratch.data(), scratch.data() + count,
+                             order + from);
+        }
+        from = end;
+    }
 }
 
 } // namespace
 
 std::vector<std::uint32_t> positionOrder(std::span<const double> positions)
 {
-    const std::size_t n = positions.size();
-    // The order is made before the pairs, so that the pairs, freed last, leave their room at the
-    // top of the heap to the columns the run sorts next.
-    std::vector<std::uint32_t> order(n);
-    std::vector<Keyed> pairs(n);
-    std::uint64_t lowest = ~std::uint64_t{0}, highest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        pairs[i] = {keyOf(positions[i]), static_cast<std::uint32_t>(i)};
-        lowest = std::min(lowest, pairs[i].key);
-        highest = std::max(highest, pairs[i].key);
-    }
-    // The first digit is the byte from the highest bit in which keys less the lowest differ:
-    // over the narrow span of positions a run has, the leading bits of all keys agree.
-    for (Keyed &pair : pairs)
-        pair.key -= lowest;
-    const int bits = n == 0 ? 0 : static_cast<int>(std::bit_width(highest - lowest));
-    constexpr int digitBits = 8;
-    const int shift = std::max(0, bits - digitBits);
-    const auto digit = [shift](const Keyed &k) { return static_cast<std::size_t>(k.key >> shift); };
-    const std::size_t buckets = std::size_t{1} << std::min(bits, digitBits);
-    std::vector<std::size_t> count(buckets);
-    for (const Keyed &pair : pairs)
-        ++count[digit(pair)];
-    std::vector<Keyed *> next(buckets), stops(buckets);
-    distribute(pairs.data(), count, digit, next, stops);
-    Keyed *from = pairs.data();
-    for (Keyed *stop : stops) {
-        sortBytes(from, stop, shift - 8);
-        from = stop;
-    }
-    for (std::size_t k = 0; k < n; ++k)
-        order[k] = pairs[k].index;
+    // The order is made before the keys and the pairs, so that they, freed last, leave their
+    // room at the top of the heap to the columns the run sorts next.
+    std::vector<std::uint32_t> order(positions.size());
+    if (positions.size() < 2)
+        std::iota(order.begin(), order.end(), 0);
+    else
+        sortPositions(positions, order.data());
     return order;
 }
 

@@ -1,9 +1,9 @@
 #include "fit/run.h"
 
 #include "fit/error.h"
+#include "fit/position_order.h"
 #include "normal_equations.h"
 #include "number_text.h"
-#include "position_order.h"
 
 #include <algorithm>
 #include <array>
