@@ -23,8 +23,9 @@ public:
 
     Readings() = default;
     Readings(std::initializer_list<Reading> readings);
-    /// A list of readings, as made by callers that build a run by hand.
-    Readings(const std::vector<Reading> &readings); // NOLINT(google-explicit-constructor)
+    /// A list of readings, as callers that build a run by hand make one: not explicit, so that
+    /// such a list is taken wherever Readings are.
+    Readings(const std::vector<Reading> &readings);
 
     void push_back(const Reading &reading);
     /// Room for `count` readings, `withErrors` when they will carry width errors.
