@@ -10,7 +10,9 @@
 // move keeps the order of what it moves, so readings at one position stay in file order, and a
 // bucket of one key, as the many readings at each focuser step fill, is left as scattered. Keys
 // far apart (two clusters, every exponent from 1e-300 to 1e300) cost a scatter more for each
-// narrower span, a few at most.
+// narrower span, a few at most. Positions in whole focuser steps, as most focusers give, share
+// their low bits too: when at most 12 bits are left that differ, one scatter of the indices by
+// all of them is the whole sort.
 //
 // What the sort must spare is new memory: the first write to each page of it faults, and on the
 // machines measured a megabyte of faults costs about 1 ms, as much as the sort's own work on it.
@@ -18,9 +20,9 @@
 // array of their own; only the scratch array grows with the largest bucket, by 32 bytes a pair.
 //
 // A million readings, each array fresh from the kernel (bench/fit/sort_bench.cpp): 28 ms
-// shuffled, 25 sorted, 20 at 21 focuser steps. The radix sort this replaced moved the pairs in
-// place along the cycles of the permutation, every move a wait on memory: 80, 38 and 107 ms;
-// std::stable_sort of the indices takes 155, 20 and 76 ms.
+// shuffled in steps of 0.1, 25 sorted, 10 at 21 focuser steps. The radix sort this replaced
+// moved the pairs in place along the cycles of the permutation, every move a wait on memory:
+// 80, 38 and 107 ms; std::stable_sort of the indices takes 155 to 165, 17 to 20 and 70 to 76 ms.
 
 #include "fit/position_order.h"
 
@@ -145,9 +147,12 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
     const std::size_t n = positions.size();
     // Keys order as the positions do: the ends of the keys are the keys of the ends.
     double least = positions[0], most = positions[0];
+    const std::uint64_t firstKey = keyOf(positions[0]);
+    std::uint64_t differing = 0;
     for (double position : positions) {
         least = position < least ? position : least;
         most = position > most ? position : most;
+        differing |= keyOf(position) ^ firstKey;
     }
     const std::uint64_t lowest = keyOf(least), highest = keyOf(most);
     if (lowest == highest) {
@@ -155,6 +160,19 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
         return;
     }
     const int spanBits = static_cast<int>(std::bit_width(highest - lowest));
+    // Whole focuser steps, as most runs have, leave the low bits of every key alike. When the
+    // bits above them that differ are few, a digit of all of them gives every key a bucket of
+    // its own, and one scatter of the indices is the whole sort.
+    const int differingBits = spanBits - std::countr_zero(differing);
+    if (differingBits <= widestDigit) {
+        scatter(
+            n, lowest, spanBits, differingBits,
+            [positions](std::size_t i) { return keyOf(positions[i]); },
+            [order](std::size_t i, std::uint64_t, std::size_t to) {
+                order[to] = static_cast<std::uint32_t>(i);
+            });
+        return;
+    }
     const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     const auto ends = scatter(
         n, lowest, spanBits, std::min(spanBits, firstDigitBits),

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       const auto pick = r() % 4;
                       return pick == 0 ? -0.0 : pick == 1 ? 0.0 : -uniform(r, 0, 1e-300);
                   }},
+        OrderCase{"WholeStepsOfBothSigns", 100'000,
+                  [](auto, auto &r) { return static_cast<double>(r() % 3001) - 1500; }},
         OrderCase{"TwoClustersFarApart", 100'000,
                   [](auto, auto &r) { return (r() & 1 ? 1e12 : -1e-3) + uniform(r, 0, 1); }},
         // Each cluster inside the last, so that buckets are scattered again several times.

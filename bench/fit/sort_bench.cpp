@@ -47,6 +47,9 @@ std::vector<double> positionsOf(const std::string &shape)
         std::uniform_real_distribution<double> position(36000, 39500);
         for (double &p : positions)
             p = position(random);
+    } else if (shape == "whole steps") {
+        for (double &p : positions)
+            p = std::round(p);
     } else if (shape == "21 steps") {
         for (double &p : positions)
             p = 36000 + 150 * static_cast<double>(random() % 21);
@@ -91,8 +94,9 @@ void stableSort(benchmark::State &state, const std::string &shape)
     }
 }
 
-const std::vector<std::string> shapes{"shuffled", "sorted",       "reversed",     "distinct",
-                                      "21 steps", "one position", "two clusters", "every exponent"};
+const std::vector<std::string> shapes{"shuffled",     "sorted",       "reversed",
+                                      "distinct",     "whole steps",  "21 steps",
+                                      "one position", "two clusters", "every exponent"};
 
 } // namespace
 
