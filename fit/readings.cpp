@@ -75,7 +75,11 @@ Reading Readings::operator[](std::size_t i) const
 
 std::vector<Reading> Readings::list() const
 {
-    return {begin(), end()};
+    std::vector<Reading> list;
+    list.reserve(size());
+    for (const Reading &reading : *this)
+        list.push_back(reading);
+    return list;
 }
 
 } // namespace fit

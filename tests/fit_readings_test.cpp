@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 #include <vector>
+
+static_assert(std::random_access_iterator<fit::Readings::const_iterator>);
 
 namespace {
 

@@ -73,7 +73,11 @@ private:
 
 class Readings::const_iterator {
 public:
-    using iterator_category = std::random_access_iterator_tag;
+    // Readings are made as they are read, so to the older algorithms, which want a reference
+    // to each, this is an input iterator; to ranges it moves as a random-access one, as
+    // std::views::iota's does.
+    using iterator_category = std::input_iterator_tag;
+    using iterator_concept = std::random_access_iterator_tag;
     using value_type = Reading;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
