@@ -191,8 +191,7 @@ Minimum minimise(const Run &run, Parameters p, double unit)
     constexpr int mostEvaluations = 2000;
     constexpr long double tolerance = 1e-12L;
     constexpr long double epsilon = std::numeric_limits<double>::epsilon();
-    const long double exact =
-        std::numeric_limits<double>::epsilon() * (run.totalSumOfSquares() / unit / unit);
+    const long double exact = epsilon * (run.totalSumOfSquares() / unit / unit);
     Minimum minimum{p, passAt(run, p, unit), 1, false};
     Pass &pass = minimum.pass;
     long double damping = 1e-3L;

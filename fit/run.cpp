@@ -16,27 +16,13 @@ namespace fit {
 
 namespace {
 
-void requireFinite(double value, const char *what, std::size_t line)
+/// Throws unless `value`, of reading i, is finite; the reading's line is looked up only then.
+void requireFinite(double value, const char *what, const Readings &readings, std::size_t i)
 {
     if (!std::isfinite(value))
         throw Error(std::string("the ") + what + " is " + numberText(value) +
                         "; every value must be a finite number",
-                    line);
-}
-
-/// Throws for the first value of `reading` that no fit can take: one that is not finite, or a
-/// negative width error.
-void requireFinite(const Reading &reading)
-{
-    requireFinite(reading.position, "position", reading.line);
-    requireFinite(reading.width, "width", reading.line);
-    if (reading.error) {
-        requireFinite(*reading.error, "width error", reading.line);
-        if (*reading.error < 0)
-            throw Error("the width error " + numberText(*reading.error) +
-                            " is negative; give its size, or leave it out",
-                        reading.line);
-    }
+                    readings.line(i));
 }
 
 /// `values` in `order`.
@@ -125,12 +111,15 @@ void Run::surveyReadings()
     for (std::size_t i = 0; i < n; ++i) {
         const double position = positions[i];
         const double width = widths[i];
-        if (!std::isfinite(position) || !std::isfinite(width))
-            requireFinite(readings_[i]);
+        requireFinite(position, "position", readings_, i);
+        requireFinite(width, "width", readings_, i);
         if (withErrors)
             if (const std::optional<double> error = readings_.error(i)) {
-                if (!(std::isfinite(*error) && *error >= 0))
-                    requireFinite(readings_[i]);
+                requireFinite(*error, "width error", readings_, i);
+                if (*error < 0)
+                    throw Error("the width error " + numberText(*error) +
+                                    " is negative; give its size, or leave it out",
+                                readings_.line(i));
                 withError_ += *error > 0;
             }
         widthsDiffer = widthsDiffer || width != firstWidth;
