@@ -152,12 +152,17 @@ struct Minimum {
     bool converged = false;
 };
 
+/// How small a relative change the search looks for, in the parameters or in the SSE: beyond
+/// it double precision cannot improve the fit.
+constexpr long double tolerance = 1e-12L;
+/// The rounding of an SSE, relative to it.
+constexpr long double epsilon = std::numeric_limits<double>::epsilon();
+
 /// Whether `step` changes the parameters `p` by no more than a relative 10⁻¹², sizes measured
 /// as MINPACK measures them, scaled by the columns' norms √(JᵀWJ)ᵢᵢ: beyond that double
 /// precision cannot improve the fit.
 bool negligible(const Vector3L &step, const Pass &pass, const Parameters &p)
 {
-    constexpr long double tolerance = 1e-12L;
     long double stepSize = 0;
     long double size = 0;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -189,8 +194,6 @@ long double predictedFall(const Pass &pass, const Vector3L &step)
 Minimum minimise(const Run &run, Parameters p, double unit)
 {
     constexpr int mostEvaluations = 2000;
-    constexpr long double tolerance = 1e-12L;
-    constexpr long double epsilon = std::numeric_limits<double>::epsilon();
     const long double exact = epsilon * (run.totalSumOfSquares() / unit / unit);
     Minimum minimum{p, passAt(run, p, unit), 1, false};
     Pass &pass = minimum.pass;
@@ -235,7 +238,8 @@ Minimum minimise(const Run &run, Parameters p, double unit)
                 minimum.converged = true;
                 break;
             }
-        } else if (predicted <= 8 * epsilon * pass.sse) {
+        } else if (predicted <= 8 * epsilon * pass.sse &&
+                   next.sse - pass.sse <= 8 * epsilon * pass.sse) {
             // A step promising less than the SSE's rounding, refused by that rounding alone:
             // the SSE cannot tell the two points apart, and the linear model puts the step's
             // nearer the minimum. Taken, the next step is negligible where damping this one

@@ -175,7 +175,7 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
     }
     const auto keys = std::make_unique_for_overwrite<std::uint64_t[]>(n);
     const auto ends = scatter(
-        n, lowest, spanBits, std::min(spanBits, firstDigitBits),
+        n, lowest, spanBits, firstDigitBits,
         [positions](std::size_t i) { return keyOf(positions[i]); },
         [&keys, order](std::size_t i, std::uint64_t key, std::size_t to) {
             keys[to] = key;

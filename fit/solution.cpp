@@ -131,12 +131,8 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
         testReadings<3>(row, run, solution, quality, outliers);
     else
         testReadings<4>(row, run, solution, quality, outliers);
-    // Named in position order, readings at one position in file order.
-    if (!run.inOrder())
-        std::stable_sort(outliers.readings.begin(), outliers.readings.end(),
-                         [&run](const auto &a, const auto &b) {
-                             return run.reading(a.first).position < run.reading(b.first).position;
-                         });
+    // Named in position order, readings at one position in file order: the order of the run,
+    // which every model fits sorted by position.
     return outliers;
 }
 

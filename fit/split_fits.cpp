@@ -167,8 +167,8 @@ private:
                 model + " model does not fit: are the readings taken on both sides of focus?");
 }
 
-/// What both models hand on besides their shape: where the vertex is, the readings on each side
-/// and the covariance of the V.
+/// How many readings lie below the vertex, at or below it and at or above it: what both models
+/// warn by.
 struct VertexSides {
     std::size_t below = 0, atOrBelow = 0, atOrAbove = 0;
 };
