@@ -17,8 +17,6 @@
 namespace plot {
 namespace {
 
-// A star of a pixel or two still gets a circle one can see, as in vfocus-run's window.
-constexpr double smallestCircle = 4;
 constexpr double circlePen = 2;
 constexpr int reasonPixels = 12;
 constexpr int captionPixels = 13;
@@ -71,7 +69,7 @@ void drawMarks(QPainter &painter, const FramePicture &picture)
         const QColor &colour = mark.accepted ? measured : rejected;
         painter.setPen(QPen(colour, circlePen));
         const QPointF centre((mark.x + 0.5) / step, (mark.y + 0.5) / step);
-        const double radius = std::max(smallestCircle, mark.radius / step);
+        const double radius = std::max(smallestStarCircle, mark.radius / step);
         painter.drawEllipse(centre, radius, radius);
         if (!mark.accepted && mark.reason != 0)
             drawReason(painter, centre, radius, mark.reason);
@@ -109,9 +107,7 @@ void writeFramePicture(const FramePicture &picture, const std::string &path)
         QImage image = QImage(grey.pixels.data(), grey.width, grey.height, grey.width,
                               QImage::Format_Grayscale8)
                            .convertToFormat(QImage::Format_RGB32);
-        if (image.isNull())
-            throw Error("there is not enough memory for a " + std::to_string(grey.width) + "x" +
-                        std::to_string(grey.height) + " picture");
+        requireImage(image, grey.width, grey.height);
         QPainter painter(&image);
         // The stars over the caption, so that none is hidden.
         drawCaption(painter, picture.caption);

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSaveFile>
 
+#include <string>
+
 namespace plot {
 namespace {
 
@@ -29,6 +31,13 @@ void writeWhole(QSaveFile &file, const QByteArray &bytes)
 }
 
 } // namespace
+
+void requireImage(const QImage &image, int width, int height)
+{
+    if (image.isNull())
+        throw Error("there is not enough memory for a " + std::to_string(width) + "x" +
+                    std::to_string(height) + " picture");
+}
 
 QByteArray pngBytes(const QImage &image, int quality)
 {

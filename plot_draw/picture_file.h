@@ -8,6 +8,10 @@ class QImage;
 
 namespace plot {
 
+/// Throws Error "there is not enough memory for a WxH picture" when `image`, made `width` x
+/// `height`, is null: Qt makes a null image where it cannot have the memory for one.
+void requireImage(const QImage &image, int width, int height);
+
 /// `image` encoded as PNG, at `quality` from 0 (the smallest file, slowest) to 100 (no
 /// compression), or Qt's default for -1. Throws Error when the encoder fails.
 QByteArray pngBytes(const QImage &image, int quality = -1);

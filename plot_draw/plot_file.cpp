@@ -77,9 +77,7 @@ QByteArray svgPicture(const std::vector<Panel> &panels, Size size)
 QByteArray pngPicture(const std::vector<Panel> &panels, Size size)
 {
     QImage image(size.width, size.height, QImage::Format_RGB32);
-    if (image.isNull())
-        throw Error("there is not enough memory for a " + std::to_string(size.width) + "x" +
-                    std::to_string(size.height) + " picture");
+    requireImage(image, size.width, size.height);
     QPainter painter(&image);
     drawPanels(painter, panels);
     painter.end();

@@ -1,6 +1,7 @@
 #include "run_window/frame_view.h"
 
 #include "deliver_later.h"
+#include "plot/frame_picture.h"
 #include "plot/grey_picture.h"
 #include "plot/palette.h"
 
@@ -143,7 +144,7 @@ void FrameView::paintEvent(QPaintEvent *)
     for (const StarMark &mark : marks_) {
         painter.setPen(QPen(mark.accepted ? measuredColour : rejectedColour, 1.5));
         const QPointF centre = area.topLeft() + QPointF(mark.x + 0.5, mark.y + 0.5) * scale;
-        const double radius = std::max(4.0, mark.radius * scale);
+        const double radius = std::max(plot::smallestStarCircle, mark.radius * scale);
         painter.drawEllipse(centre, radius, radius);
     }
     painter.setPen(Qt::white);

@@ -22,6 +22,10 @@ struct FrameMark {
     char reason = 0;
 };
 
+/// The least radius, in pixels of the picture, a star's circle is drawn with: a star of a pixel
+/// or two still gets a circle one can see.
+inline constexpr double smallestStarCircle = 4;
+
 /// A frame's picture: its pixels in grey (greyPicture), its stars, and a line of text at the top.
 struct FramePicture {
     GreyPicture grey;
