@@ -14,20 +14,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string sourceName(const std::string &file)
-{
-    return file == "-" ? std::string(runfile::standardInputName) : file;
-}
-
-runfile::RunLog readLog(const std::string &file)
-{
-    try {
-        return runfile::readRuns(file);
-    } catch (const fit::Error &error) {
-        throw SourceError(sourceName(file), error);
-    }
-}
-
 RunEntry entryOf(const std::string &file, std::size_t number, const runfile::FocusRun &run)
 {
     RunEntry entry;
@@ -134,10 +120,9 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
         if (count > 1) {
             const std::optional<std::size_t> last = report::lastCompletedRun(*log);
             if (!last)
-                throw SourceError(sourceName(file),
-                                  runfile::Error("none of its " + std::to_string(count) +
-                                                 " autofocus runs completed; give --run N to "
-                                                 "fit one of them"));
+                throw sourceError(file, runfile::Error("none of its " + std::to_string(count) +
+                                                       " autofocus runs completed; give --run N to "
+                                                       "fit one of them"));
             index = *last;
             lastCompleted = true;
         }
@@ -167,7 +152,7 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
         chosen.file =
             oneRun ? runfile::onlyRun(std::move(*log)) : runfile::runToFit(std::move(*log), index);
     } catch (const fit::Error &error) {
-        throw SourceError(sourceName(file), error);
+        throw sourceError(file, error);
     }
     if (const std::optional<fit::Note> aborted = report::abortedRunWarning(chosen.entry.run))
         chosen.file.warnings.push_back(*aborted);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fit/error.h"
+#include "cli/source_log.h"
 #include "runfile/run_file.h"
 
 #include <nlohmann/json.hpp>
@@ -11,20 +11,6 @@
 #include <vector>
 
 namespace cli {
-
-/// A file of the command line that cannot be read, or holds no run a fit can take: the error,
-/// with the file its message is about ("<stdin>" for standard input).
-class SourceError : public fit::Error {
-public:
-    SourceError(std::string source, const fit::Error &error)
-        : fit::Error(error.message(), error.line()), source_(std::move(source))
-    {
-    }
-    const std::string &source() const noexcept { return source_; }
-
-private:
-    std::string source_;
-};
 
 /// One run of the files, as --list-runs lists it and the report names it.
 struct RunEntry {

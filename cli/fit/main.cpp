@@ -149,8 +149,7 @@ int listRuns(const cli::FitOptions &options)
     try {
         runs = cli::listRuns(runFiles(options));
     } catch (const cli::SourceError &error) {
-        return failed(options, runfile::located(error.source(), error.line(), error.message()),
-                      error.line());
+        return failed(options, error.message(), error.line());
     }
     if (options.json)
         cli::printJson(cli::runListJson(runs));
@@ -177,8 +176,7 @@ int run(const cli::FitOptions &options, bool frames)
         }
     } catch (const cli::SourceError &error) {
         // A file that cannot be read, or holds no run to fit.
-        return failed(options, runfile::located(error.source(), error.line(), error.message()),
-                      error.line());
+        return failed(options, error.message(), error.line());
     } catch (const fit::Error &error) {
         // No run of that number, or a run no model can use.
         return failed(options,

@@ -3,6 +3,7 @@
 #include "run_clock.h"
 
 #include "cli/run_text.h"
+#include "cli/source_log.h"
 
 #include "fit/error.h"
 #include "runfile/location.h"
@@ -42,16 +43,6 @@ Source sourceOf(runfile::RunLog log, const std::string &name)
         source.runs.push_back(std::move(run));
     }
     return source;
-}
-
-/// The log in `file`, which messages call `name`; its errors located there.
-runfile::RunLog readLog(const std::string &file, const std::string &name)
-{
-    try {
-        return runfile::readRuns(file);
-    } catch (const fit::Error &error) {
-        throw SourceError(runfile::located(name, error.line(), error.message()), error.line());
-    }
 }
 
 bool isReportName(const fs::path &path)
@@ -100,7 +91,7 @@ Source readReportFolder(const std::string &folder)
 {
     Source night;
     for (const std::string &file : reportFiles(folder)) {
-        runfile::RunLog log = readLog(file, file);
+        runfile::RunLog log = readLog(file);
         if (log.format != runfile::Format::ninaReport)
             throw SourceError(runfile::located(file, 0,
                                                "is not a N.I.N.A. autofocus report, and a folder "
@@ -139,8 +130,7 @@ Source readSource(const std::string &source)
     std::error_code ignored;
     if (source != "-" && fs::is_directory(source, ignored))
         return readReportFolder(source);
-    const std::string name = source == "-" ? std::string(runfile::standardInputName) : source;
-    return sourceOf(readLog(source, name), name);
+    return sourceOf(readLog(source), sourceName(source));
 }
 
 } // namespace cli

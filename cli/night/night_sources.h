@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/message_error.h"
+#include "cli/source_log.h"
 #include "fit/reading.h"
 #include "fit/readings.h"
 
@@ -40,13 +40,6 @@ struct Source {
     std::vector<SourceRun> runs;
     /// About the source as a whole, located ("night.analyze:12: ...").
     std::vector<std::string> warnings;
-};
-
-/// A source of the night that cannot be read: the message names the file at fault, and its line
-/// where there is one ("reports/2.json:12: ..."), which line() gives too (0 for none).
-class SourceError : public errors::LineError {
-public:
-    SourceError(std::string message, std::size_t line) : LineError(std::move(message), line) {}
 };
 
 /// The runs in `source`: a file of any format runfile reads ("-" for standard input), or a

@@ -1,0 +1,27 @@
+#include "cli/source_log.h"
+
+#include "runfile/location.h"
+
+namespace cli {
+
+std::string sourceName(const std::string &file)
+{
+    return file == "-" ? std::string(runfile::standardInputName) : file;
+}
+
+SourceError sourceError(const std::string &file, const fit::Error &error)
+{
+    return SourceError(runfile::located(sourceName(file), error.line(), error.message()),
+                       error.line());
+}
+
+runfile::RunLog readLog(const std::string &file)
+{
+    try {
+        return runfile::readRuns(file);
+    } catch (const fit::Error &error) {
+        throw sourceError(file, error);
+    }
+}
+
+} // namespace cli
