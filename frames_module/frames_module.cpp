@@ -2,6 +2,7 @@
 // entry points, loaded with dlopen by a program on its first frame (frames_client.cpp).
 #include "frames_entries.h"
 
+#include "frame_picture.h"
 #include "frame_run.h"
 #include "measure/error.h"
 #include "measure/frame.h"
@@ -55,10 +56,7 @@ vfocus_measure_frame(const std::string &path, cli::WidthKind kind, frames::Measu
         measured.width = width.width->value;
         measured.error = width.width->error;
         measured.stars = width.width->stars;
-        measured.marks.reserve(frame.stars.size());
-        for (const measure::Star &star : frame.stars)
-            measured.marks.push_back(
-                {star.x, star.y, star.radius, star.rejection == measure::Rejection::none});
+        measured.marks = cli::frameMarks(frame.stars);
     });
 }
 

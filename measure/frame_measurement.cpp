@@ -92,15 +92,12 @@ std::string problemOf(const FrameMeasurement &measurement)
     std::string text =
         "no star can be measured: of " + std::to_string(measurement.stars.size()) + " detections";
     const char *separator = ", ";
-    for (const Rejection reason : {Rejection::saturated, Rejection::edge, Rejection::blended,
-                                   Rejection::tiny, Rejection::faint}) {
-        const auto count = std::count_if(measurement.stars.begin(), measurement.stars.end(),
-                                         [reason](const Star &s) { return s.rejection == reason; });
-        if (count > 0) {
-            text += separator + std::to_string(count) + " " + rejectionName(reason);
+    const auto counts = rejectionCounts(measurement.stars);
+    for (std::size_t i = 0; i < rejections.size(); ++i)
+        if (counts[i] > 0) {
+            text += separator + std::to_string(counts[i]) + " " + rejectionName(rejections[i]);
             separator = ", ";
         }
-    }
     return text;
 }
 
@@ -117,6 +114,15 @@ const char *rejectionName(Rejection rejection) noexcept
     case Rejection::faint: return "too faint";
     }
     return "accepted";
+}
+
+std::array<std::size_t, rejections.size()> rejectionCounts(const std::vector<Star> &stars)
+{
+    std::array<std::size_t, rejections.size()> counts{};
+    for (const Star &star : stars)
+        for (std::size_t i = 0; i < rejections.size(); ++i)
+            counts[i] += star.rejection == rejections[i] ? 1u : 0u;
+    return counts;
 }
 
 std::optional<FrameWidth> robustWidth(std::vector<double> values)

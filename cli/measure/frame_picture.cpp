@@ -8,31 +8,24 @@
 namespace cli {
 namespace {
 
-constexpr std::array reasons{measure::Rejection::saturated, measure::Rejection::edge,
-                             measure::Rejection::blended, measure::Rejection::tiny,
-                             measure::Rejection::faint};
-
 /// "focus_07.fits: 48 stars measured (green), 12 rejected (red): 2 S saturated, 10 T too small"
 std::string caption(const measure::FrameMeasurement &measurement)
 {
-    std::array<std::size_t, reasons.size()> counts{};
-    std::size_t accepted = 0;
-    for (const measure::Star &star : measurement.stars) {
-        if (star.rejection == measure::Rejection::none)
-            ++accepted;
-        for (std::size_t i = 0; i < reasons.size(); ++i)
-            counts[i] += star.rejection == reasons[i] ? 1u : 0u;
-    }
+    const auto counts = measure::rejectionCounts(measurement.stars);
+    std::size_t rejected = 0;
+    for (const std::size_t count : counts)
+        rejected += count;
+    const std::size_t accepted = measurement.stars.size() - rejected;
     std::string text = std::filesystem::path(measurement.file).filename().string();
     text.append(": ").append(std::to_string(accepted)).append(" stars measured (green), ");
-    text.append(std::to_string(measurement.stars.size() - accepted)).append(" rejected (red)");
+    text.append(std::to_string(rejected)).append(" rejected (red)");
     const char *separator = ": ";
-    for (std::size_t i = 0; i < reasons.size(); ++i) {
+    for (std::size_t i = 0; i < measure::rejections.size(); ++i) {
         if (counts[i] == 0)
             continue;
         text.append(separator).append(std::to_string(counts[i])).append(" ");
-        text.append(1, rejectionLetter(reasons[i])).append(" ");
-        text.append(measure::rejectionName(reasons[i]));
+        text.append(1, rejectionLetter(measure::rejections[i])).append(" ");
+        text.append(measure::rejectionName(measure::rejections[i]));
         separator = ", ";
     }
     return text;
@@ -65,17 +58,23 @@ char rejectionLetter(measure::Rejection rejection) noexcept
     return 0;
 }
 
+std::vector<plot::FrameMark> frameMarks(const std::vector<measure::Star> &stars)
+{
+    std::vector<plot::FrameMark> marks;
+    marks.reserve(stars.size());
+    for (const measure::Star &star : stars)
+        marks.push_back({star.x, star.y, star.radius, star.rejection == measure::Rejection::none,
+                         rejectionLetter(star.rejection)});
+    return marks;
+}
+
 plot::FramePicture framePicture(const measure::Frame &frame,
                                 const measure::FrameMeasurement &measurement)
 {
     plot::FramePicture picture;
     picture.grey =
         plot::greyPicture(frame.pixels.data(), frame.pixels.size(), frame.width, frame.height);
-    picture.marks.reserve(measurement.stars.size());
-    for (const measure::Star &star : measurement.stars)
-        picture.marks.push_back({star.x, star.y, star.radius,
-                                 star.rejection == measure::Rejection::none,
-                                 rejectionLetter(star.rejection)});
+    picture.marks = frameMarks(measurement.stars);
     picture.caption = caption(measurement);
     return picture;
 }

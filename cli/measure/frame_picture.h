@@ -13,6 +13,10 @@ namespace cli {
 /// B blended, T too small, F too faint.
 char rejectionLetter(measure::Rejection rejection) noexcept;
 
+/// Each of `stars` as its frame's picture marks it: where it was measured, the radius, and
+/// whether it was measured or rejected, with the letter of the reason.
+std::vector<plot::FrameMark> frameMarks(const std::vector<measure::Star> &stars);
+
 /// What a person is to see of a measured frame: its pixels in grey, scaled down, each star
 /// circled where it was measured, and a caption that names the frame and counts its stars by
 /// what became of them.

@@ -77,14 +77,9 @@ Json runJson(const FrameRun &run, WidthKind kind,
                                           ? &run.readings[next++]
                                           : nullptr;
         Json rejected = Json::object();
-        for (const measure::Rejection reason :
-             {measure::Rejection::saturated, measure::Rejection::edge, measure::Rejection::blended,
-              measure::Rejection::tiny, measure::Rejection::faint}) {
-            std::size_t count = 0;
-            for (const measure::Star &star : frame.stars)
-                count += star.rejection == reason ? 1 : 0;
-            rejected[measure::rejectionName(reason)] = count;
-        }
+        const auto counts = measure::rejectionCounts(frame.stars);
+        for (std::size_t r = 0; r < measure::rejections.size(); ++r)
+            rejected[measure::rejectionName(measure::rejections[r])] = counts[r];
         Json entry = {
             {"file", frame.file},
             {"position", reading ? Json(reading->position) : optionalNumber(frame.header.position)},

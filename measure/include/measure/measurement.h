@@ -2,6 +2,7 @@
 
 #include "measure/frame.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ enum class Rejection {
 /// The reason's name ("saturated", "at the edge", ...).
 const char *rejectionName(Rejection rejection) noexcept;
 
+/// The reasons a star is rejected for, in the order messages and reports give them.
+inline constexpr std::array rejections{Rejection::saturated, Rejection::edge, Rejection::blended,
+                                       Rejection::tiny, Rejection::faint};
+
 inline constexpr double minimumSignalToNoise = 15;
 
 /// One detection, measured at the frame's full resolution. Positions are in pixels from the
@@ -55,6 +60,9 @@ struct Star {
     bool ring = false;
     Rejection rejection = Rejection::none;
 };
+
+/// How many of `stars` each reason rejects, in the order of `rejections`.
+std::array<std::size_t, rejections.size()> rejectionCounts(const std::vector<Star> &stars);
 
 /// A width over a frame's accepted stars.
 struct FrameWidth {
