@@ -1,4 +1,5 @@
-// readFitsFrame on any bytes, the same reader as a FITS file on disk, then the frame measured.
+// readFrame on any bytes, through a file as the programs read one (a memfd, named by its
+// /proc/self/fd path), then the frame measured: what it finds, a user's file can reach.
 //
 // Properties: reading either throws measure::Error naming the frame, or gives an image of the
 // size it claims, within the largest frame, whose every pixel is a number; and measuring the
@@ -12,20 +13,61 @@
 #include "measure/frame.h"
 #include "measure/measurement.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <optional>
+#include <string>
 
 using fuzzsupport::require;
 
 namespace {
 
-const std::string frameName = "fuzzed.fits";
+/// The one file every input is written to in turn, and its path.
+class FrameFile {
+public:
+    FrameFile() : fd_(memfd_create("fuzzed.fits", MFD_CLOEXEC))
+    {
+        if (fd_ < 0)
+            fuzzsupport::fail("a memfd can be made", std::strerror(errno));
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+
+    const std::string &hold(const std::uint8_t *data, std::size_t size) const
+    {
+        if (ftruncate(fd_, 0) != 0)
+            fuzzsupport::fail("the memfd can be emptied", std::strerror(errno));
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t put = pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (put <= 0)
+                fuzzsupport::fail("the input can be written to the memfd", std::strerror(errno));
+            done += static_cast<std::size_t>(put);
+        }
+        return path_;
+    }
+
+    const std::string &path() const { return path_; }
+
+private:
+    int fd_;
+    std::string path_;
+};
+
+const FrameFile &frameFile()
+{
+    static const FrameFile file;
+    return file;
+}
 
 std::optional<measure::Frame> readFrame(const std::uint8_t *data, std::size_t size)
 {
+    const std::string &frameName = frameFile().hold(data, size);
     try {
-        return measure::readFitsFrame(data, size, frameName);
+        return measure::readFrame(frameName);
     } catch (const measure::Error &error) {
         require(error.file() == frameName && !error.message().empty(),
                 "a reading error names the frame and what is wrong", error.what());
@@ -46,6 +88,7 @@ void requireWidth(const std::optional<measure::FrameWidth> &width, const std::st
 
 void measureRead(const measure::Frame &frame)
 {
+    const std::string &frameName = frameFile().path();
     measure::FrameMeasurement measured;
     try {
         measured = measure::measureFrame(frame);
@@ -80,7 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             "a frame read has the size it claims", shown);
     for (const float pixel : frame->pixels)
         require(std::isfinite(pixel), "every pixel of a frame read is a number", shown);
-    require(frame->file == frameName, "the frame is named as the caller named it", frame->file);
+    require(frame->file == frameFile().path(), "the frame is named as the caller named it",
+            frame->file);
 
     measureRead(*frame);
     return 0;

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -328,43 +327,6 @@ Frame readFitsFile(const std::string &path, double fileBytes, std::vector<float>
                    std::fread(out, 1, count, file) == count;
         };
     return FitsFrameReader(file.get(), path, fileBytes, bytes).read(std::move(pixels));
-}
-
-Frame readFitsFrame(const void *data, std::size_t size, const std::string &name)
-{
-    // CFITSIO reads a memory file in place, a whole 2880-byte record at a time, also the last
-    // one: bytes that end inside a record are copied into whole records (filled with zeros),
-    // while the checks on what the data can hold go by the bytes given. It asks for a writable
-    // pointer but, opened read-only, never writes through it or reallocates.
-    constexpr std::size_t recordBytes = 2880;
-    std::vector<unsigned char> whole;
-    void *memory = const_cast<void *>(data);
-    if (size % recordBytes != 0) {
-        whole.assign((size / recordBytes + 1) * recordBytes, 0);
-        std::copy_n(static_cast<const unsigned char *>(data), size, whole.begin());
-        memory = whole.data();
-    }
-    std::size_t memorySize = size % recordBytes == 0 ? size : whole.size();
-    fitsfile *raw = nullptr;
-    int status = 0;
-    if (fits_open_memfile(&raw, name.c_str(), READONLY, &memory, &memorySize, 0, nullptr,
-                          &status) != 0) {
-        const std::string message = cfitsioMessage(status);
-        if (raw != nullptr)
-            FitsHandle{raw};
-        throw Error(name, "is not a readable FITS file: " + message);
-    }
-    FitsHandle file(raw);
-    const auto *bytes = static_cast<const unsigned char *>(memory);
-    const ByteReader reader = [bytes, memorySize](std::int64_t offset, std::size_t count,
-                                                  unsigned char *out) {
-        if (offset < 0 || static_cast<std::size_t>(offset) > memorySize ||
-            count > memorySize - static_cast<std::size_t>(offset))
-            return false;
-        std::memcpy(out, bytes + offset, count);
-        return true;
-    };
-    return FitsFrameReader(file.get(), name, static_cast<double>(size), reader).read();
 }
 
 } // namespace measure

@@ -194,6 +194,25 @@ TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
     EXPECT_EQ(messageFor(missing), missing + ": cannot open the file: No such file or directory");
 }
 
+// Frames the fuzzer found harmful, kept among its seeds: each read from disk as the programs
+// read it ends in a message, not a fault.
+TEST_F(Frames, WhatTheFuzzerFoundEndsInAMessage)
+{
+    struct Case {
+        const char *seed;
+        const char *message; // after "PATH: "
+    };
+    const Case cases[] = {
+        // A tile-compressed image whose last tile's descriptor points past the end of the file.
+        {"compressed-tile-past-the-end", "cannot read the pixels: tried to move past end of file"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.seed);
+        const std::string path = std::string(VFOCUS_FRAME_SEEDS_DIR) + "/" + row.seed;
+        EXPECT_EQ(messageFor(path), path + ": " + row.message);
+    }
+}
+
 TEST_F(Frames, ARunStopsAtTheFirstFrameThatCannotBeRead)
 {
     const std::string good = write("good.fits", fitsbytes::image(-32, {200, 150}, starField(5000)));

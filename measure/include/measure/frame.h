@@ -48,7 +48,4 @@ inline constexpr std::size_t largestFramePixels = std::size_t{1} << 28;
 /// apart by content. Throws measure::Error naming the file and what is wrong.
 Frame readFrame(const std::string &path);
 
-/// Reads a FITS frame held in memory; `name` stands for the file in messages.
-Frame readFitsFrame(const void *data, std::size_t size, const std::string &name);
-
 } // namespace measure
