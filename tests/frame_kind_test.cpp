@@ -1,4 +1,4 @@
-#include "frame_kind/frame_kind.h"
+#include "measure/frame_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ TEST(FrameKind, TellsFramesByTheirFirstBytes)
         {""sv, false},
     };
     for (const auto &[start, frame] : cases)
-        EXPECT_EQ(frame_kind::beginsAsFrame(start), frame) << std::string(start);
-    EXPECT_TRUE(frame_kind::beginsAsFits("SIMPLE  =                    T"sv));
-    EXPECT_FALSE(frame_kind::beginsAsFits("II*\0"sv));
+        EXPECT_EQ(measure::beginsAsFrame(start), frame) << std::string(start);
+    EXPECT_TRUE(measure::beginsAsFits("SIMPLE  =                    T"sv));
+    EXPECT_FALSE(measure::beginsAsFits("II*\0"sv));
 }
 
 TEST(FrameKind, ReadsTheStartOfAFile)
@@ -47,10 +47,10 @@ TEST(FrameKind, ReadsTheStartOfAFile)
     const std::filesystem::path text = folder / "frame_kind_test.csv";
     std::ofstream(frame, std::ios::binary) << "II*\0\x10\0\0\0CR\x02\0"sv;
     std::ofstream(text) << "1000,5\n"sv;
-    EXPECT_TRUE(frame_kind::isFrameFile(frame.string()));
-    EXPECT_FALSE(frame_kind::isFrameFile(text.string()));
-    EXPECT_FALSE(frame_kind::isFrameFile(folder.string()));
-    EXPECT_FALSE(frame_kind::isFrameFile((folder / "frame_kind_test.missing").string()));
+    EXPECT_TRUE(measure::isFrameFile(frame.string()));
+    EXPECT_FALSE(measure::isFrameFile(text.string()));
+    EXPECT_FALSE(measure::isFrameFile(folder.string()));
+    EXPECT_FALSE(measure::isFrameFile((folder / "frame_kind_test.missing").string()));
     std::filesystem::remove(frame);
     std::filesystem::remove(text);
 }

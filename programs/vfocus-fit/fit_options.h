@@ -31,7 +31,7 @@ struct FitOptions {
     /// measure.
     std::vector<std::string> files;
     /// The width measured on frames.
-    WidthKind width = WidthKind::hfr;
+    measure::WidthKind width = measure::WidthKind::hfr;
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with

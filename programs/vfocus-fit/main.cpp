@@ -9,8 +9,8 @@
 #include "fit/error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "frame_kind/frame_kind.h"
-#include "frames_module/frames_module.h"
+#include "measure/frame_kind.h"
+#include "frames/frames.h"
 #include "plot/error.h"
 #include "report/fit_report.h"
 #include "runfile/location.h"
@@ -231,7 +231,7 @@ int main(int argc, char **argv)
     // Frames are told from a run file by their content; a run file is one file.
     const bool frames = options.action == cli::CommandLine::Action::Run && !options.listModels &&
                         !options.listRuns && !options.run && !options.files.empty() &&
-                        frame_kind::isFrameFile(options.files.front());
+                        measure::isFrameFile(options.files.front());
     if (options.files.size() > 1 && !frames && !options.listRuns && !options.run)
         return cli::reportUsageError(
             "vfocus-fit",

@@ -1,6 +1,6 @@
 #include "frame_pictures.h"
 
-#include "frame_picture.h"
+#include "measure/frame_marks.h"
 #include "plot/error.h"
 #include "plot/quoted.h"
 
@@ -33,11 +33,11 @@ void makeFolder(const std::string &folder)
 } // namespace
 
 FramePictures::FramePictures(const std::string &folder, const std::vector<std::string> &frames)
-    : files_(pictureFiles(frames, folder)), written_(frames.size(), false)
+    : files_(measure::pictureFiles(frames, folder)), written_(frames.size(), false)
 {
     makeFolder(folder);
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::string own = pictureFiles({frames[i]}, folder).front();
+        const std::string own = measure::pictureFiles({frames[i]}, folder).front();
         if (files_[i] != own)
             messages_.push_back(frames[i] + ": its picture is " + files_[i] + ", as " + own +
                                 " is an earlier frame's");
@@ -52,7 +52,7 @@ void FramePictures::hand(std::size_t frame, const measure::Frame &pixels,
         if (failure_)
             return;
     }
-    Waiting drawn{frame, framePicture(pixels, measurement)};
+    Waiting drawn{frame, measure::framePicture(pixels, measurement)};
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return waiting_.size() < mostWaiting || failure_; });
     if (failure_)
@@ -88,10 +88,10 @@ void FramePictures::writeUntilMeasured()
     }
 }
 
-FrameRun
-FramePictures::whileMeasuring(const std::function<FrameRun(const measure::Measured &)> &measure)
+measure::FrameRun
+FramePictures::whileMeasuring(const std::function<measure::FrameRun(const measure::Measured &)> &measure)
 {
-    std::optional<FrameRun> run;
+    std::optional<measure::FrameRun> run;
     std::exception_ptr measuring;
     {
         const std::jthread measurer([&] {

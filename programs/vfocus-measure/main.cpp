@@ -3,6 +3,7 @@
 #include "measure_report.h"
 
 #include "cli/program_output.h"
+#include "cli/progress_line.h"
 #include "cli/terminal_text.h"
 #include "measure/error.h"
 
@@ -23,11 +24,17 @@ void writeFile(const std::string &path, const std::string &content)
 }
 
 // With --annotate, the frames are drawn as they are measured.
-cli::FrameRun measureFrames(const cli::MeasureOptions &options,
+measure::FrameRun measureFrames(const cli::MeasureOptions &options,
                             std::optional<cli::FramePictures> &pictures)
 {
     const auto measuring = [&](const measure::Measured &measured) {
-        return cli::measureRun(options.frames, options.width, options.positions, measured);
+        const cli::ProgressLine progress;
+        return measure::measureRun(
+            options.frames, options.width, options.positions,
+            [&progress](std::size_t done, std::size_t total, const std::string &file) {
+                progress.show(done, total, file);
+            },
+            measured);
     };
     return pictures ? pictures->whileMeasuring(measuring) : measuring({});
 }
@@ -40,7 +47,7 @@ int run(const cli::MeasureOptions &options)
         for (const std::string &message : pictures->messages())
             std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     }
-    const cli::FrameRun frames = measureFrames(options, pictures);
+    const measure::FrameRun frames = measureFrames(options, pictures);
     for (const std::string &message : frames.messages)
         std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     if (options.json)

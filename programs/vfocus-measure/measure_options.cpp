@@ -1,6 +1,7 @@
 #include "measure_options.h"
 
 #include "cli/usage_error.h"
+#include "cli/width_kind.h"
 
 #include <string_view>
 
@@ -70,7 +71,7 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
             if (option == "--width") {
                 options.width = widthKindFrom(value);
             } else if (option == "--positions") {
-                options.positions = positionsFrom(value);
+                options.positions = measure::positionsFrom(value);
                 if (!options.positions)
                     throw UsageError("--positions takes numbers separated by commas, not '" +
                                      value + "'");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
-#include "frame_run.h"
+#include "measure/frame_run.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@ namespace cli {
 /// What the command line of vfocus-measure asks for.
 struct MeasureOptions {
     CommandLine::Action action = CommandLine::Action::Run;
-    WidthKind width = WidthKind::hfr;
+    measure::WidthKind width = measure::WidthKind::hfr;
     /// Given with --positions, one a frame, in place of the headers' positions.
     std::optional<std::vector<double>> positions;
     bool json = false;

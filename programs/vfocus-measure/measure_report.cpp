@@ -53,10 +53,10 @@ std::string csvCell(const std::string &text)
     return quoted + '"';
 }
 
-std::string runCsv(const FrameRun &run)
+std::string runCsv(const measure::FrameRun &run)
 {
     std::string text = "position,width,error,stars,temperature,file\n";
-    for (const FrameReading &reading : run.readings) {
+    for (const measure::FrameReading &reading : run.readings) {
         const measure::FrameMeasurement &frame = run.frames[reading.frame];
         text += shortest(reading.position) + ',' + fixed(reading.width.value) + ',' +
                 fixed(reading.width.error) + ',' + std::to_string(reading.width.stars) + ',' +
@@ -66,14 +66,14 @@ std::string runCsv(const FrameRun &run)
     return text;
 }
 
-Json runJson(const FrameRun &run, WidthKind kind,
+Json runJson(const measure::FrameRun &run, measure::WidthKind kind,
              const std::vector<std::optional<std::string>> &pictures)
 {
     Json frames = Json::array();
     std::size_t next = 0;
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         const measure::FrameMeasurement &frame = run.frames[i];
-        const FrameReading *reading = next < run.readings.size() && run.readings[next].frame == i
+        const measure::FrameReading *reading = next < run.readings.size() && run.readings[next].frame == i
                                           ? &run.readings[next++]
                                           : nullptr;
         Json rejected = Json::object();
@@ -105,10 +105,10 @@ Json runJson(const FrameRun &run, WidthKind kind,
             entry["problem"] = *frame.problem;
         frames.push_back(std::move(entry));
     }
-    return {{"width", widthKindName(kind)}, {"frames", std::move(frames)}};
+    return {{"width", measure::widthKindName(kind)}, {"frames", std::move(frames)}};
 }
 
-std::string starsCsv(const FrameRun &run)
+std::string starsCsv(const measure::FrameRun &run)
 {
     std::string text = "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,rejection\n";
     for (const measure::FrameMeasurement &frame : run.frames) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame_run.h"
+#include "measure/frame_run.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,16 +12,16 @@ namespace cli {
 
 /// The run as vfocus-fit reads it: "position,width,error,stars,temperature,file", then one line
 /// a frame that gives a reading.
-std::string runCsv(const FrameRun &run);
+std::string runCsv(const measure::FrameRun &run);
 
 /// Every figure of every frame, those left out too (with the reason as "problem"), and the file
 /// of its picture as "picture" when `pictures` (one a frame, or none) has one.
-nlohmann::ordered_json runJson(const FrameRun &run, WidthKind kind,
+nlohmann::ordered_json runJson(const measure::FrameRun &run, measure::WidthKind kind,
                                const std::vector<std::optional<std::string>> &pictures = {});
 
 /// Every star of every frame: "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,
 /// rejection".
-std::string starsCsv(const FrameRun &run);
+std::string starsCsv(const measure::FrameRun &run);
 
 /// `text` as one CSV cell: quoted, with its quotes doubled, when it holds a comma, a quote or a
 /// line break.

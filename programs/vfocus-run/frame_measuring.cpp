@@ -1,6 +1,6 @@
 #include "run_shell/frame_measuring.h"
 
-#include "frames_module/frames_module.h"
+#include "frames/frames.h"
 #include "modules/program_module.h"
 #include "run_window/error.h"
 
@@ -14,7 +14,7 @@ runwindow::FrameReading measureFrameFile(const std::string &path)
 {
     frames::MeasuredFrame measured;
     try {
-        measured = frames::measureFrameWithModule(path, cli::WidthKind::hfr);
+        measured = frames::measureFrameWithModule(path, measure::WidthKind::hfr);
     } catch (const modules::Error &error) {
         throw runwindow::Error(error.message());
     }

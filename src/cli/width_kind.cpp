@@ -4,18 +4,13 @@
 
 namespace cli {
 
-WidthKind widthKindFrom(const std::string &name)
+measure::WidthKind widthKindFrom(const std::string &name)
 {
     if (name == "hfr")
-        return WidthKind::hfr;
+        return measure::WidthKind::hfr;
     if (name == "fwhm")
-        return WidthKind::fwhm;
+        return measure::WidthKind::fwhm;
     throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
-}
-
-const char *widthKindName(WidthKind kind)
-{
-    return kind == WidthKind::hfr ? "hfr" : "fwhm";
 }
 
 } // namespace cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frames_module/frames_module.h"
+#include "frames/frames.h"
 
 #include <string>
 #include <vector>
@@ -11,11 +11,11 @@
 
 namespace frames {
 
-using MeasureRunEntry = bool(const std::vector<std::string> &files, cli::WidthKind kind,
+using MeasureRunEntry = bool(const std::vector<std::string> &files, measure::WidthKind kind,
                              MeasuredRun &measured, std::string &error) noexcept;
 inline constexpr const char *measureRunEntryName = "vfocus_measure_frames";
 
-using MeasureFrameEntry = bool(const std::string &path, cli::WidthKind kind,
+using MeasureFrameEntry = bool(const std::string &path, measure::WidthKind kind,
                                MeasuredFrame &measured, std::string &error) noexcept;
 inline constexpr const char *measureFrameEntryName = "vfocus_measure_frame";
 

@@ -1,10 +1,11 @@
 // The frame measuring module: the frame readers and vfocus-measure's measuring behind plain
-// entry points, loaded with dlopen by a program on its first frame (frames_client.cpp).
+// entry points, loaded with dlopen by a program on its first frame (frames_loader.cpp).
 #include "frames_entries.h"
 
-#include "frame_picture.h"
-#include "frame_run.h"
+#include "cli/progress_line.h"
 #include "measure/error.h"
+#include "measure/frame_marks.h"
+#include "measure/frame_run.h"
 #include "measure/frame.h"
 #include "measure/measurement.h"
 #include "modules/program_module.h"
@@ -27,20 +28,25 @@ template <typename Work> auto withoutFileName(Work &&work)
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) bool
-vfocus_measure_frames(const std::vector<std::string> &files, cli::WidthKind kind,
+vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind kind,
                       frames::MeasuredRun &measured, std::string &error) noexcept
 {
     // measure::Error among what it may throw: "FILE: what is wrong".
     return modules::withErrorText(error, [&] {
-        const cli::FrameRun run = cli::measureRun(files, kind, {});
-        for (const cli::FrameReading &frame : run.readings)
+        const cli::ProgressLine progress;
+        const measure::FrameRun run = measure::measureRun(
+            files, kind, {},
+            [&progress](std::size_t done, std::size_t total, const std::string &file) {
+                progress.show(done, total, file);
+            });
+        for (const measure::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;
     });
 }
 
 extern "C" __attribute__((visibility("default"))) bool
-vfocus_measure_frame(const std::string &path, cli::WidthKind kind, frames::MeasuredFrame &measured,
+vfocus_measure_frame(const std::string &path, measure::WidthKind kind, frames::MeasuredFrame &measured,
                      std::string &error) noexcept
 {
     return modules::withErrorText(error, [&] {
@@ -48,7 +54,7 @@ vfocus_measure_frame(const std::string &path, cli::WidthKind kind, frames::Measu
             withoutFileName([&] { return measure::measureFrame(measure::readFrame(path)); });
         if (!frame.header.position)
             throw modules::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");
-        const cli::FrameWidthResult width = cli::frameWidth(frame, kind);
+        const measure::FrameWidthResult width = measure::frameWidth(frame, kind);
         if (!width.width)
             throw modules::Error(width.problem);
 
@@ -56,7 +62,7 @@ vfocus_measure_frame(const std::string &path, cli::WidthKind kind, frames::Measu
         measured.width = width.width->value;
         measured.error = width.width->error;
         measured.stars = width.width->stars;
-        measured.marks = cli::frameMarks(frame.stars);
+        measured.marks = measure::frameMarks(frame.stars);
     });
 }
 

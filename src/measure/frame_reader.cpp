@@ -1,7 +1,7 @@
 // Tells a frame's format from its content: FITS begins with the card "SIMPLE  =", anything
 // else is offered to LibRaw, which knows the raw formats by their own signatures.
 #include "fits_reader.h"
-#include "frame_kind/frame_kind.h"
+#include "measure/frame_kind.h"
 #include "frame_reading.h"
 #include "measure/error.h"
 #include "measure/frame.h"
@@ -40,7 +40,7 @@ Frame readFrameInto(const std::string &path, std::vector<float> pixels)
     file.reset();
     if (got == 0)
         throw Error(path, "is empty");
-    if (frame_kind::beginsAsFits(std::string_view(start, got)))
+    if (measure::beginsAsFits(std::string_view(start, got)))
         return readFitsFile(path, bytes, std::move(pixels));
     return readRawFile(path, bytes);
 }

@@ -1,6 +1,6 @@
 #include "run_window/frame_measurer.h"
 
-#include "frame_kind/frame_kind.h"
+#include "measure/frame_kind.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +30,7 @@ QStringList frameNamePatterns()
 bool isFrameFile(const QString &path)
 {
     return frameSuffixes.contains(QFileInfo(path).suffix(), Qt::CaseInsensitive) ||
-           frame_kind::isFrameFile(QFile::encodeName(path).toStdString());
+           measure::isFrameFile(QFile::encodeName(path).toStdString());
 }
 
 } // namespace runwindow

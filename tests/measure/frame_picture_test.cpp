@@ -1,4 +1,4 @@
-#include "frame_picture.h"
+#include "measure/frame_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(PictureFiles, NameEachFrameAfterItsFileWithoutOverwritingAnother)
         {{"dots.in.name.fits"}, {"out/dots.in.name.png"}},
     };
     for (const auto &[frames, pictures] : cases) {
-        const std::vector<std::string> named = cli::pictureFiles(frames, "out");
+        const std::vector<std::string> named = measure::pictureFiles(frames, "out");
         EXPECT_EQ(named, pictures) << frames.front();
         EXPECT_EQ(std::set<std::string>(named.begin(), named.end()).size(), named.size());
     }
@@ -56,7 +56,7 @@ TEST(FramePicture, MarksEveryStarWithItsReason)
         star.rejection = rejection;
         measured.stars.push_back(star);
     }
-    const plot::FramePicture picture = cli::framePicture(frame, measured);
+    const plot::FramePicture picture = measure::framePicture(frame, measured);
     EXPECT_EQ(picture.grey.width, 40);
     EXPECT_EQ(picture.grey.height, 30);
     std::string letters;

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "measure/width_kind.h"
+
 #include <string>
 
 namespace cli {
 
-/// The star width a run of frames is made of.
-enum class WidthKind { hfr, fwhm };
-
 /// The kind --width names, "hfr" or "fwhm". Throws UsageError for any other name.
-WidthKind widthKindFrom(const std::string &name);
-const char *widthKindName(WidthKind kind);
+measure::WidthKind widthKindFrom(const std::string &name);
 
 } // namespace cli

@@ -1,17 +1,17 @@
-#include "frame_picture.h"
+#include "measure/frame_marks.h"
 
 #include <array>
 #include <filesystem>
 #include <set>
 #include <strings.h>
 
-namespace cli {
+namespace measure {
 namespace {
 
 /// "focus_07.fits: 48 stars measured (green), 12 rejected (red): 2 S saturated, 10 T too small"
-std::string caption(const measure::FrameMeasurement &measurement)
+std::string caption(const FrameMeasurement &measurement)
 {
-    const auto counts = measure::rejectionCounts(measurement.stars);
+    const auto counts = rejectionCounts(measurement.stars);
     std::size_t rejected = 0;
     for (const std::size_t count : counts)
         rejected += count;
@@ -20,12 +20,12 @@ std::string caption(const measure::FrameMeasurement &measurement)
     text.append(": ").append(std::to_string(accepted)).append(" stars measured (green), ");
     text.append(std::to_string(rejected)).append(" rejected (red)");
     const char *separator = ": ";
-    for (std::size_t i = 0; i < measure::rejections.size(); ++i) {
+    for (std::size_t i = 0; i < rejections.size(); ++i) {
         if (counts[i] == 0)
             continue;
         text.append(separator).append(std::to_string(counts[i])).append(" ");
-        text.append(1, rejectionLetter(measure::rejections[i])).append(" ");
-        text.append(measure::rejectionName(measure::rejections[i]));
+        text.append(1, rejectionLetter(rejections[i])).append(" ");
+        text.append(rejectionName(rejections[i]));
         separator = ", ";
     }
     return text;
@@ -45,31 +45,31 @@ std::string pictureStem(const std::string &frame)
 
 } // namespace
 
-char rejectionLetter(measure::Rejection rejection) noexcept
+char rejectionLetter(Rejection rejection) noexcept
 {
     switch (rejection) {
-    case measure::Rejection::none: return 0;
-    case measure::Rejection::saturated: return 'S';
-    case measure::Rejection::edge: return 'E';
-    case measure::Rejection::blended: return 'B';
-    case measure::Rejection::tiny: return 'T';
-    case measure::Rejection::faint: return 'F';
+    case Rejection::none: return 0;
+    case Rejection::saturated: return 'S';
+    case Rejection::edge: return 'E';
+    case Rejection::blended: return 'B';
+    case Rejection::tiny: return 'T';
+    case Rejection::faint: return 'F';
     }
     return 0;
 }
 
-std::vector<plot::FrameMark> frameMarks(const std::vector<measure::Star> &stars)
+std::vector<plot::FrameMark> frameMarks(const std::vector<Star> &stars)
 {
     std::vector<plot::FrameMark> marks;
     marks.reserve(stars.size());
-    for (const measure::Star &star : stars)
-        marks.push_back({star.x, star.y, star.radius, star.rejection == measure::Rejection::none,
+    for (const Star &star : stars)
+        marks.push_back({star.x, star.y, star.radius, star.rejection == Rejection::none,
                          rejectionLetter(star.rejection)});
     return marks;
 }
 
-plot::FramePicture framePicture(const measure::Frame &frame,
-                                const measure::FrameMeasurement &measurement)
+plot::FramePicture framePicture(const Frame &frame,
+                                const FrameMeasurement &measurement)
 {
     plot::FramePicture picture;
     picture.grey =
@@ -95,4 +95,4 @@ std::vector<std::string> pictureFiles(const std::vector<std::string> &frames,
     return files;
 }
 
-} // namespace cli
+} // namespace measure

@@ -1,34 +1,34 @@
 #pragma once
 
-#include "cli/width_kind.h"
 #include "measure/measure_frames.h"
 #include "measure/measurement.h"
+#include "measure/width_kind.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace measure {
 
 /// A frame that gives a reading: its position and the chosen width.
 struct FrameReading {
     std::size_t frame = 0; ///< index into FrameRun::frames
     double position = 0;
-    measure::FrameWidth width;
+    FrameWidth width;
 };
 
 /// The width of `kind` over a frame's accepted stars, or why it has none.
 struct FrameWidthResult {
-    std::optional<measure::FrameWidth> width;
+    std::optional<FrameWidth> width;
     /// What is wrong when there is no width: no star could be measured, or none has a FWHM.
     std::string problem;
 };
-FrameWidthResult frameWidth(const measure::FrameMeasurement &frame, WidthKind kind);
+FrameWidthResult frameWidth(const FrameMeasurement &frame, WidthKind kind);
 
 /// Frames measured as a focus run.
 struct FrameRun {
     /// Every frame, in the order given.
-    std::vector<measure::FrameMeasurement> frames;
+    std::vector<FrameMeasurement> frames;
     /// The frames that give a reading, in the same order.
     std::vector<FrameReading> readings;
     /// "FILE: why it is left out" for each frame that gives none, and "FILE: note" for what the
@@ -38,15 +38,14 @@ struct FrameRun {
 
 /// Measures `files` and makes the run: each frame's position from `positions` when given (one
 /// a frame, in order), else from its header; the width of `kind`. A frame without a measurable
-/// width is left out with a message. Shows a progress line on stderr when it is a terminal.
-/// `measured`, if given, sees each frame read and measured, in the measuring's workers
-/// (measure::measureFrames). Throws measure::Error for a frame that cannot be read and for one
-/// without a position.
+/// width is left out with a message. `progress` hears of each frame measured, and `measured`,
+/// if given, sees each frame read and measured, in the measuring's workers (measureFrames).
+/// Throws Error for a frame that cannot be read and for one without a position.
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions,
-                    const measure::Measured &measured = {});
+                    const Progress &progress = {}, const Measured &measured = {});
 
 /// Reads "P1,P2,…" as positions; nothing when a value is not a finite number.
 std::optional<std::vector<double>> positionsFrom(const std::string &text);
 
-} // namespace cli
+} // namespace measure

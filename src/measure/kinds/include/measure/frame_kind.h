@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace frame_kind {
+namespace measure {
 
 /// The bytes read from a file's start to tell its kind.
 inline constexpr std::size_t sniffedBytes = 16;
@@ -20,4 +20,4 @@ bool beginsAsFrame(std::string_view start) noexcept;
 /// false also for a folder and for a file that cannot be opened or read.
 bool isFrameFile(const std::string &path);
 
-} // namespace frame_kind
+} // namespace measure

@@ -1,12 +1,12 @@
 // A frame's kind from the signature its format puts at the start of the file.
-#include "frame_kind/frame_kind.h"
+#include "measure/frame_kind.h"
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
-namespace frame_kind {
+namespace measure {
 
 namespace {
 
@@ -61,4 +61,4 @@ bool isFrameFile(const std::string &path)
     return beginsAsFrame(std::string_view(start.data(), got));
 }
 
-} // namespace frame_kind
+} // namespace measure

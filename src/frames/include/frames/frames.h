@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/width_kind.h"
+#include "measure/width_kind.h"
 #include "fit/reading.h"
 #include "plot/frame_picture.h"
 
@@ -27,7 +27,7 @@ struct MeasuredRun {
 /// Measures `files` as vfocus-measure does, on several threads, each frame's position from its
 /// header and the width of `kind`. Throws modules::Error with "FILE: what is wrong" for a frame
 /// that cannot be read or has no position.
-MeasuredRun measureRunWithModule(const std::vector<std::string> &files, cli::WidthKind kind);
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind);
 
 /// A star found on a frame, as its picture circles it.
 using StarMark = plot::FrameMark;
@@ -46,7 +46,7 @@ struct MeasuredFrame {
 /// Measures the frame in `path` as measureRunWithModule measures each of a run's. Throws
 /// modules::Error saying why the frame gives no reading, without the frame's name (the caller
 /// names it): it cannot be read, has no position, or no width of `kind` can be measured.
-MeasuredFrame measureFrameWithModule(const std::string &path, cli::WidthKind kind);
+MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind);
 
 /// A frame's pixels, as they are measured: one plane of linear values, row by row.
 struct FramePixels {

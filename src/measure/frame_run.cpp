@@ -1,44 +1,13 @@
-#include "frame_run.h"
+#include "measure/frame_run.h"
 
-#include "cli/terminal_text.h"
 #include "measure/error.h"
 #include "measure/measure_frames.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
-#include <iostream>
 
-namespace cli {
+namespace measure {
 
-namespace {
-
-/// "Measuring frame 3 of 15: FILE" over itself on a terminal, erased at the end; nothing when
-/// stderr is not a terminal.
-class ProgressLine {
-public:
-    ProgressLine() : shown_(isatty(STDERR_FILENO) == 1) {}
-    ProgressLine(const ProgressLine &) = delete;
-    ProgressLine &operator=(const ProgressLine &) = delete;
-    ~ProgressLine()
-    {
-        if (shown_)
-            std::cerr << "\r\x1b[K" << std::flush;
-    }
-
-    void show(std::size_t done, std::size_t total, const std::string &file) const
-    {
-        if (shown_)
-            std::cerr << "\r\x1b[KMeasured " << done << " of " << total
-                      << " frames: " << escapeControls(file) << std::flush;
-    }
-
-private:
-    bool shown_;
-};
-
-} // namespace
 
 std::optional<std::vector<double>> positionsFrom(const std::string &text)
 {
@@ -59,11 +28,11 @@ std::optional<std::vector<double>> positionsFrom(const std::string &text)
     }
 }
 
-FrameWidthResult frameWidth(const measure::FrameMeasurement &frame, WidthKind kind)
+FrameWidthResult frameWidth(const FrameMeasurement &frame, WidthKind kind)
 {
     if (frame.problem)
         return {std::nullopt, *frame.problem};
-    const std::optional<measure::FrameWidth> &width =
+    const std::optional<FrameWidth> &width =
         kind == WidthKind::hfr ? frame.hfr : frame.fwhm;
     if (!width)
         return {std::nullopt, "no FWHM can be measured: none of its " +
@@ -75,26 +44,18 @@ FrameWidthResult frameWidth(const measure::FrameMeasurement &frame, WidthKind ki
 
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions,
-                    const measure::Measured &measured)
+                    const Progress &progress, const Measured &measured)
 {
     FrameRun run;
-    {
-        const ProgressLine progress;
-        run.frames = measure::measureFrames(
-            files,
-            [&progress](std::size_t done, std::size_t total, const std::string &file) {
-                progress.show(done, total, file);
-            },
-            0, measured);
-    }
+    run.frames = measureFrames(files, progress, 0, measured);
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
-        const measure::FrameMeasurement &frame = run.frames[i];
+        const FrameMeasurement &frame = run.frames[i];
         for (const std::string &note : frame.notes)
             run.messages.push_back(frame.file + ": " + note);
         std::optional<double> position =
             positions ? std::optional<double>((*positions)[i]) : frame.header.position;
         if (!position)
-            throw measure::Error(frame.file,
+            throw Error(frame.file,
                                  "no focuser position: the header has no FOCUSPOS or FOCPOS; "
                                  "give every frame's position with --positions P1,P2,...");
         const FrameWidthResult width = frameWidth(frame, kind);
@@ -106,4 +67,4 @@ FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
     return run;
 }
 
-} // namespace cli
+} // namespace measure

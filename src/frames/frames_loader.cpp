@@ -1,7 +1,7 @@
 // The loaders of the frame measuring module's entries. modules::loadEntry loads the module at
 // the first call and finds it loaded at the next ones (dlopen is safe from any thread), so
 // frames measured on several workers at once need no lock of their own.
-#include "frames_module/frames_module.h"
+#include "frames/frames.h"
 
 #include "frames_entries.h"
 #include "modules/program_module.h"
@@ -25,14 +25,14 @@ void callEntry(const char *name, Arguments &&...arguments)
 
 } // namespace
 
-MeasuredRun measureRunWithModule(const std::vector<std::string> &files, cli::WidthKind kind)
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind)
 {
     MeasuredRun measured;
     callEntry<MeasureRunEntry>(measureRunEntryName, files, kind, measured);
     return measured;
 }
 
-MeasuredFrame measureFrameWithModule(const std::string &path, cli::WidthKind kind)
+MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind)
 {
     MeasuredFrame measured;
     callEntry<MeasureFrameEntry>(measureFrameEntryName, path, kind, measured);

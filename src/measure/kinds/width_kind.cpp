@@ -1,0 +1,10 @@
+#include "measure/width_kind.h"
+
+namespace measure {
+
+const char *widthKindName(WidthKind kind) noexcept
+{
+    return kind == WidthKind::hfr ? "hfr" : "fwhm";
+}
+
+} // namespace measure
