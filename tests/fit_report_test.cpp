@@ -1,7 +1,8 @@
 // How vfocus-fit and vfocus-run show best focus and its sigma: fixed notation at any size, sigma
 // to two significant digits, best focus close enough to trust to a tenth of sigma.
 
-#include "cli/number_text.h"
+#include "fit/number_text.h"
+#include "report/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(FitReport, BestFocusAndSigmaAreShownInFixedNotation)
         {1e15, std::nan(""), "1000000000000000 (sigma unknown)"},
     };
     for (const ShownCase &row : cases)
-        EXPECT_EQ(cli::valueWithSigma(row.value, row.sigma), row.text)
+        EXPECT_EQ(report::valueWithSigma(row.value, row.sigma), row.text)
             << row.value << " ± " << row.sigma;
 }
 
@@ -46,7 +47,7 @@ TEST(FitReport, TheValueShownIsWithinATenthOfSigma)
     for (int i = 0; i < 20000; ++i) {
         const double value = std::pow(10.0, exponent(random)) * (i % 2 ? 1 : -1);
         const double sigma = std::abs(value) * std::pow(10.0, exponent(random) - 15);
-        const std::string text = cli::valueWithSigma(value, sigma);
+        const std::string text = report::valueWithSigma(value, sigma);
         ASSERT_EQ(text.find('e'), std::string::npos) << text;
         const std::size_t plusMinus = text.find(" ± ");
         if (text.substr(plusMinus) == " ± 0")

@@ -1,8 +1,9 @@
 #include "fit_runs.h"
 
 #include "cli/json_output.h"
-#include "cli/number_text.h"
-#include "cli/run_text.h"
+#include "fit/number_text.h"
+#include "report/number_text.h"
+#include "report/run_text.h"
 #include "cli/text_table.h"
 
 #include "report/run_choice.h"
@@ -36,11 +37,11 @@ std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
 {
     if (!result)
         return "-";
-    std::string text = result->position ? shortestText(*result->position) : "no best focus";
+    std::string text = result->position ? fit::numberText(*result->position) : "no best focus";
     if (result->fitting)
         text += " (" + *result->fitting + ")";
     if (result->width)
-        text += ", width " + shortestText(*result->width);
+        text += ", width " + fit::numberText(*result->width);
     return text;
 }
 
@@ -63,9 +64,9 @@ std::string runListText(const std::vector<RunEntry> &runs)
         {"Run", "File", "Time", "Filter", "Temperature", "Readings", "State", "Writer's result"}};
     for (const RunEntry &entry : runs)
         rows.push_back(
-            {std::to_string(entry.number), entry.source, runTime(entry.run).value_or("-"),
+            {std::to_string(entry.number), entry.source, report::runTime(entry.run).value_or("-"),
              entry.run.filter.empty() ? "-" : entry.run.filter,
-             temperatureText(entry.run.temperature), std::to_string(entry.readings),
+             report::temperatureText(entry.run.temperature), std::to_string(entry.readings),
              entry.run.completed ? "completed" : "aborted", writerResultText(entry.run.result)});
     return textTable(rows);
 }
@@ -95,7 +96,7 @@ Json runListJson(const std::vector<RunEntry> &runs)
 
 Json runJson(const RunEntry &entry)
 {
-    const std::optional<std::string> time = runTime(entry.run);
+    const std::optional<std::string> time = report::runTime(entry.run);
     return Json{{"number", entry.number},
                 {"of", entry.count},
                 {"source", entry.source},

@@ -1,8 +1,9 @@
 #include "night_report.h"
 
 #include "cli/json_output.h"
-#include "cli/number_text.h"
-#include "cli/run_text.h"
+#include "fit/number_text.h"
+#include "report/number_text.h"
+#include "report/run_text.h"
 #include "cli/text_table.h"
 
 #include "fit/error.h"
@@ -94,7 +95,7 @@ std::vector<std::string> runRow(const NightReport &report, const RunOutcome &out
     const SourceRun &run = outcome.run;
     std::vector<std::string> row{std::to_string(run.number), run.time.value_or("-"),
                                  run.filter ? filterShown(*run.filter) : "-",
-                                 temperatureText(run.temperature)};
+                                 report::temperatureText(run.temperature)};
     std::vector<std::string> notes;
     if (!run.completed) {
         row.insert(row.end(), {"aborted", ""});
@@ -102,11 +103,11 @@ std::vector<std::string> runRow(const NightReport &report, const RunOutcome &out
         row.insert(row.end(), {"cannot be fitted", ""});
     } else {
         if (outcome.writersResult) {
-            row.push_back(shortestText(*outcome.bestFocus) + " (writer's)");
+            row.push_back(fit::numberText(*outcome.bestFocus) + " (writer's)");
             row.emplace_back("-");
         } else {
-            row.push_back(valueWithSigma(*outcome.bestFocus, outcome.sigma));
-            row.push_back(fixedText(outcome.fit->rSquared, 4));
+            row.push_back(report::valueWithSigma(*outcome.bestFocus, outcome.sigma));
+            row.push_back(fit::fixedText(outcome.fit->rSquared, 4));
         }
         if (outlierOf(report, outcome))
             notes.emplace_back(report.night->outliersLeftOut ? "outlying, left out" : "outlying");
@@ -128,8 +129,8 @@ std::string nightSummary(const NightReport &report)
     const night::NightFit &night = *report.night;
     std::string text = "Temperature coefficient: " + coefficientText(night);
     if (night.temperatureCoefficient)
-        text += ", R² " + fixedText(night.rSquared, 4) + ", about " +
-                fixedText(night.referenceTemperature, 1) + " °C";
+        text += ", R² " + fit::fixedText(night.rSquared, 4) + ", about " +
+                fit::fixedText(night.referenceTemperature, 1) + " °C";
     text += '\n';
     text += "Filter offsets from " + filterShown(night.referenceFilter) +
             (night.temperatureCoefficient ? ":\n" : ", from the filters' weighted means:\n");
@@ -148,9 +149,9 @@ std::string nightSummary(const NightReport &report)
             const SourceRun &run = outcomeOf(report, outlier.run).run;
             text += "  " + runName(run) + " (" +
                     (run.filter ? filterShown(*run.filter) : std::string("no filter")) +
-                    "): " + valueWithSigma(outlier.deviation, outlier.sigma) +
+                    "): " + report::valueWithSigma(outlier.deviation, outlier.sigma) +
                     " steps off the line, " +
-                    fixedText(std::abs(outlier.deviation) / outlier.sigma, 1) + " sigma\n";
+                    fit::fixedText(std::abs(outlier.deviation) / outlier.sigma, 1) + " sigma\n";
         }
     }
     return text;
@@ -210,7 +211,7 @@ std::vector<std::string> nightNotes(const NightReport &report)
                    "one of "
                  : " have no sigma for their best focus: they are weighted as if "
                    "each had one of ") +
-            shownText(night.assumedSigma, sigmaPrecision(night.assumedSigma, night.assumedSigma)) +
+            report::shownText(night.assumedSigma, report::sigmaPrecision(night.assumedSigma, night.assumedSigma)) +
             ", the median of the known ones");
     }
     return notes;
@@ -237,7 +238,7 @@ std::string coefficientText(const night::NightFit &night)
 {
     if (!night.temperatureCoefficient)
         return "none";
-    return valueWithSigma(night.temperatureCoefficient->value,
+    return report::valueWithSigma(night.temperatureCoefficient->value,
                           night.temperatureCoefficient->sigma) +
            " steps/°C";
 }
@@ -246,7 +247,7 @@ std::string offsetText(const night::FilterFocus &filter, const std::string &refe
 {
     if (filter.filter == reference)
         return "0";
-    const std::string text = valueWithSigma(filter.offset.value, filter.offset.sigma);
+    const std::string text = report::valueWithSigma(filter.offset.value, filter.offset.sigma);
     return filter.offset.value > 0 ? "+" + text : text;
 }
 
@@ -267,7 +268,7 @@ NightReport nightReport(std::vector<Source> sources, fit::Model model,
             if (outcome.run.temperature && !std::isfinite(*outcome.run.temperature)) {
                 outcome.warnings.push_back(
                     aboutRun(outcome.run, 0,
-                             "its temperature is " + shortestText(*outcome.run.temperature) +
+                             "its temperature is " + fit::numberText(*outcome.run.temperature) +
                                  ", not a number; it is taken as giving none"));
                 outcome.run.temperature.reset();
             }

@@ -2,7 +2,8 @@
 
 #include "run_clock.h"
 
-#include "cli/run_text.h"
+#include "fit/number_text.h"
+#include "report/run_text.h"
 #include "cli/source_log.h"
 
 #include "fit/error.h"
@@ -32,7 +33,7 @@ Source sourceOf(runfile::RunLog log, const std::string &name)
         SourceRun run;
         run.source = name;
         run.number = found.number;
-        run.time = runTime(found);
+        run.time = report::runTime(found);
         run.filter = given(std::move(found.filter));
         run.temperature = found.temperature;
         run.completed = found.completed;

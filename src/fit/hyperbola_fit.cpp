@@ -9,7 +9,7 @@
 #include "fit/error.h"
 #include "least_squares.h"
 #include "normal_equations.h"
-#include "number_text.h"
+#include "fit/number_text.h"
 #include "shapes.h"
 
 #include <Eigen/Dense>

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "fit/number_text.h"
 
 #include <charconv>
 

@@ -3,7 +3,7 @@
 #include "fit/error.h"
 #include "fit/student_t.h"
 #include "normal_equations.h"
-#include "number_text.h"
+#include "fit/number_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "night/night_fit.h"
 
 #include "focus_line.h"
+#include "fit/number_text.h"
 #include "night/error.h"
 #include "run_weights.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -17,12 +17,6 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 /// How many sigma off the line an outlying run lies.
 constexpr double outlierSigmas = 3;
-
-std::string shortest(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
 
 /// The runs the fit works on, as points, with the run each one is.
 struct Points {
@@ -62,7 +56,7 @@ std::string coefficientRefusal(const std::vector<FocusPoint> &withTemperature)
     const double first = withTemperature.front().temperature;
     if (std::all_of(withTemperature.begin(), withTemperature.end(),
                     [&](const FocusPoint &point) { return point.temperature == first; }))
-        return "every run with a temperature is at " + shortest(first) + " °C" + twoNeeded;
+        return "every run with a temperature is at " + fit::numberText(first) + " °C" + twoNeeded;
     if (!temperatureVariesWithinAFilter(withTemperature))
         return "no filter has runs at two temperatures: the temperature coefficient cannot be "
                "told apart from the filter offsets";

@@ -1,6 +1,8 @@
 #include "report/fit_report.h"
 
-#include "cli/number_text.h"
+#include "report/number_text.h"
+
+#include "fit/number_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,11 +15,7 @@ namespace report {
 
 namespace {
 
-using cli::fixedText;
-using cli::shortestText;
-using cli::shownText;
-using cli::sigmaPrecision;
-using cli::valueWithSigma;
+using fit::fixedText;
 using Json = nlohmann::ordered_json;
 
 std::vector<std::size_t> linesOf(const std::vector<fit::Reading> &readings)
@@ -113,7 +111,7 @@ std::string reportText(const FitReport &report)
         text = report.runTitle + '\n' + text;
     if (report.report) {
         text += "Report: ";
-        text += report.report->position ? shortestText(*report.report->position) : "no best focus";
+        text += report.report->position ? fit::numberText(*report.report->position) : "no best focus";
         if (report.report->fitting)
             text += " (" + *report.report->fitting + ")";
         text += '\n';

@@ -1,6 +1,6 @@
 #include "report/run_choice.h"
 
-#include "cli/run_text.h"
+#include "report/run_text.h"
 
 #include <vector>
 
@@ -20,12 +20,12 @@ std::string runTitle(const runfile::FocusRun &run, std::size_t number, std::size
     std::vector<std::string> parts;
     if (!source.empty())
         parts.push_back(source);
-    if (const std::optional<std::string> time = cli::runTime(run))
+    if (const std::optional<std::string> time = runTime(run))
         parts.push_back(*time);
     if (!run.filter.empty())
         parts.push_back("filter " + run.filter);
     if (run.temperature)
-        parts.push_back(cli::temperatureText(run.temperature));
+        parts.push_back(temperatureText(run.temperature));
     if (!run.completed)
         parts.emplace_back("aborted");
     if (parts.empty() && count == 1)

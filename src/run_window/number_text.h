@@ -1,9 +1,10 @@
 #pragma once
 
+#include "fit/number_text.h"
+
 #include <QString>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace runwindow {
@@ -12,8 +13,7 @@ namespace runwindow {
 /// with "." whatever the locale.
 inline QString numberText(double value)
 {
-    char text[32];
-    return QString::fromLatin1(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+    return QString::fromStdString(fit::numberText(value));
 }
 
 /// A number as the table shows it: as the run file writes it when that is short, as a file's

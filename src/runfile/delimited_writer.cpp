@@ -1,14 +1,13 @@
 #include "runfile/delimited_writer.h"
 
-#include <charconv>
+#include "fit/number_text.h"
 
 namespace runfile {
 namespace {
 
 void append(std::string &line, double value)
 {
-    char text[32];
-    line.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+    line += fit::numberText(value);
 }
 
 } // namespace

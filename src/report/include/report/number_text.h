@@ -3,12 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
-
-/// `value` with `decimals` digits after the point ("." in every locale).
-std::string fixedText(double value, int decimals);
-/// The shortest text that reads back as `value`.
-std::string shortestText(double value);
+namespace report {
 
 /// How a value ± sigma is shown: sigma rounded to two significant digits, and the value to the
 /// same decimal place, which puts it within a twentieth of sigma of itself; where sigma is ten
@@ -31,4 +26,4 @@ std::string shownText(double value, const std::optional<SigmaPrecision> &precisi
 /// eight significant digits.
 std::string valueWithSigma(double value, double sigma);
 
-} // namespace cli
+} // namespace report

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
+namespace report {
 
 /// When the run started, with its time zone ("2026-12-18T22:41:07.123+01:00",
 /// "2026-12-18 21:30:00.000 CET"); nothing when its file does not say.
@@ -14,4 +14,4 @@ std::optional<std::string> runTime(const runfile::FocusRun &run);
 /// "4.1 °C", or "-" for none.
 std::string temperatureText(const std::optional<double> &temperature);
 
-} // namespace cli
+} // namespace report

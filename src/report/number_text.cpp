@@ -1,24 +1,11 @@
-#include "cli/number_text.h"
+#include "report/number_text.h"
+
+#include "fit/number_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
-namespace cli {
-
-std::string fixedText(double value, int decimals)
-{
-    char text[400];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    return std::string(text, end);
-}
-
-std::string shortestText(double value)
-{
-    char text[32];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+namespace report {
 
 std::optional<SigmaPrecision> sigmaPrecision(double value, double sigma)
 {
@@ -34,6 +21,8 @@ std::optional<SigmaPrecision> sigmaPrecision(double value, double sigma)
 }
 
 namespace {
+
+using fit::fixedText;
 
 std::string withoutSigma(double value)
 {
@@ -52,7 +41,7 @@ std::string withoutSigma(double value)
 
 std::string shownText(double value, const std::optional<SigmaPrecision> &precision)
 {
-    return precision ? fixedText(value, precision->decimals) : withoutSigma(value);
+    return precision ? fit::fixedText(value, precision->decimals) : withoutSigma(value);
 }
 
 std::string valueWithSigma(double value, double sigma)
@@ -60,8 +49,8 @@ std::string valueWithSigma(double value, double sigma)
     const std::optional<SigmaPrecision> precision = sigmaPrecision(value, sigma);
     if (precision)
         return shownText(value, precision) + " ± " +
-               fixedText(precision->sigma, precision->decimals);
+               fit::fixedText(precision->sigma, precision->decimals);
     return withoutSigma(value) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
 }
 
-} // namespace cli
+} // namespace report

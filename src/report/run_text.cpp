@@ -1,8 +1,8 @@
-#include "cli/run_text.h"
+#include "report/run_text.h"
 
-#include "cli/number_text.h"
+#include "fit/number_text.h"
 
-namespace cli {
+namespace report {
 
 std::optional<std::string> runTime(const runfile::FocusRun &run)
 {
@@ -19,7 +19,7 @@ std::optional<std::string> runTime(const runfile::FocusRun &run)
 
 std::string temperatureText(const std::optional<double> &temperature)
 {
-    return temperature ? shortestText(*temperature) + " °C" : "-";
+    return temperature ? fit::numberText(*temperature) + " °C" : "-";
 }
 
-} // namespace cli
+} // namespace report
