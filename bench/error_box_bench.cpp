@@ -47,7 +47,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vfocus"));
-    gui::TfrmMain window;
+    ui::TfrmMain window;
     window.show();
     BoxPaintWatch watch;
     QApplication::instance()->installEventFilter(&watch);

@@ -18,11 +18,11 @@ using fuzzsupport::require;
 
 namespace {
 
-using CalculateOutcome = exactmodel::Outcome<TCalculateOutcome>;
+using CalculateOutcome = exact_model::Outcome<TCalculateOutcome>;
 
 CalculateOutcome calculate(const focus::TFocusTexts &texts, std::string_view separator)
 {
-    return exactmodel::coreOutcome<TCalculateOutcome>(
+    return exact_model::coreOutcome<TCalculateOutcome>(
         [&] { return focus::CalculateFocus(texts, separator); });
 }
 
@@ -51,24 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         texts[field] = std::string(input.substr(start, end - start));
         start = end + 1;
     }
-    std::string shown = "separator " + exactmodel::quote(separator) + ", texts";
+    std::string shown = "separator " + exact_model::quote(separator) + ", texts";
     for (const TFocusField field : focus::allFocusFields)
-        shown += " " + exactmodel::quote(texts[field]);
+        shown += " " + exact_model::quote(texts[field]);
 
     const CalculateOutcome outcome = calculate(texts, separator);
-    const auto allowed = exactmodel::calculateFocus(texts, separator);
-    if (!exactmodel::allowedByModel(outcome, allowed)) {
+    const auto allowed = exact_model::calculateFocus(texts, separator);
+    if (!exact_model::allowedByModel(outcome, allowed)) {
         std::string expected;
         for (const auto &model : allowed)
-            expected += "\n  model: " + exactmodel::describe(model);
+            expected += "\n  model: " + exact_model::describe(model);
         fuzzsupport::fail("the outcome is one the exact model allows",
-                          shown + "\n  core:  " + exactmodel::describe(outcome) + expected);
+                          shown + "\n  core:  " + exact_model::describe(outcome) + expected);
     }
-    require(exactmodel::sameOutcome(
+    require(exact_model::sameOutcome(
                 outcome, fuzzsupport::underCLocale([&] { return calculate(texts, separator); })),
             "the outcome does not depend on the process locale", shown);
 
-    if (const auto *failure = std::get_if<exactmodel::Failure>(&outcome)) {
+    if (const auto *failure = std::get_if<exact_model::Failure>(&outcome)) {
         if (failure->kind == "EConvertError") {
             const bool namesAField = std::any_of(
                 focus::allFocusFields.begin(), focus::allFocusFields.end(), [&](TFocusField field) {

@@ -9,7 +9,7 @@
 
 #include "fuzz_support.h"
 
-#include "measure/error.h"
+#include "measure/measure_error.h"
 #include "measure/frame.h"
 #include "measure/measurement.h"
 

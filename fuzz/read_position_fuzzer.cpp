@@ -15,11 +15,11 @@ using fuzzsupport::require;
 
 namespace {
 
-using PositionOutcome = exactmodel::Outcome<std::int32_t>;
+using PositionOutcome = exact_model::Outcome<std::int32_t>;
 
 PositionOutcome readPosition(const std::string &text)
 {
-    return exactmodel::coreOutcome<std::int32_t>([&] { return focus::ReadPosition(text); });
+    return exact_model::coreOutcome<std::int32_t>([&] { return focus::ReadPosition(text); });
 }
 
 // The digits of an accepted text as the value is written: no spaces, no "+", no leading zeros,
@@ -40,17 +40,17 @@ std::string canonicalDigits(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    const std::string shown = exactmodel::quote(text);
+    const std::string shown = exact_model::quote(text);
     const PositionOutcome outcome = readPosition(text);
 
-    require(outcome == exactmodel::readPosition(text), "the position is the exact model's",
-            shown + "\n  core:  " + exactmodel::describe(outcome) +
-                "\n  model: " + exactmodel::describe(exactmodel::readPosition(text)));
+    require(outcome == exact_model::readPosition(text), "the position is the exact model's",
+            shown + "\n  core:  " + exact_model::describe(outcome) +
+                "\n  model: " + exact_model::describe(exact_model::readPosition(text)));
     require(outcome == fuzzsupport::underCLocale([&] { return readPosition(text); }),
             "the position does not depend on the process locale", shown);
 
-    if (const auto *failure = std::get_if<exactmodel::Failure>(&outcome)) {
-        require(*failure == exactmodel::Failure{"EConvertError",
+    if (const auto *failure = std::get_if<exact_model::Failure>(&outcome)) {
+        require(*failure == exact_model::Failure{"EConvertError",
                                                 "'" + text + "' is not a valid integer value"},
                 "a position error is EConvertError naming the whole text", shown);
         return 0;

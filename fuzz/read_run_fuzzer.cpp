@@ -13,10 +13,10 @@
 
 #include "fuzz_support.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 #include "runfile/run_file.h"
 
 #include <algorithm>
@@ -180,7 +180,7 @@ void checkFits(const runfile::RunFile &file, const std::string &shown)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
-    const std::string shown = exactmodel::quote(text);
+    const std::string shown = exact_model::quote(text);
     const std::size_t lines =
         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     const auto requireLine = [&](std::size_t line, std::string_view what) {

@@ -17,11 +17,11 @@ using fuzzsupport::require;
 
 namespace {
 
-using WidthOutcome = exactmodel::Outcome<double>;
+using WidthOutcome = exact_model::Outcome<double>;
 
 WidthOutcome readWidth(const std::string &text, std::string_view separator)
 {
-    return exactmodel::coreOutcome<double>([&] { return focus::ReadWidth(text, separator); });
+    return exact_model::coreOutcome<double>([&] { return focus::ReadWidth(text, separator); });
 }
 
 std::string swapPointAndComma(std::string text)
@@ -40,40 +40,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view separator = fuzzsupport::separatorFor(data[0]);
     const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     const std::string shown =
-        exactmodel::quote(text) + " with separator " + exactmodel::quote(separator);
+        exact_model::quote(text) + " with separator " + exact_model::quote(separator);
 
     const WidthOutcome outcome = readWidth(text, separator);
-    if (const auto *failure = std::get_if<exactmodel::Failure>(&outcome)) {
-        const exactmodel::Failure notANumber{"EConvertError",
+    if (const auto *failure = std::get_if<exact_model::Failure>(&outcome)) {
+        const exact_model::Failure notANumber{"EConvertError",
                                              "'" + text + "' is not a valid floating point value"};
-        const exactmodel::Failure overflow{"EOverflow", "Floating point overflow"};
+        const exact_model::Failure overflow{"EOverflow", "Floating point overflow"};
         require(*failure == notANumber || *failure == overflow,
                 "a width error is EConvertError naming the whole text, or EOverflow",
-                shown + " gave " + exactmodel::describe(outcome));
+                shown + " gave " + exact_model::describe(outcome));
     } else {
         require(std::isfinite(std::get<double>(outcome)), "a width read is finite",
-                shown + " gave " + exactmodel::describe(outcome));
+                shown + " gave " + exact_model::describe(outcome));
     }
 
-    const auto allowed = exactmodel::readWidth(text, separator);
-    if (!exactmodel::allowedByModel(outcome, allowed)) {
+    const auto allowed = exact_model::readWidth(text, separator);
+    if (!exact_model::allowedByModel(outcome, allowed)) {
         std::string expected;
         for (const auto &model : allowed)
-            expected += "\n  model: " + exactmodel::describe(model);
+            expected += "\n  model: " + exact_model::describe(model);
         fuzzsupport::fail("the width is one the exact model allows",
-                          shown + "\n  core:  " + exactmodel::describe(outcome) + expected);
+                          shown + "\n  core:  " + exact_model::describe(outcome) + expected);
     }
 
-    require(exactmodel::sameOutcome(
+    require(exact_model::sameOutcome(
                 outcome, fuzzsupport::underCLocale([&] { return readWidth(text, separator); })),
             "the width does not depend on the process locale", shown);
 
     if (separator == "." || separator == ",") {
         const std::string swapped = swapPointAndComma(text);
         WidthOutcome mirrored = readWidth(swapped, separator == "." ? "," : ".");
-        if (auto *failure = std::get_if<exactmodel::Failure>(&mirrored))
+        if (auto *failure = std::get_if<exact_model::Failure>(&mirrored))
             failure->message = swapPointAndComma(failure->message);
-        require(exactmodel::sameOutcome(outcome, mirrored),
+        require(exact_model::sameOutcome(outcome, mirrored),
                 "swapping the separators changes nothing", shown);
     }
 
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string again;
         for (const char *c = written; c != end; ++c)
             again += *c == '.' ? std::string(separator) : std::string(1, *c);
-        require(exactmodel::sameOutcome(outcome, readWidth(again, separator)),
+        require(exact_model::sameOutcome(outcome, readWidth(again, separator)),
                 "a value written with 17 digits reads back the same", shown + " -> " + again);
     }
     return 0;

@@ -1,5 +1,5 @@
-#include "plot_draw/axis_ticks.h"
-#include "plot_draw/clock_ticks.h"
+#include "plot/draw/axis_ticks.h"
+#include "plot/draw/clock_ticks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Every way a run can be unusable, from the bytes of its file to the message a user reads:
 // reading, checking and fitting, as vfocus-fit names them ("run.csv:4: ...").
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 

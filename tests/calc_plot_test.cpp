@@ -1,8 +1,8 @@
 #include "calc_plot.h"
 
 #include "focus/focus_estimate.h"
-#include "plot_draw/layout.h"
-#include "plot_draw/plot_file.h"
+#include "plot/draw/layout.h"
+#include "plot/draw/plot_file.h"
 #include "svg_facts.h"
 
 #include <gtest/gtest.h>

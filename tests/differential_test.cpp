@@ -22,12 +22,12 @@
 
 namespace {
 
-using exactmodel::CaseGenerator;
-using exactmodel::coreOutcome;
-using exactmodel::describe;
-using exactmodel::Failure;
-using exactmodel::Outcome;
-using exactmodel::quote;
+using exact_model::CaseGenerator;
+using exact_model::coreOutcome;
+using exact_model::describe;
+using exact_model::Failure;
+using exact_model::Outcome;
+using exact_model::quote;
 
 std::uint64_t environmentNumber(const char *name, std::uint64_t fallback)
 {
@@ -67,7 +67,7 @@ public:
         ++seen_[kindOf(core)];
         if (allowed.size() > 1)
             ++seen_["(either rounding allowed)"];
-        if (exactmodel::allowedByModel(core, allowed))
+        if (exact_model::allowedByModel(core, allowed))
             return;
         if (++count_ > shownLimit)
             return;
@@ -105,7 +105,7 @@ void compareEstimate(const focus::TFocusReadings &readings, Differences &differe
     differences.check<focus::TFocusEstimate>(
         "EstimateFocus " + describe(readings),
         coreOutcome<focus::TFocusEstimate>([&] { return focus::EstimateFocus(readings); }),
-        {exactmodel::estimateFocus(readings)});
+        {exact_model::estimateFocus(readings)});
 }
 
 void compareWidth(const std::string &text, const std::string &separator, Differences &differences)
@@ -113,7 +113,7 @@ void compareWidth(const std::string &text, const std::string &separator, Differe
     differences.check<double>(
         "ReadWidth " + quote(text) + " with separator " + quote(separator),
         coreOutcome<double>([&] { return focus::ReadWidth(text, separator); }),
-        exactmodel::readWidth(text, separator));
+        exact_model::readWidth(text, separator));
 }
 
 void comparePosition(const std::string &text, Differences &differences)
@@ -121,7 +121,7 @@ void comparePosition(const std::string &text, Differences &differences)
     differences.check<std::int32_t>("ReadPosition " + quote(text), coreOutcome<std::int32_t>([&] {
                                         return focus::ReadPosition(text);
                                     }),
-                                    {exactmodel::readPosition(text)});
+                                    {exact_model::readPosition(text)});
 }
 
 std::string separatorFor(CaseGenerator &generator)
@@ -148,7 +148,7 @@ TEST(ExactModel, GivesTheWorkedExamplesAndErrors)
         {{-2147483647, 2147483647, 0, 1, 0, 0}, 0, 2147483647, 1073741823, 2147483647},
     };
     for (const Row &row : rows) {
-        const auto outcome = exactmodel::estimateFocus(row.readings);
+        const auto outcome = exact_model::estimateFocus(row.readings);
         ASSERT_TRUE(std::holds_alternative<focus::TFocusEstimate>(outcome))
             << describe(row.readings) << " gave " << describe(outcome);
         const auto &e = std::get<focus::TFocusEstimate>(outcome);
@@ -157,12 +157,12 @@ TEST(ExactModel, GivesTheWorkedExamplesAndErrors)
         EXPECT_EQ(e.BestFocusShown, row.best) << describe(row.readings);
         EXPECT_EQ(e.UncertaintyShown, row.uncertainty) << describe(row.readings);
     }
-    EXPECT_EQ(describe(exactmodel::estimateFocus({1, 2, 3, 4, 4, 5})),
+    EXPECT_EQ(describe(exact_model::estimateFocus({1, 2, 3, 4, 4, 5})),
               "EZeroDivide \"Floating point division by zero\"");
-    EXPECT_EQ(describe(exactmodel::estimateFocus({2, 2, 3, 4, 4, 5})),
+    EXPECT_EQ(describe(exact_model::estimateFocus({2, 2, 3, 4, 4, 5})),
               "EInvalidOp \"Invalid floating point operation\"");
     // A best focus of -0.5 shows as 0: P1 = P2 = -1, P3 = 0.
-    EXPECT_EQ(std::get<focus::TFocusEstimate>(exactmodel::estimateFocus({-1, -1, 0, 1, 0, 0}))
+    EXPECT_EQ(std::get<focus::TFocusEstimate>(exact_model::estimateFocus({-1, -1, 0, 1, 0, 0}))
                   .BestFocusShown,
               0);
 }
@@ -192,14 +192,14 @@ TEST(ExactModel, ReadsTheStatedTexts)
         {"1,000.5", ".", "EConvertError \"'1,000.5' is not a valid floating point value\""},
     };
     for (const Row &row : rows) {
-        const auto outcomes = exactmodel::readWidth(row.text, row.separator);
+        const auto outcomes = exact_model::readWidth(row.text, row.separator);
         ASSERT_EQ(outcomes.size(), 1u) << row.text;
         EXPECT_EQ(describe(outcomes.front()), row.expected) << row.text;
     }
     // Both roundings of the last bit are allowed where they differ: this decimal lies a hair
     // above the midpoint of 1 and the next double, and rounds to the midpoint in extended
     // precision, which then ties to even (down) when rounded to double.
-    EXPECT_EQ(exactmodel::readWidth("1.00000000000000011102230246251565404236316680908203126", ".")
+    EXPECT_EQ(exact_model::readWidth("1.00000000000000011102230246251565404236316680908203126", ".")
                   .size(),
               2u);
 
@@ -217,7 +217,7 @@ TEST(ExactModel, ReadsTheStatedTexts)
         {"$10", "EConvertError \"'$10' is not a valid integer value\""},
     };
     for (const auto &[text, expected] : positions)
-        EXPECT_EQ(describe(exactmodel::readPosition(text)), expected) << text;
+        EXPECT_EQ(describe(exact_model::readPosition(text)), expected) << text;
 }
 
 TEST(Differential, HandPickedReadings)
@@ -293,7 +293,7 @@ void compareTypedTexts(CaseGenerator &generator, Differences &differences)
     differences.check<focus::TCalculateOutcome>(input, coreOutcome<focus::TCalculateOutcome>([&] {
                                                     return focus::CalculateFocus(texts, separator);
                                                 }),
-                                                exactmodel::calculateFocus(texts, separator));
+                                                exact_model::calculateFocus(texts, separator));
 }
 
 // Each row draws its cases from a stream of its own, seeded with the run's seed and the row's

@@ -65,7 +65,7 @@ void TestErrorBox::errorsAreShown()
     QFETCH(QString, shown);
     ErrorBoxes boxes;
 
-    QVERIFY(!gui::runGuarded(handler));
+    QVERIFY(!ui::runGuarded(handler));
 
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].text, shown);
@@ -85,7 +85,7 @@ QString repeated(const QString &piece, qsizetype count)
 // The box's text for a width field holding `text`.
 QString boxTextForWidth(const QString &text)
 {
-    return gui::errorBoxText(focus::notAValidValue(text.toStdString(), "floating point"));
+    return ui::errorBoxText(focus::notAValidValue(text.toStdString(), "floating point"));
 }
 
 const QString notAWidth = QStringLiteral(" is not a valid floating point value.");
@@ -145,7 +145,7 @@ void TestErrorBox::quotedTextIsShownSafely()
 void TestErrorBox::textThatIsNotUtf8IsShortenedToo()
 {
     // A million bytes that each continue a character none of them starts.
-    const QString shown = gui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80')))
+    const QString shown = ui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80')))
                               .remove(zeroWidthSpace);
     QVERIFY2(shown.size() < 1000, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.contains(u'\u2026'));
@@ -178,7 +178,7 @@ void TestErrorBox::wrapsLongRuns()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(gui::errorBoxText(std::runtime_error(message.toStdString())), shown);
+    QCOMPARE(ui::errorBoxText(std::runtime_error(message.toStdString())), shown);
 }
 
 void TestErrorBox::everySymbolShownHasAGlyph()
@@ -311,7 +311,7 @@ void TestErrorBox::boxFitsOnTheScreen()
     QFETCH(QString, fieldText);
     ErrorBoxes boxes;
 
-    gui::ShowError(focus::notAValidValue(fieldText.toStdString(), "floating point"));
+    ui::ShowError(focus::notAValidValue(fieldText.toStdString(), "floating point"));
 
     QCOMPARE(boxes.shown.size(), 1);
     const ErrorBoxes::Shown &box = boxes.shown[0];
@@ -343,7 +343,7 @@ void TestErrorBox::longTextIsInsideTheBox()
     QFETCH(QString, fieldText);
     ErrorBoxes boxes;
 
-    gui::ShowError(focus::notAValidValue(fieldText.toStdString(), "floating point"));
+    ui::ShowError(focus::notAValidValue(fieldText.toStdString(), "floating point"));
 
     // The text laid out as the label lays it out, wrapped at its width: every line, from its
     // first character to its last, lies within the box.
@@ -376,7 +376,7 @@ void TestErrorBox::handlerWithoutErrorShowsNothing()
 {
     ErrorBoxes boxes;
     bool ran = false;
-    QVERIFY(gui::runGuarded([&] { ran = true; }));
+    QVERIFY(ui::runGuarded([&] { ran = true; }));
     QVERIFY(ran);
     QCOMPARE(boxes.shown.size(), 0);
 }
@@ -387,8 +387,8 @@ void TestErrorBox::nextSlotOnTheSignalStillRuns()
     QPushButton button;
     int secondRuns = 0;
     QObject::connect(&button, &QPushButton::clicked, &button,
-                     gui::guarded([] { throw focus::EZeroDivide(); }));
-    QObject::connect(&button, &QPushButton::clicked, &button, gui::guarded([&] { ++secondRuns; }));
+                     ui::guarded([] { throw focus::EZeroDivide(); }));
+    QObject::connect(&button, &QPushButton::clicked, &button, ui::guarded([&] { ++secondRuns; }));
 
     button.click();
     button.click();
@@ -405,7 +405,7 @@ void TestErrorBox::activeWindowIsActiveAgain()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    gui::ShowError(focus::EInvalidOp());
+    ui::ShowError(focus::EInvalidOp());
 
     QCOMPARE(boxes.shown.size(), 1);
     QCOMPARE(boxes.shown[0].modality, Qt::ApplicationModal);
@@ -445,7 +445,7 @@ void TestErrorBox::minimisedBoxComesBack()
     });
     giveUp.start(2000);
 
-    gui::ShowError(focus::EOverflow());
+    ui::ShowError(focus::EOverflow());
 
     QVERIFY(minimised);
     QVERIFY(cameBack);

@@ -26,7 +26,7 @@ inline void writeFakeFrame(const QString &path, const QByteArray &text)
 /// Measures fake frames. Before each it waits for `gate`, if given, so that a test can hold
 /// frames "being measured" for as long as it wants; a frame measured on the interface's thread
 /// fails, so that the test sees it.
-inline runwindow::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
+inline run_window::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
 {
     return [gate](const std::string &path) {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -40,7 +40,7 @@ inline runwindow::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
         if (text.rfind("fail: ", 0) == 0)
             throw std::runtime_error(text.substr(6));
         std::istringstream fields(text);
-        runwindow::FrameReading reading;
+        run_window::FrameReading reading;
         double error = 0;
         if (!(fields >> reading.position >> reading.width))
             throw std::runtime_error("not a fake frame: '" + text + "'");
@@ -56,7 +56,7 @@ inline runwindow::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
 }
 
 /// Reads a fake frame's pixels: 200 × 100 of a dark sky.
-inline runwindow::FramePixels fakeLoader(const std::string &)
+inline run_window::FramePixels fakeLoader(const std::string &)
 {
     return {200, 100, std::vector<float>(200 * 100, 100.f)};
 }

@@ -1,7 +1,7 @@
 // The four models on runs whose answer is known: noise-free curves, the V's vertex, the order of
 // readings, weights, warnings, outliers and the best-supported model.
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
 

@@ -2,12 +2,12 @@
 // readings however far from zero the focuser works, a colour for each model, and the models
 // that could not be fitted.
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
 #include "plot/palette.h"
-#include "plot_draw/layout.h"
-#include "plot_draw/plot_file.h"
+#include "plot/draw/layout.h"
+#include "plot/draw/plot_file.h"
 #include "report/fit_figure.h"
 #include "svg_facts.h"
 

@@ -2,7 +2,7 @@
 // to two significant digits, best focus close enough to trust to a tenth of sigma.
 
 #include "fit/number_text.h"
-#include "report/number_text.h"
+#include "report/sigma_text.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,9 @@
 
 namespace {
 
-using exactmodel::describe;
-using exactmodel::Failure;
-using exactmodel::Outcome;
+using exact_model::describe;
+using exact_model::Failure;
+using exact_model::Outcome;
 using focus::TFocusField;
 
 struct Disturbance {
@@ -83,7 +83,7 @@ Outcome<T> runDisturbed(const Disturbance &d, const std::function<T()> &call, Co
         feenableexcept(d.traps);
     before = currentControlWords();
 
-    const Outcome<T> outcome = exactmodel::coreOutcome<T>(call);
+    const Outcome<T> outcome = exact_model::coreOutcome<T>(call);
     after = currentControlWords();
     std::fesetenv(&saved);
     return outcome;
@@ -103,7 +103,7 @@ void expectUndisturbed(const Disturbance &d, const std::string &input,
 {
     ControlWords before{}, after{};
     const Outcome<T> core = runDisturbed(d, call, before, after);
-    EXPECT_TRUE(exactmodel::allowedByModel(core, allowed))
+    EXPECT_TRUE(exact_model::allowedByModel(core, allowed))
         << d.name << ": " << input << " gave " << describe(core) << ", not "
         << describe(allowed.front());
     EXPECT_EQ(after, before) << d.name << ": " << input << " changed the control words from x87 "
@@ -191,7 +191,7 @@ TEST(FloatingPointEnvironment, WidthsAndErrorsThatTheDisturbedWordsWouldChange)
 TEST(FloatingPointEnvironment, GeneratedCasesGiveTheExactModelsResults)
 {
     // The model runs in the defined environment, before the words are disturbed.
-    exactmodel::CaseGenerator generator(20260901);
+    exact_model::CaseGenerator generator(20260901);
     for (const Disturbance &d : disturbances) {
         for (int i = 0; i < 2000; ++i) {
             focus::TFocusReadings readings;
@@ -203,7 +203,7 @@ TEST(FloatingPointEnvironment, GeneratedCasesGiveTheExactModelsResults)
             }
             expectUndisturbed<focus::TFocusEstimate>(d, "EstimateFocus " + describe(readings),
                                                      [&] { return focus::EstimateFocus(readings); },
-                                                     {exactmodel::estimateFocus(readings)});
+                                                     {exact_model::estimateFocus(readings)});
 
             const std::string separator = generator.chance(0.5) ? "." : ",";
             focus::TFocusTexts texts;
@@ -215,12 +215,12 @@ TEST(FloatingPointEnvironment, GeneratedCasesGiveTheExactModelsResults)
             texts[TFocusField::edFWHM3] = generator.typedWidth(readings.F3, separator);
             std::string input = "CalculateFocus with separator " + separator + ":";
             for (const TFocusField field : focus::allFocusFields)
-                input += " " + exactmodel::quote(texts[field]);
-            const auto allowed = exactmodel::calculateFocus(texts, separator);
+                input += " " + exact_model::quote(texts[field]);
+            const auto allowed = exact_model::calculateFocus(texts, separator);
             ControlWords before{}, after{};
             const auto core = runDisturbed<focus::TCalculateOutcome>(
                 d, [&] { return focus::CalculateFocus(texts, separator); }, before, after);
-            EXPECT_TRUE(exactmodel::allowedByModel(core, allowed))
+            EXPECT_TRUE(exact_model::allowedByModel(core, allowed))
                 << d.name << ": " << input << " gave " << describe(core) << ", not "
                 << describeAll(allowed);
             EXPECT_EQ(after, before) << d.name << ": " << input;

@@ -15,14 +15,14 @@
 #include <QThreadPool>
 
 using namespace std::chrono_literals;
-using runwindow::FolderWatcher;
-using runwindow::FrameReading;
-using runwindow::MeasureQueue;
-using runwindow::RunFits;
-using runwindow::RunFitter;
+using run_window::FolderWatcher;
+using run_window::FrameReading;
+using run_window::MeasureQueue;
+using run_window::RunFits;
+using run_window::RunFitter;
 
-Q_DECLARE_METATYPE(runwindow::FrameReading)
-Q_DECLARE_METATYPE(runwindow::RunFits)
+Q_DECLARE_METATYPE(run_window::FrameReading)
+Q_DECLARE_METATYPE(run_window::RunFits)
 
 class TestFrameWatching : public QObject {
     Q_OBJECT

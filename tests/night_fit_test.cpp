@@ -1,7 +1,7 @@
 // The night's fit on generated nights whose coefficient and offsets are known, an outlying run,
 // the nights that give no coefficient, the reference filter and the weights.
 
-#include "night/error.h"
+#include "night/night_error.h"
 #include "night/night_fit.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "night_report.h"
 #include "svg_facts.h"
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/palette.h"
 
 #include <gtest/gtest.h>

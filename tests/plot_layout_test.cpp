@@ -1,5 +1,5 @@
-#include "plot/error.h"
-#include "plot_draw/layout.h"
+#include "plot/plot_error.h"
+#include "plot/draw/layout.h"
 
 #include <gtest/gtest.h>
 

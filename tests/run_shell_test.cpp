@@ -6,7 +6,7 @@
 
 #include "run_shell/frame_measuring.h"
 #include "run_shell/run_arguments.h"
-#include "run_window/error.h"
+#include "run_window/run_window_error.h"
 #include "run_window/frame_view.h"
 #include "run_window/readings_model.h"
 #include "run_window/run_window.h"
@@ -25,7 +25,7 @@
 #include <random>
 
 using namespace std::chrono_literals;
-using runshell::RunArguments;
+using run_shell::RunArguments;
 
 namespace {
 
@@ -62,8 +62,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 std::string messageOf(const std::string &path)
 {
     try {
-        runshell::measureFrameFile(path);
-    } catch (const runwindow::Error &error) {
+        run_shell::measureFrameFile(path);
+    } catch (const run_window::Error &error) {
         return error.message();
     }
     return "measured";
@@ -115,7 +115,7 @@ void TestRunShell::arguments()
     std::vector<std::string> words;
     for (const QString &argument : arguments)
         words.push_back(argument.toStdString());
-    const RunArguments parsed = runshell::parseRunArguments(words);
+    const RunArguments parsed = run_shell::parseRunArguments(words);
     QCOMPARE(int(parsed.action), action);
     QCOMPARE(parsed.paths, paths);
     QCOMPARE(QString::fromStdString(parsed.problem), problem);
@@ -126,16 +126,16 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
     QTemporaryDir folder;
     const QString frame = folder.filePath("frame.fits");
     writeFile(frame, starFrame(3, 5123));
-    const runwindow::FrameReading reading = runshell::measureFrameFile(frame.toStdString());
+    const run_window::FrameReading reading = run_shell::measureFrameFile(frame.toStdString());
     QCOMPARE(reading.position, 5123.0);
     QVERIFY2(std::abs(reading.width - 3 * hfrPerAlpha) < 0.05,
              qPrintable(QString::number(reading.width)));
     QVERIFY(reading.error && *reading.error >= 0);
     QCOMPARE(reading.stars, std::size_t{3});
     QCOMPARE(reading.marks.size(), std::size_t{3});
-    for (const runwindow::StarMark &mark : reading.marks)
+    for (const run_window::StarMark &mark : reading.marks)
         QVERIFY(mark.accepted && mark.radius > 0);
-    const runwindow::FramePixels pixels = runshell::readFramePixels(frame.toStdString());
+    const run_window::FramePixels pixels = run_shell::readFramePixels(frame.toStdString());
     QCOMPARE(pixels.width, 200);
     QCOMPARE(pixels.height, 150);
     QCOMPARE(pixels.values.size(), std::size_t{200 * 150});
@@ -153,13 +153,13 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
 void TestRunShell::aWatchedFolderOfRealFramesIsFitted()
 {
     QTemporaryDir folder;
-    runwindow::RunWindow window(runshell::measureFrameFile, runshell::readFramePixels);
+    run_window::RunWindow window(run_shell::measureFrameFile, run_shell::readFramePixels);
     window.setSettleTime(20ms);
     window.show();
-    auto *readings = qobject_cast<runwindow::ReadingsModel *>(
+    auto *readings = qobject_cast<run_window::ReadingsModel *>(
         window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());
     auto *result = window.findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
-    auto *frameView = window.findChild<runwindow::FrameView *>(QStringLiteral("frameView"));
+    auto *frameView = window.findChild<run_window::FrameView *>(QStringLiteral("frameView"));
     window.open({folder.path()});
 
     // A V of star sizes about 5000: α = 2 + |position − 5000| / 100.
@@ -247,20 +247,20 @@ void TestRunShell::framesWithoutTheModule()
     QVERIFY2(isTheLoadersReason(measuring), qPrintable(measuring));
     QString reading;
     try {
-        runshell::readFramePixels(folder.filePath("a.fits").toStdString());
-    } catch (const runwindow::Error &error) {
+        run_shell::readFramePixels(folder.filePath("a.fits").toStdString());
+    } catch (const run_window::Error &error) {
         reading = QString::fromStdString(error.message());
     }
     QVERIFY2(isTheLoadersReason(reading), qPrintable(reading));
 
     // Each frame takes its row with the reason, as a frame that fails does, and no box opens.
-    runwindow::RunWindow window(runshell::measureFrameFile, runshell::readFramePixels);
+    run_window::RunWindow window(run_shell::measureFrameFile, run_shell::readFramePixels);
     window.show();
-    auto *readings = qobject_cast<runwindow::ReadingsModel *>(
+    auto *readings = qobject_cast<run_window::ReadingsModel *>(
         window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());
     window.open({folder.filePath("a.fits"), folder.filePath("b.fits")});
     const auto note = [readings](int row) {
-        return readings->index(row, runwindow::ReadingsModel::noteColumn).data().toString();
+        return readings->index(row, run_window::ReadingsModel::noteColumn).data().toString();
     };
     for (int row = 0; row < 2; ++row)
         QTRY_VERIFY2(isTheLoadersReason(note(row)), qPrintable(note(row)));

@@ -11,7 +11,7 @@
 #include "run_window/plot_view.h"
 #include "run_window/readings_model.h"
 #include "run_window/run_window.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 
@@ -38,9 +38,9 @@
 #include <memory>
 
 using namespace std::chrono_literals;
-using runwindow::PlotView;
-using runwindow::ReadingsModel;
-using runwindow::RunWindow;
+using run_window::PlotView;
+using run_window::ReadingsModel;
+using run_window::RunWindow;
 
 namespace {
 
@@ -119,7 +119,7 @@ private:
 
 void TestRunWindow::initTestCase()
 {
-    qRegisterMetaType<runwindow::FrameReading>();
+    qRegisterMetaType<run_window::FrameReading>();
     const std::vector<fit::Reading> readings = fixtureReadings();
     for (std::size_t i = 0; i < readings.size(); ++i)
         writeFakeFrame(frames_.filePath(QStringLiteral("frame_%1.fits").arg(i + 1)),
@@ -350,7 +350,7 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     readings_ = qobject_cast<ReadingsModel *>(
         window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
     table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
-    auto *frame = window_->findChild<runwindow::FrameView *>(QStringLiteral("frameView"));
+    auto *frame = window_->findChild<run_window::FrameView *>(QStringLiteral("frameView"));
     QVERIFY(frame);
     QVERIFY(!frame->isVisible());
 
@@ -511,7 +511,7 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
             readings_->setIncluded(0, true);
             QTRY_VERIFY(
                 resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 1)));
-            QCOMPARE(readings_->entry(number - 1).state, runwindow::RunEntry::State::measuring);
+            QCOMPARE(readings_->entry(number - 1).state, run_window::RunEntry::State::measuring);
         }
         gate_->release();
         QTRY_COMPARE(readings_->includedCount(), number);

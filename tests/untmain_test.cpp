@@ -20,7 +20,7 @@
 #include <memory>
 
 using focus::TFocusField;
-using gui::TfrmMain;
+using ui::TfrmMain;
 
 namespace {
 

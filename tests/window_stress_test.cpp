@@ -46,7 +46,7 @@ Expected expectedFor(const focus::TFocusTexts &texts, const std::string &separat
     } catch (const focus::Exception &error) {
         // The message with its full stop, as the box shows it: shortened, with visible control
         // characters and an isolated quote where the pasted text needs them.
-        expected.errorShown = gui::errorBoxText(error).toStdString();
+        expected.errorShown = ui::errorBoxText(error).toStdString();
     }
     return expected;
 }
@@ -132,7 +132,7 @@ void TestWindowStress::randomInputKeepsTheWindowConsistent()
     qputenv("LC_ALL", "en_US.UTF-8");
 
     ErrorBoxes boxes;
-    gui::TfrmMain window;
+    ui::TfrmMain window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -4,7 +4,7 @@
 
 int main(int argc, char **argv)
 {
-    return runshell::runFocusRun(argc, argv,
-                                 {argc > 1 ? runshell::RunShellOptions::FirstResult
-                                           : runshell::RunShellOptions::FirstPaint});
+    return run_shell::runFocusRun(argc, argv,
+                                 {argc > 1 ? run_shell::RunShellOptions::FirstResult
+                                           : run_shell::RunShellOptions::FirstPaint});
 }

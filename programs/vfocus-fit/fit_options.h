@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
-#include "cli/width_kind.h"
+#include "cli/width_option.h"
 
 #include "fit/model.h"
 

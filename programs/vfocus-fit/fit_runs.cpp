@@ -2,12 +2,12 @@
 
 #include "cli/json_output.h"
 #include "fit/number_text.h"
-#include "report/number_text.h"
+#include "report/sigma_text.h"
 #include "report/run_text.h"
 #include "cli/text_table.h"
 
 #include "report/run_choice.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 #include "runfile/location.h"
 
 namespace cli {

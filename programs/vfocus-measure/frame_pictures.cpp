@@ -1,7 +1,7 @@
 #include "frame_pictures.h"
 
 #include "measure/frame_marks.h"
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/quoted.h"
 
 #include <filesystem>

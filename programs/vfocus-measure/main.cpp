@@ -5,7 +5,7 @@
 #include "cli/program_output.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_text.h"
-#include "measure/error.h"
+#include "measure/measure_error.h"
 
 #include <cerrno>
 #include <cstring>

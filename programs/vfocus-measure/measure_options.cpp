@@ -1,7 +1,7 @@
 #include "measure_options.h"
 
 #include "cli/usage_error.h"
-#include "cli/width_kind.h"
+#include "cli/width_option.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 
 #include "run_clock.h"
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/panels_module.h"
 
 #include <algorithm>

@@ -2,13 +2,13 @@
 
 #include "cli/json_output.h"
 #include "fit/number_text.h"
-#include "report/number_text.h"
+#include "report/sigma_text.h"
 #include "report/run_text.h"
 #include "cli/text_table.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/run.h"
-#include "night/error.h"
+#include "night/night_error.h"
 #include "runfile/location.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "report/run_text.h"
 #include "cli/source_log.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
 

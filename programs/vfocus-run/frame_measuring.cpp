@@ -2,23 +2,23 @@
 
 #include "frames/frames.h"
 #include "modules/program_module.h"
-#include "run_window/error.h"
+#include "run_window/run_window_error.h"
 
 #include <utility>
 
-namespace runshell {
+namespace run_shell {
 
 // The module is loaded on the first frame, on the worker that measures it; when it cannot be,
 // each frame's row gives the loader's reason.
-runwindow::FrameReading measureFrameFile(const std::string &path)
+run_window::FrameReading measureFrameFile(const std::string &path)
 {
     frames::MeasuredFrame measured;
     try {
         measured = frames::measureFrameWithModule(path, measure::WidthKind::hfr);
     } catch (const modules::Error &error) {
-        throw runwindow::Error(error.message());
+        throw run_window::Error(error.message());
     }
-    runwindow::FrameReading reading;
+    run_window::FrameReading reading;
     reading.position = measured.position;
     reading.width = measured.width;
     reading.error = measured.error;
@@ -27,14 +27,14 @@ runwindow::FrameReading measureFrameFile(const std::string &path)
     return reading;
 }
 
-runwindow::FramePixels readFramePixels(const std::string &path)
+run_window::FramePixels readFramePixels(const std::string &path)
 {
     try {
         frames::FramePixels pixels = frames::readFramePixelsWithModule(path);
         return {pixels.width, pixels.height, std::move(pixels.values)};
     } catch (const modules::Error &error) {
-        throw runwindow::Error(error.message());
+        throw run_window::Error(error.message());
     }
 }
 
-} // namespace runshell
+} // namespace run_shell

@@ -2,5 +2,5 @@
 
 int main(int argc, char **argv)
 {
-    return runshell::runFocusRun(argc, argv);
+    return run_shell::runFocusRun(argc, argv);
 }

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-namespace runshell {
+namespace run_shell {
 
 const char *const runUsageText = "Usage: vfocus-run [FILE | FOLDER | FRAME...]\n"
                                  "Try 'vfocus-run --help' for more information.\n";
@@ -43,4 +43,4 @@ RunArguments parseRunArguments(const std::vector<std::string> &arguments)
     return parsed;
 }
 
-} // namespace runshell
+} // namespace run_shell

@@ -22,7 +22,7 @@ static void initResources()
     Q_INIT_RESOURCE(vfocus_run);
 }
 
-namespace runshell {
+namespace run_shell {
 namespace {
 
 constexpr const char *program = "vfocus-run";
@@ -71,19 +71,19 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     // Ties the window to its desktop entry, for the task bar's icon and name on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
-    runwindow::RunWindow window(measureFrameFile, readFramePixels);
+    run_window::RunWindow window(measureFrameFile, readFramePixels);
     QuitOnPaint quitOnPaint;
     bool fitShown = false;
     if (options.quitAfter == RunShellOptions::FirstPaint) {
         window.installEventFilter(&quitOnPaint);
     } else if (options.quitAfter == RunShellOptions::FirstResult) {
         // The fit is on show once the plot has painted its picture of it.
-        auto *plot = window.findChild<runwindow::PlotView *>();
+        auto *plot = window.findChild<run_window::PlotView *>();
         quitOnPaint.armed = false;
         plot->installEventFilter(&quitOnPaint);
-        QObject::connect(&window, &runwindow::RunWindow::resultShown, plot,
+        QObject::connect(&window, &run_window::RunWindow::resultShown, plot,
                          [&fitShown] { fitShown = true; });
-        QObject::connect(plot, &runwindow::PlotView::pictureChanged, plot,
+        QObject::connect(plot, &run_window::PlotView::pictureChanged, plot,
                          [&, plot] { quitOnPaint.armed = fitShown && plot->isPictureCurrent(); });
     }
     window.show();
@@ -92,4 +92,4 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     return QApplication::exec();
 }
 
-} // namespace runshell
+} // namespace run_shell

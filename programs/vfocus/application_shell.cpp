@@ -64,7 +64,7 @@ int runVfocus(int argc, char **argv, const ShellOptions &options)
         // Ties the window to its desktop entry, for the task bar's icon and name on Wayland.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus"));
 
-        gui::TfrmMain frmMain;
+        ui::TfrmMain frmMain;
         QuitAfterFirstPaint quitAfterFirstPaint;
         if (options.quitAfterFirstPaint)
             frmMain.installEventFilter(&quitAfterFirstPaint);
@@ -72,7 +72,7 @@ int runVfocus(int argc, char **argv, const ShellOptions &options)
         QApplication::exec();
     } catch (const std::exception &error) {
         // Our own errors and the standard library's alike, as the event guard does.
-        gui::ShowError(error);
+        ui::ShowError(error);
     }
     return 0;
 }

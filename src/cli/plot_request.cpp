@@ -2,7 +2,7 @@
 
 #include "cli/usage_error.h"
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/plot_format.h"
 
 namespace cli {

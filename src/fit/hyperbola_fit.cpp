@@ -6,7 +6,7 @@
 
 #include "model_fits.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "least_squares.h"
 #include "normal_equations.h"
 #include "fit/number_text.h"

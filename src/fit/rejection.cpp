@@ -1,7 +1,7 @@
 // Refitting without outliers: each round leaves out the readings the last fit named, as long as
 // each side of its best focus keeps readings at two positions or more.
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/model.h"
 
 #include <algorithm>

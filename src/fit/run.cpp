@@ -1,6 +1,6 @@
 #include "fit/run.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/position_order.h"
 #include "normal_equations.h"
 #include "fit/number_text.h"

@@ -1,6 +1,6 @@
 #include "solution.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/student_t.h"
 #include "normal_equations.h"
 #include "fit/number_text.h"

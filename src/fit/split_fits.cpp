@@ -11,7 +11,7 @@
 
 #include "model_fits.h"
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "normal_equations.h"
 #include "shapes.h"
 

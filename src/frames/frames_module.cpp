@@ -3,7 +3,7 @@
 #include "frames_entries.h"
 
 #include "cli/progress_line.h"
-#include "measure/error.h"
+#include "measure/measure_error.h"
 #include "measure/frame_marks.h"
 #include "measure/frame_run.h"
 #include "measure/frame.h"

@@ -8,7 +8,7 @@
 
 #include "detection.h"
 
-#include "measure/error.h"
+#include "measure/measure_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "fits_reader.h"
 
 #include "frame_checks.h"
-#include "measure/error.h"
+#include "measure/measure_error.h"
 #include "pixel_memory.h"
 
 #include <fitsio.h>

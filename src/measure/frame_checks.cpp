@@ -1,6 +1,6 @@
 #include "frame_checks.h"
 
-#include "measure/error.h"
+#include "measure/measure_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "fits_reader.h"
 #include "measure/frame_kind.h"
 #include "frame_reading.h"
-#include "measure/error.h"
+#include "measure/measure_error.h"
 #include "measure/frame.h"
 #include "raw_reader.h"
 

@@ -1,6 +1,6 @@
 #include "measure/frame_run.h"
 
-#include "measure/error.h"
+#include "measure/measure_error.h"
 #include "measure/measure_frames.h"
 
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "detection.h"
 #include "frame_reading.h"
-#include "measure/error.h"
+#include "measure/measure_error.h"
 
 #include <algorithm>
 #include <atomic>

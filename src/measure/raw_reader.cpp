@@ -6,7 +6,7 @@
 #include "raw_reader.h"
 
 #include "frame_checks.h"
-#include "measure/error.h"
+#include "measure/measure_error.h"
 
 #include <libraw/libraw.h>
 

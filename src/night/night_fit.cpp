@@ -2,7 +2,7 @@
 
 #include "focus_line.h"
 #include "fit/number_text.h"
-#include "night/error.h"
+#include "night/night_error.h"
 #include "run_weights.h"
 
 #include <algorithm>

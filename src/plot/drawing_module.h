@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 
 #include "modules/program_module.h"
 

@@ -1,6 +1,6 @@
 #include "plot/plot_format.h"
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/quoted.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "report/fit_report.h"
 
-#include "report/number_text.h"
+#include "report/sigma_text.h"
 
 #include "fit/number_text.h"
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace runwindow {
+namespace run_window {
 
 /// Runs `work` on `pool`, then `done` with its result on the thread of `context`, from that
 /// thread's event loop: never from within this call, even when the work is done before the call
@@ -30,4 +30,4 @@ void runThenDeliver(QThreadPool &pool, QObject *context, Work work, Done done)
         });
 }
 
-} // namespace runwindow
+} // namespace run_window

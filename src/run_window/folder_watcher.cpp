@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 // Whether `a` comes before `b` when runs of digits are compared as numbers and the rest without
@@ -140,4 +140,4 @@ void FolderWatcher::checkGrowing()
         settleTimer_.stop();
 }
 
-} // namespace runwindow
+} // namespace run_window

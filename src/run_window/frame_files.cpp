@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 // FITS, as astronomy cameras save it (".fz" compressed by fpack), and the raw formats of
@@ -33,4 +33,4 @@ bool isFrameFile(const QString &path)
            measure::isFrameFile(QFile::encodeName(path).toStdString());
 }
 
-} // namespace runwindow
+} // namespace run_window

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 const QColor measuredColour = QColor::fromRgb(plot::measuredStarRgb);
@@ -151,4 +151,4 @@ void FrameView::paintEvent(QPaintEvent *)
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, caption());
 }
 
-} // namespace runwindow
+} // namespace run_window

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 struct Outcome {
@@ -63,4 +63,4 @@ void MeasureQueue::cancelAll()
     waiting_ = 0;
 }
 
-} // namespace runwindow
+} // namespace run_window

@@ -1,6 +1,6 @@
 #include "run_window/plot_view.h"
 
-#include "plot_draw/paint_figure.h"
+#include "plot/draw/paint_figure.h"
 
 #include "deliver_later.h"
 
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 // How far from a reading's centre the pointer still points at it, in pixels: a little more
@@ -278,4 +278,4 @@ void PlotView::keyPressEvent(QKeyEvent *event)
     }
 }
 
-} // namespace runwindow
+} // namespace run_window

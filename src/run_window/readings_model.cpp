@@ -1,6 +1,6 @@
 #include "run_window/readings_model.h"
 
-#include "number_text.h"
+#include "shown_number.h"
 #include "runfile/location.h"
 
 #include <QFile>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 bool isMeasured(const RunEntry &entry)
@@ -228,4 +228,4 @@ bool ReadingsModel::setData(const QModelIndex &index, const QVariant &value, int
     return true;
 }
 
-} // namespace runwindow
+} // namespace run_window

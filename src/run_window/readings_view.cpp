@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 
-namespace runwindow {
+namespace run_window {
 
 void ReadingsView::keyPressEvent(QKeyEvent *event)
 {
@@ -22,4 +22,4 @@ void ReadingsView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
-} // namespace runwindow
+} // namespace run_window

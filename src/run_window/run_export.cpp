@@ -1,12 +1,12 @@
 #include "run_window/run_export.h"
 
-#include "run_window/error.h"
+#include "run_window/run_window_error.h"
 #include "runfile/delimited_writer.h"
 
 #include <QDir>
 #include <QSaveFile>
 
-namespace runwindow {
+namespace run_window {
 
 std::string exportedRun(const ReadingsModel &readings)
 {
@@ -50,4 +50,4 @@ void writeTextFile(const QString &path, const std::string &text)
         throw fail();
 }
 
-} // namespace runwindow
+} // namespace run_window

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace runwindow {
+namespace run_window {
 
 RunFits fitReadings(std::vector<fit::Reading> readings, const std::vector<fit::Model> &models)
 {
@@ -65,4 +65,4 @@ void RunFitter::start(Request request)
     });
 }
 
-} // namespace runwindow
+} // namespace run_window

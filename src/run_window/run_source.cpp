@@ -1,13 +1,13 @@
 #include "run_window/run_source.h"
 
-#include "run_window/error.h"
+#include "run_window/run_window_error.h"
 #include "run_window/frame_measurer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 // Appended piece by piece: GCC 12 warns of overlapping copies (-Wrestrict, a false positive)
@@ -49,4 +49,4 @@ RunSource sourceOf(const QStringList &paths)
             QObject::tr("%n frames", nullptr, int(paths.size()))};
 }
 
-} // namespace runwindow
+} // namespace run_window

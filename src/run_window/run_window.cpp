@@ -1,14 +1,14 @@
 #include "run_window/run_window.h"
 
 #include "deliver_later.h"
-#include "fit/error.h"
-#include "number_text.h"
-#include "plot/error.h"
-#include "plot_draw/plot_file.h"
+#include "fit/fit_error.h"
+#include "shown_number.h"
+#include "plot/plot_error.h"
+#include "plot/draw/plot_file.h"
 #include "report/fit_figure.h"
 #include "report/fit_report.h"
 #include "report/run_choice.h"
-#include "run_window/error.h"
+#include "run_window/run_window_error.h"
 #include "run_window/run_export.h"
 #include "runfile/location.h"
 
@@ -28,7 +28,7 @@
 #error "VFOCUS_VERSION: the version the About box shows"
 #endif
 
-namespace runwindow {
+namespace run_window {
 namespace {
 
 const QString modelAll = QStringLiteral("all");
@@ -630,4 +630,4 @@ void RunWindow::dropEvent(QDropEvent *event)
     open(paths);
 }
 
-} // namespace runwindow
+} // namespace run_window

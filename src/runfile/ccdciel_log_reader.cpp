@@ -10,7 +10,7 @@
 #include "fields.h"
 #include "log_time.h"
 #include "readers.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 
 #include <optional>
 #include <string>

@@ -12,7 +12,7 @@
 
 #include "fields.h"
 #include "readers.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 
 #include <algorithm>
 #include <array>

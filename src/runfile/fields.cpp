@@ -1,7 +1,7 @@
 #include "fields.h"
 
 #include "readers.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 
 #include <charconv>
 #include <string>

@@ -1,6 +1,6 @@
 #include "input.h"
 
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 
 #include <algorithm>
 #include <cerrno>

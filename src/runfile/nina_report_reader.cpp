@@ -8,7 +8,7 @@
 // the line of the value they are about.
 
 #include "readers.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "formats.h"
 #include "input.h"
 #include "readers.h"
-#include "runfile/error.h"
+#include "runfile/runfile_error.h"
 
 #include <algorithm>
 #include <cerrno>

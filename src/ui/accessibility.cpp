@@ -7,7 +7,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 
-namespace gui {
+namespace ui {
 namespace {
 
 // A result field: its text can be read, by character too, but it has no caret or selection and
@@ -104,4 +104,4 @@ void installAccessibleInterfaces()
         (QAccessible::installFactory(accessibleInterface), true);
 }
 
-} // namespace gui
+} // namespace ui

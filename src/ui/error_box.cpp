@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace gui {
+namespace ui {
 namespace {
 
 // A quoted text of up to this many characters is shown whole; a longer one keeps this many
@@ -276,4 +276,4 @@ void ShowError(const std::exception &error)
         wasActive->activateWindow();
 }
 
-} // namespace gui
+} // namespace ui

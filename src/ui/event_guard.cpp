@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace gui {
+namespace ui {
 
 bool runGuarded(const std::function<void()> &handler)
 {
@@ -18,4 +18,4 @@ bool runGuarded(const std::function<void()> &handler)
     return false;
 }
 
-} // namespace gui
+} // namespace ui

@@ -10,7 +10,7 @@
 
 #include <utility>
 
-namespace gui {
+namespace ui {
 namespace {
 
 // The editing shortcuts a line edit acts on before it looks at a key's text; the text of such a
@@ -149,4 +149,4 @@ void KeyPressFilter::replay(QObject *receiver, QEvent &event)
     QCoreApplication::sendEvent(receiver, &event);
 }
 
-} // namespace gui
+} // namespace ui

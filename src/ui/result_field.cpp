@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 
-namespace gui {
+namespace ui {
 
 void ResultField::setResult(const QString &text)
 {
@@ -13,4 +13,4 @@ void ResultField::setResult(const QString &text)
     QAccessible::updateAccessibility(&announcement);
 }
 
-} // namespace gui
+} // namespace ui

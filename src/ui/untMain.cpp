@@ -15,7 +15,7 @@
 
 #include <initializer_list>
 
-namespace gui {
+namespace ui {
 namespace {
 
 // The design's faces at their pixel height. Set as fonts rather than by a style sheet, which
@@ -115,4 +115,4 @@ void TfrmMain::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-} // namespace gui
+} // namespace ui

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace exactmodel {
+namespace exact_model {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -405,4 +405,4 @@ std::string CaseGenerator::typedWidth(double value, std::string_view separator)
     return text;
 }
 
-} // namespace exactmodel
+} // namespace exact_model

@@ -12,7 +12,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace exactmodel {
+namespace exact_model {
 namespace {
 
 // A binary floating-point format as MPFR sees it: a value is m * 2^e with 0.5 <= m < 1, so the
@@ -582,4 +582,4 @@ ExactDecimal exactMidpointAbove(double value)
     return expand(sum.get());
 }
 
-} // namespace exactmodel
+} // namespace exact_model

@@ -3,7 +3,7 @@
 
 #include "fits_bytes.h"
 
-#include "measure/error.h"
+#include "measure/measure_error.h"
 #include "measure/frame.h"
 #include "measure/measure_frames.h"
 #include "measure/measurement.h"

@@ -1,4 +1,4 @@
-#include "plot_draw/axis_ticks.h"
+#include "plot/draw/axis_ticks.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "plot_draw/clock_ticks.h"
+#include "plot/draw/clock_ticks.h"
 
 #include "plot/clock_text.h"
 

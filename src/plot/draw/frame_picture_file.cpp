@@ -1,8 +1,8 @@
-#include "plot_draw/frame_picture_file.h"
+#include "plot/draw/frame_picture_file.h"
 
 #include "gui_session.h"
 #include "picture_file.h"
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/palette.h"
 #include "plot/quoted.h"
 

@@ -1,6 +1,6 @@
 #include "gui_session.h"
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "plot_draw/layout.h"
+#include "plot/draw/layout.h"
 
-#include "plot/error.h"
-#include "plot_draw/clock_ticks.h"
+#include "plot/plot_error.h"
+#include "plot/draw/clock_ticks.h"
 
 #include <algorithm>
 #include <cmath>

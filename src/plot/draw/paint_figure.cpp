@@ -1,4 +1,4 @@
-#include "plot_draw/paint_figure.h"
+#include "plot/draw/paint_figure.h"
 
 #include "draw_figure.h"
 

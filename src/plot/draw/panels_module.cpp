@@ -1,8 +1,8 @@
 // The drawing module's entry for pictures of several panels, beside vfocus_write_plot.
 #include "plot/panels_module.h"
 #include "modules/program_module.h"
-#include "plot/error.h"
-#include "plot_draw/plot_file.h"
+#include "plot/plot_error.h"
+#include "plot/draw/plot_file.h"
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_write_panels(std::span<const plot::Figure> panels, const std::string &path, plot::Size size,

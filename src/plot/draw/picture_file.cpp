@@ -1,6 +1,6 @@
 #include "picture_file.h"
 
-#include "plot/error.h"
+#include "plot/plot_error.h"
 
 #include <QBuffer>
 #include <QImage>

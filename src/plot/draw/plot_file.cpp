@@ -1,11 +1,11 @@
-#include "plot_draw/plot_file.h"
+#include "plot/draw/plot_file.h"
 
 #include "draw_figure.h"
 #include "gui_session.h"
 #include "picture_file.h"
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/quoted.h"
-#include "plot_draw/layout.h"
+#include "plot/draw/layout.h"
 
 #include <QBuffer>
 #include <QImage>

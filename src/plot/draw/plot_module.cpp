@@ -2,10 +2,10 @@
 // programs with dlopen.
 #include "plot/plot_module.h"
 #include "modules/program_module.h"
-#include "plot/error.h"
+#include "plot/plot_error.h"
 #include "plot/frame_picture.h"
-#include "plot_draw/frame_picture_file.h"
-#include "plot_draw/plot_file.h"
+#include "plot/draw/frame_picture_file.h"
+#include "plot/draw/plot_file.h"
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_write_plot(const plot::Figure &figure, const std::string &path, plot::Size size,

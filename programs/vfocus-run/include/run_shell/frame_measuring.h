@@ -4,17 +4,17 @@
 
 #include <string>
 
-namespace runshell {
+namespace run_shell {
 
 /// The reading of the frame at `path` as vfocus-fit takes frames: the focuser position its
 /// header gives (FOCUSPOS or FOCPOS), the half-flux radius over its measured stars with its
 /// error, and every star found, measured by the frame measuring module, which the first frame
-/// loads. Throws runwindow::Error saying why a frame gives no reading, or why the module cannot
+/// loads. Throws run_window::Error saying why a frame gives no reading, or why the module cannot
 /// be loaded.
-runwindow::FrameReading measureFrameFile(const std::string &path);
+run_window::FrameReading measureFrameFile(const std::string &path);
 
 /// The pixels of the frame at `path`, as they are measured, read by the same module. Throws
-/// runwindow::Error.
-runwindow::FramePixels readFramePixels(const std::string &path);
+/// run_window::Error.
+run_window::FramePixels readFramePixels(const std::string &path);
 
-} // namespace runshell
+} // namespace run_shell

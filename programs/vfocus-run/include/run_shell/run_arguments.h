@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace runshell {
+namespace run_shell {
 
 /// What the command line of vfocus-run asks for.
 struct RunArguments {
@@ -24,4 +24,4 @@ RunArguments parseRunArguments(const std::vector<std::string> &arguments);
 extern const char *const runUsageText;
 extern const char *const runHelpText;
 
-} // namespace runshell
+} // namespace run_shell

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "errors/message_error.h"
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "runfile/run_file.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/number_text.h"
+#include "report/sigma_text.h"
 
 #include "fit/model.h"
 #include "runfile/run_file.h"

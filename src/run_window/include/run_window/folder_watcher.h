@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-namespace runwindow {
+namespace run_window {
 
 /// Watches a folder for the frames a capture program saves into it and reports each frame once:
 /// those already there at once, in name order, and each new one when its file has stopped
@@ -47,4 +47,4 @@ private:
     QHash<QString, qint64> growing_;
 };
 
-} // namespace runwindow
+} // namespace run_window

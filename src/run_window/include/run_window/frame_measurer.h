@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace runwindow {
+namespace run_window {
 
 /// A star found on a frame, as its picture circles it: where it is, in pixels from the centre
 /// of the first pixel, the radius it was measured in, and whether it was measured or rejected.
@@ -55,4 +55,4 @@ QStringList frameNamePatterns();
 /// not there yet, is still taken as a frame and its row says what is wrong with it.
 bool isFrameFile(const QString &path);
 
-} // namespace runwindow
+} // namespace run_window

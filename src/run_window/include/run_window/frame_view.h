@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace runwindow {
+namespace run_window {
 
 /// The picture of one frame, with its stars circled: green for those measured, red for those
 /// rejected. The pixels are read, stretched and scaled down on a thread of its own; only the
@@ -65,4 +65,4 @@ private:
     QThreadPool reader_;
 };
 
-} // namespace runwindow
+} // namespace run_window

@@ -10,7 +10,7 @@
 
 class QThreadPool;
 
-namespace runwindow {
+namespace run_window {
 
 /// Measures frames on a thread pool, off the interface's thread, and reports each result as a
 /// signal on the thread the queue lives in.
@@ -30,7 +30,7 @@ public:
     int waiting() const { return waiting_; }
 
 signals:
-    void measured(quint64 id, const runwindow::FrameReading &reading);
+    void measured(quint64 id, const run_window::FrameReading &reading);
     void failed(quint64 id, const QString &reason);
 
 private:
@@ -42,4 +42,4 @@ private:
     int waiting_ = 0;
 };
 
-} // namespace runwindow
+} // namespace run_window

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plot/figure.h"
-#include "plot_draw/layout.h"
+#include "plot/draw/layout.h"
 
 #include <QImage>
 #include <QString>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace runwindow {
+namespace run_window {
 
 /// A reading as the plot shows it: where it lies, and whether it is fitted.
 struct PlotPoint {
@@ -103,4 +103,4 @@ private:
     QThreadPool painter_;
 };
 
-} // namespace runwindow
+} // namespace run_window

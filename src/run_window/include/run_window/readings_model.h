@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace runwindow {
+namespace run_window {
 
 /// One row of the readings table: a reading of a run file, or a frame, being measured, measured
 /// or failed.
@@ -109,4 +109,4 @@ private:
     int withStars_ = 0;
 };
 
-} // namespace runwindow
+} // namespace run_window

@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-namespace runwindow {
+namespace run_window {
 
 /// The readings table. Space on any cell of a row leaves its reading out of the fit or takes it
 /// back, as a click on its check box does; a table alone toggles only from the check box's
@@ -17,4 +17,4 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-} // namespace runwindow
+} // namespace run_window

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace runwindow {
+namespace run_window {
 
 /// The run as delimited text that vfocus-fit and this window read back: a header, then the
 /// fitted readings in table order; the readings left out follow as comment lines, so that
@@ -17,4 +17,4 @@ std::string exportedRun(const ReadingsModel &readings);
 /// Throws Error naming the file.
 void writeTextFile(const QString &path, const std::string &text);
 
-} // namespace runwindow
+} // namespace run_window

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/reading.h"
 #include "fit/run.h"
@@ -12,7 +12,7 @@
 
 class QThreadPool;
 
-namespace runwindow {
+namespace run_window {
 
 /// One model fitted to a run: its fit, or why it cannot be made.
 struct ModelResult {
@@ -46,7 +46,7 @@ public:
     bool busy() const { return running_; }
 
 signals:
-    void fitted(const runwindow::RunFits &fits);
+    void fitted(const run_window::RunFits &fits);
 
 private:
     struct Request {
@@ -60,4 +60,4 @@ private:
     std::optional<Request> next_;
 };
 
-} // namespace runwindow
+} // namespace run_window

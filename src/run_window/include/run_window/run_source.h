@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace runwindow {
+namespace run_window {
 
 /// What the window is asked to open.
 struct RunSource {
@@ -28,4 +28,4 @@ struct RunSource {
 /// with other paths; a path that does not exist is left to whatever reads it.
 RunSource sourceOf(const QStringList &paths);
 
-} // namespace runwindow
+} // namespace run_window

@@ -21,7 +21,7 @@
 
 class QLabel;
 
-namespace runwindow {
+namespace run_window {
 
 /// The window of a whole focus run: the plot of its fits beside the table of its readings, the
 /// model chooser and the result. It opens a run file, frames or a folder of frames, which it
@@ -121,4 +121,4 @@ private:
     QString lastFolder_;
 };
 
-} // namespace runwindow
+} // namespace run_window

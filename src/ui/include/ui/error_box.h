@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace gui {
+namespace ui {
 
 /// The title the shell gave the application; it captions every error box.
 QString ApplicationTitle();
@@ -25,4 +25,4 @@ QString errorBoxText(const std::exception &error);
 /// Returns when the user has closed it, with the previously active window active again.
 void ShowError(const std::exception &error);
 
-} // namespace gui
+} // namespace ui

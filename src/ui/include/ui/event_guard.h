@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-namespace gui {
+namespace ui {
 
 /// Runs one event's handler where Qt calls into our code. An error it raises (our own
 /// focus::Exception, or any other std::exception) is shown with ShowError instead of unwinding
@@ -18,4 +18,4 @@ template <typename Handler> auto guarded(Handler handler)
     return [handler = std::move(handler)] { runGuarded(handler); };
 }
 
-} // namespace gui
+} // namespace ui

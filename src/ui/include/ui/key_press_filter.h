@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace gui {
+namespace ui {
 
 /// The key-press event of the objects it watches: every character typed into one of them, as a
 /// keystroke with whatever modifiers or committed by an input method, is first handed to the
@@ -36,4 +36,4 @@ private:
     bool replaying_ = false;
 };
 
-} // namespace gui
+} // namespace ui

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace gui {
+namespace ui {
 
 /// A field that shows a result: a line edit the user reads but cannot edit. It shows its text
 /// from the first character, however little of it fits: with the cursor at the end, as a line
@@ -19,4 +19,4 @@ public:
     void setResult(const QString &text);
 };
 
-} // namespace gui
+} // namespace ui

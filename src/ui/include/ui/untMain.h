@@ -10,7 +10,7 @@
 
 class QLineEdit;
 
-namespace gui {
+namespace ui {
 
 class KeyPressFilter;
 
@@ -43,4 +43,4 @@ private:
     std::string decimalSeparator_;
 };
 
-} // namespace gui
+} // namespace ui

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace exactmodel {
+namespace exact_model {
 
 class CaseGenerator {
 public:
@@ -65,4 +65,4 @@ private:
     std::mt19937_64 random_;
 };
 
-} // namespace exactmodel
+} // namespace exact_model

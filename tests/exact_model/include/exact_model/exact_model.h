@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace exactmodel {
+namespace exact_model {
 
 /// An error as the core reports it: the class name of `focus::Exception::kind()` and the message.
 struct Failure {
@@ -111,4 +111,4 @@ ExactDecimal exactDecimal(double value);
 /// The exact decimal of the midpoint between `value` and the next double away from zero.
 ExactDecimal exactMidpointAbove(double value);
 
-} // namespace exactmodel
+} // namespace exact_model

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plot/figure.h"
-#include "plot_draw/axis_ticks.h"
+#include "plot/draw/axis_ticks.h"
 
 namespace plot {
 

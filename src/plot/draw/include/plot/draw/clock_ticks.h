@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plot_draw/axis_ticks.h"
+#include "plot/draw/axis_ticks.h"
 
 namespace plot {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fit/error.h"
+#include "fit/fit_error.h"
 
 namespace runfile {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace runwindow {
+namespace run_window {
 
 /// A number as the run file writes it: the shortest text that reads back as the same double,
 /// with "." whatever the locale.
@@ -35,4 +35,4 @@ inline QString shownNumber(double value)
     return text;
 }
 
-} // namespace runwindow
+} // namespace run_window

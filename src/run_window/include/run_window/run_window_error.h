@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace runwindow {
+namespace run_window {
 
 /// What the run window cannot do as asked, such as open a run file together with frames. The
 /// message is complete and names the file it is about.
@@ -13,4 +13,4 @@ public:
     using MessageError::MessageError;
 };
 
-} // namespace runwindow
+} // namespace run_window

@@ -1,4 +1,4 @@
-#include "report/number_text.h"
+#include "report/sigma_text.h"
 
 #include "fit/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "cli/width_kind.h"
+#include "cli/width_option.h"
 
 #include "cli/usage_error.h"
 
