@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 usage="usage: fuzz/run.sh BUILD_DIR fixed | seconds S"
 build=${1:?$usage}
 mode=${2:?$usage}
-# Each target and the inputs it tries in a fixed run: about 20 s on one core of a 2024 machine.
+# Each target and the inputs it tries in a fixed run.
 declare -A fixed_runs=(
   [read_width_fuzzer]=400000
   [read_position_fuzzer]=500000

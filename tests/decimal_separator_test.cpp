@@ -117,7 +117,7 @@ TEST_F(SystemLocaleTest, TheSystemsDefinitionWinsWhereItIsInstalled)
     EXPECT_EQ(separatorFor("de_DE.UTF-8"), "\u066b");
     // Two characters are no separator.
     EXPECT_EQ(separatorFor("it_IT.UTF-8"), ".");
-    // The same precedence of the variables as ever.
+    // The variables take their usual precedence here too.
     setenv("LC_NUMERIC", "en_US.UTF-8", 1);
     setenv("LANG", "ar_EG.UTF-8", 1);
     unsetenv("LC_ALL");

@@ -476,8 +476,8 @@ std::string outcomeOf(Model model, const std::vector<Reading> &readings)
 TEST(FitModels, ARunThatBarelyDecidesItsFitGetsTheSameAnswerInEveryOrder)
 {
     // Readings at three positions that the hyperbola can only just tell apart: summed up in the
-    // file's order, the final normal equations were singular in one order and not in the other,
-    // so one order fitted and the reversed one was refused.
+    // file's order, the final normal equations would be singular in one order and not in the
+    // other, so that one order fits and the reversed one is refused.
     const std::vector<Reading> readings{{2, 1, std::nullopt, 1},
                                         {4, 3, std::nullopt, 2},
                                         {2, 1, std::nullopt, 3},

@@ -93,9 +93,8 @@ TEST_P(GeneratedNight, RecoversTheCoefficientAndOffsetsWithinTheirSigma)
     }
     // A normal distribution puts 0.683, 0.954 and 0.997 within 1, 2 and 3 sigma. The floor of 1
     // on the scale raises these a little when the runs' sigmas are right, and leaving outlying
-    // runs out lowers them a few hundredths when the scale is measured (over 10,000 nights:
-    // 0.70, 0.96, 0.998 and 0.64, 0.92, 0.985). Sigmas a fifth too small fail these bounds in
-    // every shape, and a fifth too large where the runs' sigmas are right.
+    // runs out lowers them a few hundredths when the scale is measured. Sigmas a fifth too small
+    // fail these bounds in every shape, and a fifth too large where the runs' sigmas are right.
     const std::array<double, 3> lowest{0.58, 0.88, 0.97}, highest{0.77, 0.985, 1};
     for (std::size_t k = 0; k < 3; ++k) {
         const double slopeShare = slopeWithin[k] / double(seeds),

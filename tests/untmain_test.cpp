@@ -237,7 +237,8 @@ void TestFrmMain::modifiedKeys_data()
     QTest::newRow("Super+1") << int(Qt::Key_1) << meta << "1" << false << "121[]" << "121[]";
     QTest::newRow("Ctrl+Alt+1") << int(Qt::Key_1) << (ctrl | alt) << "1" << false << "121[]" << "121[]";
     QTest::newRow("Super+minus") << int(Qt::Key_Minus) << meta << "-" << false << "12-[]" << "12-[]";
-    // Keys that type nothing: the filter leaves them to the edit, which acts on them as before.
+    // Keys that type nothing: the filter leaves them to the edit, which acts on them as it would
+    // without the filter.
     QTest::newRow("Ctrl+Q") << int(Qt::Key_Q) << ctrl << "q" << false << "12[]" << "12[]";
     QTest::newRow("Ctrl+A as a") << int(Qt::Key_A) << ctrl << "a" << false << "12[12]" << "12[12]";
     QTest::newRow("Ctrl+Z as z") << int(Qt::Key_Z) << ctrl << "z" << false << "[]" << "[]";

@@ -103,8 +103,8 @@ const std::vector<std::string> shapes{"shuffled",     "sorted",       "reversed"
 int main(int argc, char **argv)
 {
     // A fixed threshold keeps glibc from raising it after the first large free: each array of a
-    // sort then comes fresh from the kernel, as in vfocus-fit's one sort, where a fault on each
-    // new page of memory costs as much as the sort's own work on this machine.
+    // sort then comes fresh from the kernel, faults on each new page and all, as in vfocus-fit's
+    // one sort.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const std::string &shape : shapes) {

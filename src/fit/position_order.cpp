@@ -14,15 +14,11 @@
 // their low bits too: when at most 12 bits are left that differ, one scatter of the indices by
 // all of them is the whole sort.
 //
-// What the sort must spare is new memory: the first write to each page of it faults, and on the
-// machines measured a megabyte of faults costs about 1 ms, as much as the sort's own work on it.
-// So the first scatter writes 8 bytes of key besides the order's 4, not pairs of 16 into an
-// array of their own; only the scratch array grows with the largest bucket, by 32 bytes a pair.
-//
-// A million readings, each array fresh from the kernel (bench/fit/sort_bench.cpp): 28 ms
-// shuffled in steps of 0.1, 25 sorted, 10 at 21 focuser steps. The radix sort this replaced
-// moved the pairs in place along the cycles of the permutation, every move a wait on memory:
-// 80, 38 and 107 ms; std::stable_sort of the indices takes 155 to 165, 17 to 20 and 70 to 76 ms.
+// What the sort must spare is new memory: the first write to each page of it faults, and the
+// faults cost as much as the sort's own work. So the first scatter writes 8 bytes of key besides
+// the order's 4, not pairs of 16 into an array of their own; only the scratch array grows with
+// the largest bucket, by 32 bytes a pair. Pairs are scattered, never moved in place along the
+// cycles of the permutation, where every move would wait on memory.
 
 #include "fit/position_order.h"
 
@@ -52,8 +48,7 @@ std::uint64_t keyOf(double position)
 /// Buckets at most as large as this are put in order by insertion.
 constexpr std::size_t few = 32;
 /// The first scatter's 256 buckets write to 512 places at once, keys and indices, on as many
-/// pages of memory: with 1024 buckets and more the scatter's writes, spread over more pages than
-/// the processor keeps at hand, made the whole sort slower.
+/// pages of memory: few enough for the processor to keep at hand, which 1024 buckets are not.
 constexpr int firstDigitBits = 8;
 /// A bucket, in the cache by then, is spread over up to 4096 smaller ones of about 4 pairs.
 constexpr int widestDigit = 12;

@@ -28,8 +28,7 @@ constexpr int subObjectLimit = 1024;
 constexpr int skyTile = 128;
 // Deblending cuts an object at thresholds spaced evenly in log between the detection's and its
 // peak. On a binned copy a star spans only a few pixels, and half as many thresholds split the
-// same blends (the median widths of the benchmark's frames agree to 0.05 %) at two thirds of
-// the cost.
+// same blends for less work.
 constexpr int deblendThresholds = 32;
 constexpr int binnedDeblendThresholds = 16;
 

@@ -54,8 +54,8 @@ inline constexpr float detectionThreshold = 2.0f;
 inline constexpr int detectionMinimumArea = 5;
 
 /// Maps the sky and finds the objects above it. Frames of a megapixel and more are binned 2 × 2
-/// for both, which costs a quarter of the time and loses no star a width can be measured on;
-/// the stars are measured at full resolution.
+/// for both, which leaves a quarter of the pixels to search and loses no star a width can be
+/// measured on; the stars are measured at full resolution.
 Detections detect(const Frame &frame);
 
 } // namespace measure

@@ -282,8 +282,7 @@ void fitProfile(const Frame &frame, Star &star)
     const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
     // A large star is sampled on every second pixel from a radius of 16, every third from 24:
     // a few hundred pixels settle six parameters, and the profile is the same at every pixel's
-    // centre. Sampled from a radius of 8, 6 to 10 % of the widest stars' FWHM fell more than
-    // 1.5 % from a fit on every pixel, against 2 %, to save 5 % of a wide frame's time.
+    // centre. Sampling smaller stars would move the widest stars' FWHM for little time saved.
     const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
     StarPixels pixels;
     for (int row = 0; row < cut.height; row += stride)

@@ -194,8 +194,8 @@ TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
     EXPECT_EQ(messageFor(missing), missing + ": cannot open the file: No such file or directory");
 }
 
-// Frames the fuzzer found harmful, kept among its seeds: each read from disk as the programs
-// read it ends in a message, not a fault.
+// Harmful frames kept among the fuzzer's seeds: each, read from disk as the programs read it,
+// ends in a message, not a fault.
 TEST_F(Frames, WhatTheFuzzerFoundEndsInAMessage)
 {
     struct Case {

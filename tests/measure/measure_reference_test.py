@@ -17,35 +17,31 @@ the fit's start:
   Moffat star's light of power index 3), and the half-flux radius the radius of the circle
   holding half of that, found by bisection on photutils' exact pixel-overlap sums.
 
-Bounds, with what 16 seeds of four frames gave:
-- Frame medians within 1 % (found: HFR -0.53 to +0.23 %, FWHM -0.12 to +0.10 %). Both measure
-  the same pixels, so the photon noise is shared; what differs is the sky (each takes its own
-  ring of pixels, and the two levels differ by about 1 ADU, 0.5 % of a wide star's flux over
-  its circle, which moves its half-flux radius by about 0.4 %), the circle's size, sub-pixel
-  sampling against exact overlap, and the fitted region, and over 50 or more stars little of
-  that is left. 1 % keeps room for measuring rules that change for speed and still catches a
-  width scaled by 1.02.
-- Star by star, 90 % of the stars within 3 % for the HFR (found: 93 % or more) and 95 % within
-  1.5 % for the FWHM (found: 98 % or more): the sky's difference above, and the frame's hot
-  pixels and cosmic rays, one inside about a quarter of the widest stars' circles, counted by
-  one measurement and not the other where they fall between the two circles' edges.
-- Centres: the program's within 0.1 px of the Moffat centre in the median (found: up to 0.046 px,
-  the centroid leaning up the sky's gradient on the widest stars) and within 0.5 px for 85 % of
-  the stars (found: 92 % or more; a hot pixel or cosmic ray inside a wide star pulls the
-  program's centroid by 0.6 to 1.5 px, and not the fit).
+Bounds:
+- Frame medians within 1 %. Both measure the same pixels, so the photon noise is shared; what
+  differs is the sky (each takes its own ring of pixels, and the two levels differ by enough to
+  move a wide star's half-flux radius), the circle's size, sub-pixel sampling against exact
+  overlap, and the fitted region, and over 50 or more stars little of that is left. 1 % keeps
+  room for measuring rules that change for speed and still catches a width scaled by 1.02.
+- Star by star, 90 % of the stars within 3 % for the HFR and 95 % within 1.5 % for the FWHM:
+  the sky's difference above, and the frame's hot pixels and cosmic rays, one inside about a
+  quarter of the widest stars' circles, counted by one measurement and not the other where they
+  fall between the two circles' edges.
+- Centres: the program's within 0.1 px of the Moffat centre in the median (the centroid leans
+  up the sky's gradient on the widest stars) and within 0.5 px for 85 % of the stars (a hot
+  pixel or cosmic ray inside a wide star pulls the program's centroid, and not the fit).
 - The reference itself against the truth the frames were drawn from, so that the two cannot
   agree on a fault they share: within 4.5 % near focus (FWHM below 4 px), where integrating the
   profile over each pixel widens a star of 3 px by about 3 %, and within 2 % elsewhere; its
-  centres within 0.05 px of the drawn ones in the median (found: 0.015 px or less).
+  centres within 0.05 px of the drawn ones in the median.
 
-The half-flux radius hardly depends on the centre it is taken about (to second order): taken
-0.5 px off, it reads 2 % wide near focus and fails here; 0.3 px off, 1 %, and passes.
+The half-flux radius hardly depends on the centre it is taken about (to second order), so the
+centres are held to bounds of their own.
 A star no Moffat profile fits is named and left out of the comparison; these are the close
 pair, merged into one, and now and then a star whose fit does not converge. No accepted star
 lies farther than 4 px from a drawn one (the merged pair's centre is 2.4 px from each of its
 stars): two hot pixels or cosmic rays a few pixels apart, measured as one object, have the
-half-flux radius of a star, and 16 seeds gave 11 of them, 15 to 58 px from any star, before
-the program told them by how few pixels hold their light.
+half-flux radius of a star, and one taken for a star fails here.
 """
 
 import csv

@@ -20,8 +20,8 @@ namespace {
 constexpr double circlePen = 2;
 constexpr int reasonPixels = 12;
 constexpr int captionPixels = 13;
-// A frame's noisy sky packs badly whatever the effort: Qt's default takes four times as long
-// for a file 6 % smaller (800 × 600: 117 ms against 28 ms).
+// A frame's noisy sky packs badly whatever the effort: Qt's default compression costs far more
+// time for a file hardly smaller.
 constexpr int pngQuality = 80;
 
 QFont pictureFont(int pixelSize)

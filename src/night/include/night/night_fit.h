@@ -57,8 +57,7 @@ struct OutlyingRun {
 /// wrong (a focuser that slipped, a cloud) neither moves the line nor widens every sigma, unless
 /// leaving all of them out would leave a filter without runs or the temperatures without spread.
 /// The price: the runs a normal scatter puts beyond three sigma now and then go too, and the
-/// sigmas come out a little small (about 92 % of generated nights within two sigma, not 95 %,
-/// when the scale is measured).
+/// sigmas come out a little small when the scale is measured.
 struct NightFit {
     /// Steps per °C: how far best focus moves when the temperature rises by one degree. Nothing
     /// when the runs cannot give one; `refusal` then says why, and the filters' focus are their

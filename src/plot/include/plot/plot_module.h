@@ -5,8 +5,8 @@
 #include <string>
 
 // Programs that draw a plot only now and then load the drawing, with Qt behind it, as a module
-// when they need it, so that a run without a plot starts without mapping Qt's libraries (about
-// 18 ms a start here, most of a small run's time).
+// when they need it, so that a run without a plot starts without mapping Qt's libraries, which
+// would be most of a small run's time.
 
 namespace plot {
 

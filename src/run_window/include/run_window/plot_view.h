@@ -26,8 +26,8 @@ struct PlotPoint {
 /// as rings and the selected reading marked. Hovering over a reading shows it; clicking it, or
 /// the arrow keys, select it; Space leaves it out of the fit or takes it back.
 ///
-/// The picture is drawn on a thread of its own whenever the figure or the size changes (a run of
-/// a million readings takes seconds to draw), and the last picture drawn stays on show, with the
+/// The picture is drawn on a thread of its own whenever the figure or the size changes (a long
+/// run is slow to draw), and the last picture drawn stays on show, with the
 /// markers of the readings, until the new one is done.
 class PlotView : public QWidget {
     Q_OBJECT
