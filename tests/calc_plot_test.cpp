@@ -1,4 +1,4 @@
-#include "calc_plot.h"
+#include "vfocus_calc/calc_plot.h"
 
 #include "focus/focus_estimate.h"
 #include "plot/draw/layout.h"

@@ -1,8 +1,8 @@
 // vfocus-night's picture: the panel of best focus against time, from the figure the program
 // makes to the SVG and PNG files the drawing module writes of both panels.
 
-#include "night_plot.h"
-#include "night_report.h"
+#include "vfocus_night/night_plot.h"
+#include "vfocus_night/night_report.h"
 #include "svg_facts.h"
 
 #include "plot/plot_error.h"

@@ -1,8 +1,8 @@
 // vfocus-night's report and picture, from runs made here: each run's fit, the table, the
 // coefficient and offsets it states, outlying and aborted runs, the JSON and the figure.
 
-#include "night_plot.h"
-#include "night_report.h"
+#include "vfocus_night/night_plot.h"
+#include "vfocus_night/night_report.h"
 
 #include <gtest/gtest.h>
 

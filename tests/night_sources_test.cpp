@@ -1,9 +1,9 @@
 // vfocus-night's sources: a folder of N.I.N.A. reports read as one source, the same night as the
 // list of its reports, and what a folder that cannot be used is told.
 
-#include "night_report.h"
-#include "night_sources.h"
-#include "run_clock.h"
+#include "vfocus_night/night_report.h"
+#include "vfocus_night/night_sources.h"
+#include "vfocus_night/run_clock.h"
 
 #include "plot/clock_text.h"
 

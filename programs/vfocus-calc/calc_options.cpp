@@ -1,4 +1,4 @@
-#include "calc_options.h"
+#include "vfocus_calc/calc_options.h"
 
 #include "cli/usage_error.h"
 

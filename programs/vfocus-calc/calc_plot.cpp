@@ -1,4 +1,4 @@
-#include "calc_plot.h"
+#include "vfocus_calc/calc_plot.h"
 
 #include "focus/focus_fields.h"
 #include "plot/plot_module.h"

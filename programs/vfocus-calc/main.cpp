@@ -1,4 +1,4 @@
-#include "calc_options.h"
+#include "vfocus_calc/calc_options.h"
 #include "cli/json_output.h"
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"

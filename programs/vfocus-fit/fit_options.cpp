@@ -1,4 +1,4 @@
-#include "fit_options.h"
+#include "vfocus_fit/fit_options.h"
 
 #include "cli/usage_error.h"
 

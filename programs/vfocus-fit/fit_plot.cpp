@@ -1,4 +1,4 @@
-#include "fit_plot.h"
+#include "vfocus_fit/fit_plot.h"
 
 #include "plot/plot_module.h"
 #include "report/fit_figure.h"

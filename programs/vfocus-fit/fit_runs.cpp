@@ -1,4 +1,4 @@
-#include "fit_runs.h"
+#include "vfocus_fit/fit_runs.h"
 
 #include "cli/json_output.h"
 #include "fit/number_text.h"

@@ -2,9 +2,9 @@
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
-#include "fit_options.h"
-#include "fit_plot.h"
-#include "fit_runs.h"
+#include "vfocus_fit/fit_options.h"
+#include "vfocus_fit/fit_plot.h"
+#include "vfocus_fit/fit_runs.h"
 
 #include "fit/fit_error.h"
 #include "fit/model.h"

@@ -1,4 +1,4 @@
-#include "frame_pictures.h"
+#include "vfocus_measure/frame_pictures.h"
 
 #include "measure/frame_marks.h"
 #include "plot/plot_error.h"

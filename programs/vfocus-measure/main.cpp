@@ -1,6 +1,6 @@
-#include "frame_pictures.h"
-#include "measure_options.h"
-#include "measure_report.h"
+#include "vfocus_measure/frame_pictures.h"
+#include "vfocus_measure/measure_options.h"
+#include "vfocus_measure/measure_report.h"
 
 #include "cli/program_output.h"
 #include "cli/progress_line.h"

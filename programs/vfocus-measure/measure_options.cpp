@@ -1,4 +1,4 @@
-#include "measure_options.h"
+#include "vfocus_measure/measure_options.h"
 
 #include "cli/usage_error.h"
 #include "cli/width_option.h"

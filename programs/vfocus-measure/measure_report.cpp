@@ -1,4 +1,4 @@
-#include "measure_report.h"
+#include "vfocus_measure/measure_report.h"
 
 #include <charconv>
 #include <cmath>

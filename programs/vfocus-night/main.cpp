@@ -1,10 +1,10 @@
 #include "cli/json_output.h"
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
-#include "night_options.h"
-#include "night_plot.h"
-#include "night_report.h"
-#include "night_sources.h"
+#include "vfocus_night/night_options.h"
+#include "vfocus_night/night_plot.h"
+#include "vfocus_night/night_report.h"
+#include "vfocus_night/night_sources.h"
 
 #include <nlohmann/json.hpp>
 

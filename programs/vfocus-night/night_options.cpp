@@ -1,4 +1,4 @@
-#include "night_options.h"
+#include "vfocus_night/night_options.h"
 
 #include "cli/usage_error.h"
 

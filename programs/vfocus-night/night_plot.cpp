@@ -1,6 +1,6 @@
-#include "night_plot.h"
+#include "vfocus_night/night_plot.h"
 
-#include "run_clock.h"
+#include "vfocus_night/run_clock.h"
 
 #include "plot/plot_error.h"
 #include "plot/panels_module.h"

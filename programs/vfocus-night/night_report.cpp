@@ -1,4 +1,4 @@
-#include "night_report.h"
+#include "vfocus_night/night_report.h"
 
 #include "cli/json_output.h"
 #include "fit/number_text.h"

@@ -1,6 +1,6 @@
-#include "night_sources.h"
+#include "vfocus_night/night_sources.h"
 
-#include "run_clock.h"
+#include "vfocus_night/run_clock.h"
 
 #include "fit/number_text.h"
 #include "report/run_text.h"

@@ -1,4 +1,4 @@
-#include "run_clock.h"
+#include "vfocus_night/run_clock.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calc_plot.h"
+#include "vfocus_calc/calc_plot.h"
 #include "cli/command_line.h"
 #include "focus/focus_fields.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/plot_request.h"
-#include "night_report.h"
+#include "vfocus_night/night_report.h"
 
 #include "plot/figure.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "night_sources.h"
+#include "vfocus_night/night_sources.h"
 
 #include "fit/fit.h"
 #include "fit/model.h"
