@@ -1,7 +1,7 @@
 #include "run_shell/frame_measuring.h"
 
 #include "frames/frames.h"
-#include "modules/program_module.h"
+#include "modules/loader.h"
 #include "run_window/run_window_error.h"
 
 #include <utility>

@@ -4,7 +4,7 @@
 #include "frames/frames.h"
 
 #include "frames_entries.h"
-#include "modules/program_module.h"
+#include "modules/loader.h"
 
 #ifndef VFOCUS_FRAMES_MODULE
 #error "VFOCUS_FRAMES_MODULE: the file name of the frame measuring module"

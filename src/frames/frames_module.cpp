@@ -8,7 +8,7 @@
 #include "measure/frame_run.h"
 #include "measure/frame.h"
 #include "measure/measurement.h"
-#include "modules/program_module.h"
+#include "modules/loader.h"
 
 #include <type_traits>
 

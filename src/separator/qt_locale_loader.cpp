@@ -1,6 +1,6 @@
 #include "qt_locale_data.h"
 
-#include "modules/program_module.h"
+#include "modules/loader.h"
 
 #ifndef VFOCUS_QT_LOCALE_MODULE
 #error "VFOCUS_QT_LOCALE_MODULE: the file name of the locale data module"

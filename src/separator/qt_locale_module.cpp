@@ -2,7 +2,7 @@
 // programs that link no Qt of their own.
 #include "qt_locale_data.h"
 
-#include "modules/program_module.h"
+#include "modules/loader.h"
 
 #include <type_traits>
 

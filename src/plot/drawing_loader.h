@@ -2,7 +2,7 @@
 
 #include "plot/plot_error.h"
 
-#include "modules/program_module.h"
+#include "modules/loader.h"
 
 #include <string>
 

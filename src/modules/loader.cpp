@@ -1,4 +1,4 @@
-#include "modules/program_module.h"
+#include "modules/loader.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
