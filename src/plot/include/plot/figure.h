@@ -6,7 +6,7 @@
 #include <vector>
 
 /// What a plot shows, in data coordinates: positions along the horizontal axis, widths up the
-/// vertical one. writePlot (plot_draw/plot_file.h) draws it. A fitted model, for instance:
+/// vertical one. writePlot (plot/draw/plot_file.h) draws it. A fitted model, for instance:
 ///
 ///     plot::Figure figure;
 ///     figure.title = "hyperbola: best focus 37750.1 ± 6.5, R² 0.9987";

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The picture of a measured frame with its stars circled, drawn by the drawing module
-// (plot_draw/) so that the programs that ask for it link no Qt.
+// (plot/draw/) so that the programs that ask for it link no Qt.
 
 namespace plot {
 

@@ -8,7 +8,7 @@
 namespace plot {
 
 /// Draws `panels` one above the other into `path`, each the full width and an equal share of
-/// the height of `size`, as writePanels does (plot_draw/plot_file.h), in the drawing module that
+/// the height of `size`, as writePanels does (plot/draw/plot_file.h), in the drawing module that
 /// writePlotWithModule (plot/plot_module.h) loads, found and loaded the same way. Throws
 /// plot::Error as writePlotWithModule does, "the drawing module PATH has no entry
 /// vfocus_write_panels" for a module of another build.

@@ -10,11 +10,11 @@
 
 namespace plot {
 
-/// Draws `figure` at `size` into `path` as writePlot does (plot_draw/plot_file.h: the format by
+/// Draws `figure` at `size` into `path` as writePlot does (plot/draw/plot_file.h: the format by
 /// the name's ending, the file replaced only once the whole picture is written, no display
 /// needed), but in the drawing module, so that the calling program links no Qt.
 ///
-/// - What it loads: the drawing module `vfocus-plot.so`, which holds plot_draw/ and links Qt.
+/// - What it loads: the drawing module `vfocus-plot.so`, which holds plot/draw/ and links Qt.
 /// - From where: the folder the build names relative to the program's own file (read from
 ///   /proc/self/exe, never from argv[0] or PATH): `../lib/<multiarch>/vfocus/modules/` beside
 ///   `bin/`, the same relative place in the build tree as in an installed tree.
