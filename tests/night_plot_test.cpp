@@ -21,14 +21,14 @@
 
 namespace {
 
-using cli::SourceRun;
+using night::SourceRun;
 using svg_facts::SvgElement;
 
 /// A run a focus log gives: its writer's best focus, without readings.
-SourceRun logged(const char *filter, std::optional<double> temperature, double focus,
+night::SourceRun logged(const char *filter, std::optional<double> temperature, double focus,
                  std::optional<std::string> time)
 {
-    SourceRun run;
+    night::SourceRun run;
     run.source = "night.log";
     run.filter = filter;
     run.temperature = temperature;
@@ -39,7 +39,7 @@ SourceRun logged(const char *filter, std::optional<double> temperature, double f
 
 /// Runs listed out of time order, their times written with different offsets from UTC, and one
 /// without a time.
-std::vector<SourceRun> offsetNight()
+std::vector<night::SourceRun> offsetNight()
 {
     return {logged("L", 8.0, 36800, "2026-12-18T21:02:10+01:00"),
             logged("R", 7.5, 36850, "2026-12-18T20:30:45Z"),
@@ -50,9 +50,9 @@ std::vector<SourceRun> offsetNight()
             logged("L", 5.0, 36859, "2026-12-19T00:10:00+01:00")};
 }
 
-cli::NightReport reportOf(std::vector<SourceRun> runs)
+night::NightReport reportOf(std::vector<night::SourceRun> runs)
 {
-    return cli::nightReport({cli::Source{std::move(runs), {}}}, fit::Model::hyperbola,
+    return night::nightReport({night::Source{std::move(runs), {}}}, fit::Model::hyperbola,
                             std::nullopt);
 }
 
@@ -68,7 +68,7 @@ std::size_t lineColour(const plot::Figure &temperatures, const std::string &filt
 
 TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
 {
-    const cli::NightReport report = reportOf(offsetNight());
+    const night::NightReport report = reportOf(offsetNight());
     ASSERT_TRUE(report.night) << report.error;
     const plot::Figure figure = *cli::nightTimeFigure(report);
     EXPECT_EQ(figure.xScale, plot::AxisScale::clock);
@@ -123,7 +123,7 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
         {"SomeWithoutOffset", {"2026-12-18T21:30:00+01:00", "2026-12-18T21:00:00"}, "Local time"},
     };
     for (const Case &c : cases) {
-        std::vector<SourceRun> runs{logged("L", 5, 36900, c.times[0]),
+        std::vector<night::SourceRun> runs{logged("L", 5, 36900, c.times[0]),
                                     logged("L", 6, 36880, c.times[1])};
         const plot::Figure figure = *cli::nightTimeFigure(reportOf(std::move(runs)));
         EXPECT_EQ(figure.xLabel, c.axis) << c.name;
@@ -133,16 +133,16 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
         EXPECT_EQ(figure.readings[0].width, 36880) << c.name;
     }
 
-    std::vector<SourceRun> untimed{logged("L", 5, 36900, std::nullopt),
+    std::vector<night::SourceRun> untimed{logged("L", 5, 36900, std::nullopt),
                                    logged("L", 6, 36880, "at dusk")};
     EXPECT_FALSE(cli::nightTimeFigure(reportOf(std::move(untimed))));
 }
 
 /// offsetNight without its runs' temperatures, times, or both.
-std::vector<SourceRun> offsetNightWithout(bool temperatures, bool times)
+std::vector<night::SourceRun> offsetNightWithout(bool temperatures, bool times)
 {
-    std::vector<SourceRun> runs = offsetNight();
-    for (SourceRun &run : runs) {
+    std::vector<night::SourceRun> runs = offsetNight();
+    for (night::SourceRun &run : runs) {
         if (temperatures)
             run.temperature.reset();
         if (times)
@@ -175,7 +175,7 @@ TEST(NightPicture, DrawsThePanelsThereAreRunsFor)
          {"Temperature coefficient -19.57 ± 0.24 steps/°C; no run has a time"}},
     };
     for (const Case &c : cases) {
-        const cli::NightReport report =
+        const night::NightReport report =
             reportOf(offsetNightWithout(c.withoutTemperatures, c.withoutTimes));
         ASSERT_TRUE(report.night) << c.name << ": " << report.error;
         std::vector<std::string> titles;
@@ -206,7 +206,7 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
 {
     const svg_facts::OffscreenGui gui;
     const QTemporaryDir directory;
-    const cli::NightReport report = reportOf(offsetNight());
+    const night::NightReport report = reportOf(offsetNight());
     const std::string svg = directory.filePath("night.svg").toStdString();
     cli::writeNightPlot({svg, {800, 600}}, report);
     const std::vector<SvgElement> elements = svg_facts::readSvg(QString::fromStdString(svg));

@@ -13,7 +13,7 @@
 
 namespace {
 
-using cli::SourceRun;
+using night::SourceRun;
 
 constexpr double trueSlope = -18.0;
 
@@ -25,10 +25,10 @@ struct RunShape {
 
 /// A hyperbolic focus run of 11 readings 60 steps apart around its best focus, 30000 at 10 °C
 /// in L, with a little noise on the widths.
-SourceRun focusRun(std::size_t number, const RunShape &shape, std::mt19937_64 &random)
+night::SourceRun focusRun(std::size_t number, const RunShape &shape, std::mt19937_64 &random)
 {
     std::normal_distribution<double> noise(0, 0.02);
-    SourceRun run;
+    night::SourceRun run;
     run.source = "night.log";
     run.number = number;
     const std::string minutes = std::to_string(100 + 4 * number).substr(1);
@@ -45,17 +45,17 @@ SourceRun focusRun(std::size_t number, const RunShape &shape, std::mt19937_64 &r
     return run;
 }
 
-std::vector<SourceRun> night(double outlierShift = 0)
+std::vector<night::SourceRun> night(double outlierShift = 0)
 {
     std::mt19937_64 random(5);
     const RunShape shapes[] = {{"L", 12, 0},  {"R", 11.5, 40}, {"L", 11, 0},  {"G", 10.2, -25},
                                {"L", 9.4, 0}, {"R", 8.9, 40},  {"L", 8.1, 0}, {"G", 7.6, -25},
                                {"L", 6.8, 0}, {"R", 6.1, 40},  {"L", 5.5, 0}, {"G", 5.0, -25}};
-    std::vector<SourceRun> runs;
+    std::vector<night::SourceRun> runs;
     for (const RunShape &shape : shapes)
         runs.push_back(focusRun(runs.size() + 1, shape, random));
     runs[5] = focusRun(6, {"R", 8.9, 40 + outlierShift}, random);
-    SourceRun aborted = focusRun(13, {"L", 4.8, 0}, random);
+    night::SourceRun aborted = focusRun(13, {"L", 4.8, 0}, random);
     aborted.completed = false;
     aborted.readings =
         std::vector<fit::Reading>(aborted.readings.begin(), aborted.readings.begin() + 4);
@@ -63,15 +63,15 @@ std::vector<SourceRun> night(double outlierShift = 0)
     return runs;
 }
 
-cli::NightReport reportOf(std::vector<SourceRun> runs,
+night::NightReport reportOf(std::vector<night::SourceRun> runs,
                           const std::optional<std::string> &reference = std::nullopt)
 {
-    return cli::nightReport({cli::Source{std::move(runs), {}}}, fit::Model::hyperbola, reference);
+    return night::nightReport({night::Source{std::move(runs), {}}}, fit::Model::hyperbola, reference);
 }
 
 TEST(NightReport, RecoversTheCoefficientAndOffsetsOfTheRunsFits)
 {
-    const cli::NightReport report = reportOf(night());
+    const night::NightReport report = reportOf(night());
     ASSERT_TRUE(report.night) << report.error;
     const night::NightFit &fit = *report.night;
     ASSERT_TRUE(fit.temperatureCoefficient) << fit.refusal;
@@ -91,7 +91,7 @@ TEST(NightReport, RecoversTheCoefficientAndOffsetsOfTheRunsFits)
 
 TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
 {
-    const cli::NightReport report = reportOf(night(120), "R");
+    const night::NightReport report = reportOf(night(120), "R");
     const std::string text = cli::nightText(report);
     EXPECT_EQ(text.substr(0, text.find('\n')), "Model: hyperbola, 13 runs");
     EXPECT_NE(text.find("\nRun  Time                 Filter  Temperature  Best focus"),
@@ -130,7 +130,7 @@ TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
 
 TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
 {
-    const cli::NightReport report = reportOf(night());
+    const night::NightReport report = reportOf(night());
     const plot::Figure figure = *cli::nightFigure(report);
     EXPECT_EQ(figure.xLabel, "Temperature (°C)");
     EXPECT_EQ(figure.yLabel, "Best focus");
@@ -148,8 +148,8 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
                     report.night->temperatureCoefficient->value, 1e-9);
     }
 
-    std::vector<SourceRun> cold;
-    for (SourceRun &run : night()) {
+    std::vector<night::SourceRun> cold;
+    for (night::SourceRun &run : night()) {
         run.temperature.reset();
         cold.push_back(std::move(run));
     }

@@ -57,12 +57,12 @@ std::string textOf(const std::string &file)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-cli::NightReport nightOf(const std::vector<std::string> &sources)
+night::NightReport nightOf(const std::vector<std::string> &sources)
 {
-    std::vector<cli::Source> read;
+    std::vector<night::Source> read;
     for (const std::string &source : sources)
         read.push_back(cli::readSource(source));
-    return cli::nightReport(std::move(read), fit::Model::hyperbola, std::nullopt);
+    return night::nightReport(std::move(read), fit::Model::hyperbola, std::nullopt);
 }
 
 std::string messageOf(const std::string &source)
@@ -77,7 +77,7 @@ std::string messageOf(const std::string &source)
 
 TEST(NightSources, AFolderOfReportsIsTheNightOfTheListOfThem)
 {
-    const cli::Source source = cli::readSource(folder);
+    const night::Source source = cli::readSource(folder);
     // Its notes.txt is passed over; the reports come in time order, which neither their names
     // nor their clocks give: R-1's 23:05 at +01:00 is before L-2's 22:30 in UTC.
     ASSERT_EQ(source.runs.size(), 3u);
@@ -90,8 +90,8 @@ TEST(NightSources, AFolderOfReportsIsTheNightOfTheListOfThem)
     EXPECT_EQ(source.runs[1].temperature, 4.0);
     EXPECT_EQ(source.runs[1].time, "2026-12-18T23:05:41.0020000+01:00");
 
-    const cli::NightReport fromFolder = nightOf({folder});
-    const cli::NightReport fromList =
+    const night::NightReport fromFolder = nightOf({folder});
+    const night::NightReport fromList =
         nightOf({folder + "/L-1.json", folder + "/R-1.json", folder + "/L-2.json"});
     EXPECT_EQ(cli::nightText(fromFolder), cli::nightText(fromList));
     EXPECT_EQ(cli::nightJson(fromFolder), cli::nightJson(fromList));
@@ -111,7 +111,7 @@ TEST(NightSources, ReportsInNameOrderWhenOneHasNoTime)
     scratch.copy(folder + "/L-1.json", ".L-1.json");
     fs::create_directory(scratch.file("old.json"));
 
-    const cli::Source source = cli::readSource(scratch.path());
+    const night::Source source = cli::readSource(scratch.path());
     ASSERT_EQ(source.runs.size(), 3u);
     EXPECT_EQ(source.runs[0].source, scratch.file("L-1.json"));
     EXPECT_EQ(source.runs[1].source, scratch.file("L-2.json"));

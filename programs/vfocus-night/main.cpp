@@ -16,7 +16,7 @@ using Json = nlohmann::ordered_json;
 
 int run(const cli::NightOptions &options)
 {
-    std::vector<cli::Source> sources;
+    std::vector<night::Source> sources;
     for (const std::string &file : options.files) {
         try {
             sources.push_back(cli::readSource(file));
@@ -33,8 +33,8 @@ int run(const cli::NightOptions &options)
         }
     }
 
-    const cli::NightReport report =
-        cli::nightReport(std::move(sources), options.model, options.reference);
+    const night::NightReport report =
+        night::nightReport(std::move(sources), options.model, options.reference);
     if (options.json) {
         cli::printJson(cli::nightJson(report));
     } else {

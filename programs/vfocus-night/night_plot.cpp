@@ -16,18 +16,18 @@ namespace {
 
 /// The colour of each filter in both panels: the night's filters in their order, then any
 /// filter only runs outside the fit have, in the order they come.
-std::map<std::string, std::size_t> filterColours(const NightReport &report)
+std::map<std::string, std::size_t> filterColours(const night::NightReport &report)
 {
     std::map<std::string, std::size_t> colours;
     for (const night::FilterFocus &filter : report.night->filters)
         colours.try_emplace(filter.filter, colours.size());
-    for (const RunOutcome &outcome : report.runs)
+    for (const night::RunOutcome &outcome : report.runs)
         colours.try_emplace(outcome.run.filter.value_or(""), colours.size());
     return colours;
 }
 
 /// A run's best focus as a point of a panel, at `at` along its axis.
-plot::Reading runPoint(const NightReport &report, const RunOutcome &outcome, double at,
+plot::Reading runPoint(const night::NightReport &report, const night::RunOutcome &outcome, double at,
                        std::size_t colour)
 {
     plot::Reading point;
@@ -36,19 +36,19 @@ plot::Reading runPoint(const NightReport &report, const RunOutcome &outcome, dou
     if (std::isfinite(outcome.sigma))
         point.error = outcome.sigma;
     // An outlying run left out of the fit is a hollow marker.
-    point.rejected = outlierOf(report, outcome) && report.night->outliersLeftOut;
+    point.rejected = night::outlierOf(report, outcome) && report.night->outliersLeftOut;
     point.colour = colour;
     return point;
 }
 
-std::string outlyingLabel(const RunOutcome &outcome)
+std::string outlyingLabel(const night::RunOutcome &outcome)
 {
     return "run " + std::to_string(outcome.run.number) + ", outlying";
 }
 
 } // namespace
 
-std::optional<plot::Figure> nightFigure(const NightReport &report)
+std::optional<plot::Figure> nightFigure(const night::NightReport &report)
 {
     const night::NightFit &night = *report.night;
     const std::map<std::string, std::size_t> colours = filterColours(report);
@@ -56,7 +56,7 @@ std::optional<plot::Figure> nightFigure(const NightReport &report)
     figure.xLabel = "Temperature (°C)";
     figure.yLabel = "Best focus";
     double coldest = HUGE_VAL, warmest = -HUGE_VAL;
-    for (const RunOutcome &outcome : report.runs) {
+    for (const night::RunOutcome &outcome : report.runs) {
         if (!outcome.bestFocus || !outcome.run.temperature)
             continue;
         const double temperature = *outcome.run.temperature;
@@ -65,7 +65,7 @@ std::optional<plot::Figure> nightFigure(const NightReport &report)
         const std::string filter = outcome.run.filter.value_or("");
         plot::Reading point = runPoint(report, outcome, temperature, colours.at(filter));
         point.label = filterShown(filter);
-        if (outlierOf(report, outcome))
+        if (night::outlierOf(report, outcome))
             point.label += " (" + outlyingLabel(outcome) + ")";
         figure.readings.push_back(point);
     }
@@ -100,15 +100,15 @@ std::optional<plot::Figure> nightFigure(const NightReport &report)
     return figure;
 }
 
-std::optional<plot::Figure> nightTimeFigure(const NightReport &report)
+std::optional<plot::Figure> nightTimeFigure(const night::NightReport &report)
 {
     const std::map<std::string, std::size_t> colours = filterColours(report);
     struct Timed {
-        const RunOutcome *outcome;
+        const night::RunOutcome *outcome;
         RunClock clock;
     };
     std::vector<Timed> timed;
-    for (const RunOutcome &outcome : report.runs)
+    for (const night::RunOutcome &outcome : report.runs)
         if (outcome.bestFocus && outcome.run.time)
             if (const std::optional<RunClock> clock = readRunClock(*outcome.run.time))
                 timed.push_back({&outcome, *clock});
@@ -126,7 +126,7 @@ std::optional<plot::Figure> nightTimeFigure(const NightReport &report)
     figure.xScale = plot::AxisScale::clock;
     figure.yLabel = "Best focus";
     const std::size_t drawable = static_cast<std::size_t>(std::count_if(
-        report.runs.begin(), report.runs.end(), [](const RunOutcome &o) { return o.bestFocus; }));
+        report.runs.begin(), report.runs.end(), [](const night::RunOutcome &o) { return o.bestFocus; }));
     const std::size_t untimed = drawable - timed.size();
     figure.title = untimed == 0
                        ? std::string("Best focus against time")
@@ -143,11 +143,11 @@ std::optional<plot::Figure> nightTimeFigure(const NightReport &report)
 
     std::map<std::size_t, plot::Curve> lines;
     for (const Timed &t : timed) {
-        const RunOutcome &outcome = *t.outcome;
+        const night::RunOutcome &outcome = *t.outcome;
         const std::string filter = outcome.run.filter.value_or("");
         const std::size_t colour = colours.at(filter);
         plot::Reading point = runPoint(report, outcome, at(t), colour);
-        if (outlierOf(report, outcome))
+        if (night::outlierOf(report, outcome))
             point.label = outlyingLabel(outcome);
         figure.readings.push_back(point);
         plot::Curve &line = lines[colour];
@@ -160,7 +160,7 @@ std::optional<plot::Figure> nightTimeFigure(const NightReport &report)
     return figure;
 }
 
-std::vector<plot::Figure> nightPanels(const NightReport &report, const std::string &file)
+std::vector<plot::Figure> nightPanels(const night::NightReport &report, const std::string &file)
 {
     std::optional<plot::Figure> temperatures = nightFigure(report);
     std::optional<plot::Figure> times = nightTimeFigure(report);
@@ -181,7 +181,7 @@ std::vector<plot::Figure> nightPanels(const NightReport &report, const std::stri
     return panels;
 }
 
-void writeNightPlot(const PlotRequest &request, const NightReport &report)
+void writeNightPlot(const PlotRequest &request, const night::NightReport &report)
 {
     plot::writePanelsWithModule(nightPanels(report, request.file), request.file, request.size);
 }

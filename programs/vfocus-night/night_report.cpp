@@ -20,46 +20,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string runName(const SourceRun &run)
-{
-    return "run " + std::to_string(run.number);
-}
-
-/// A message about a run, located in its source: "night.json:12: run 4: ...".
-std::string aboutRun(const SourceRun &run, std::size_t line, const std::string &text)
-{
-    return runfile::located(run.source, line, runName(run) + ": " + text);
-}
-
-void fitRun(RunOutcome &outcome, fit::Model model)
-{
-    const SourceRun &run = outcome.run;
-    for (const fit::Note &note : run.warnings)
-        outcome.warnings.push_back(aboutRun(run, note.line, note.text));
-    // A log of results only: the writer's best focus is all there is.
-    if (run.readings.empty() && run.writerFocus) {
-        outcome.bestFocus = run.writerFocus;
-        outcome.sigma = std::numeric_limits<double>::quiet_NaN();
-        outcome.writersResult = true;
-        return;
-    }
-    try {
-        outcome.fit = fit::fitModel(model, fit::Run(run.readings));
-        outcome.bestFocus = outcome.fit->bestFocus;
-        outcome.sigma = outcome.fit->sigma;
-        for (const fit::Note &note : outcome.fit->warnings)
-            outcome.warnings.push_back(aboutRun(run, note.line, note.text));
-    } catch (const fit::Error &error) {
-        outcome.error = aboutRun(run, error.line(), error.message());
-        outcome.errorLine = error.line();
-    }
-}
 
 /// "run 3", "runs 3 and 5", "runs 3, 5 and 8": the runs of the night at those indices.
-std::string runList(const NightReport &report, const std::vector<std::size_t> &nightRuns)
+std::string runList(const night::NightReport &report, const std::vector<std::size_t> &nightRuns)
 {
     std::vector<std::string> numbers;
-    for (const RunOutcome &outcome : report.runs)
+    for (const night::RunOutcome &outcome : report.runs)
         if (outcome.nightIndex &&
             std::find(nightRuns.begin(), nightRuns.end(), *outcome.nightIndex) != nightRuns.end())
             numbers.push_back(std::to_string(outcome.run.number));
@@ -69,14 +35,14 @@ std::string runList(const NightReport &report, const std::vector<std::size_t> &n
     return list;
 }
 
-const RunOutcome &outcomeOf(const NightReport &report, std::size_t nightIndex)
+const night::RunOutcome &outcomeOf(const night::NightReport &report, std::size_t nightIndex)
 {
-    return *std::find_if(report.runs.begin(), report.runs.end(), [&](const RunOutcome &outcome) {
+    return *std::find_if(report.runs.begin(), report.runs.end(), [&](const night::RunOutcome &outcome) {
         return outcome.nightIndex == nightIndex;
     });
 }
 
-bool withoutTemperature(const NightReport &report, const RunOutcome &outcome)
+bool withoutTemperature(const night::NightReport &report, const night::RunOutcome &outcome)
 {
     if (!report.night || !outcome.nightIndex)
         return false;
@@ -84,15 +50,15 @@ bool withoutTemperature(const NightReport &report, const RunOutcome &outcome)
     return std::find(left.begin(), left.end(), *outcome.nightIndex) != left.end();
 }
 
-bool inNight(const NightReport &report, const RunOutcome &outcome)
+bool inNight(const night::NightReport &report, const night::RunOutcome &outcome)
 {
     return report.night && outcome.nightIndex && !withoutTemperature(report, outcome) &&
-           !(outlierOf(report, outcome) && report.night->outliersLeftOut);
+           !(night::outlierOf(report, outcome) && report.night->outliersLeftOut);
 }
 
-std::vector<std::string> runRow(const NightReport &report, const RunOutcome &outcome)
+std::vector<std::string> runRow(const night::NightReport &report, const night::RunOutcome &outcome)
 {
-    const SourceRun &run = outcome.run;
+    const night::SourceRun &run = outcome.run;
     std::vector<std::string> row{std::to_string(run.number), run.time.value_or("-"),
                                  run.filter ? filterShown(*run.filter) : "-",
                                  report::temperatureText(run.temperature)};
@@ -109,7 +75,7 @@ std::vector<std::string> runRow(const NightReport &report, const RunOutcome &out
             row.push_back(report::valueWithSigma(*outcome.bestFocus, outcome.sigma));
             row.push_back(fit::fixedText(outcome.fit->rSquared, 4));
         }
-        if (outlierOf(report, outcome))
+        if (night::outlierOf(report, outcome))
             notes.emplace_back(report.night->outliersLeftOut ? "outlying, left out" : "outlying");
         if (withoutTemperature(report, outcome))
             notes.emplace_back("no temperature, left out");
@@ -124,7 +90,7 @@ std::vector<std::string> runRow(const NightReport &report, const RunOutcome &out
     return row;
 }
 
-std::string nightSummary(const NightReport &report)
+std::string nightSummary(const night::NightReport &report)
 {
     const night::NightFit &night = *report.night;
     std::string text = "Temperature coefficient: " + coefficientText(night);
@@ -146,8 +112,8 @@ std::string nightSummary(const NightReport &report)
                                         "give every filter a run and the temperatures a "
                                         "spread:\n";
         for (const night::OutlyingRun &outlier : night.outliers) {
-            const SourceRun &run = outcomeOf(report, outlier.run).run;
-            text += "  " + runName(run) + " (" +
+            const night::SourceRun &run = outcomeOf(report, outlier.run).run;
+            text += "  " + night::runName(run) + " (" +
                     (run.filter ? filterShown(*run.filter) : std::string("no filter")) +
                     "): " + report::valueWithSigma(outlier.deviation, outlier.sigma) +
                     " steps off the line, " +
@@ -157,9 +123,9 @@ std::string nightSummary(const NightReport &report)
     return text;
 }
 
-Json runJson(const NightReport &report, const RunOutcome &outcome)
+Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
 {
-    const SourceRun &run = outcome.run;
+    const night::SourceRun &run = outcome.run;
     Json object{{"run", run.number},
                 {"source", run.source},
                 {"time", jsonOrNull(run.time)},
@@ -180,13 +146,13 @@ Json runJson(const NightReport &report, const RunOutcome &outcome)
     }
     object["writer_best_focus"] = jsonOrNull(run.writerFocus);
     object["in_fit"] = inNight(report, outcome);
-    object["outlying"] = outlierOf(report, outcome) != nullptr;
+    object["outlying"] = night::outlierOf(report, outcome) != nullptr;
     object["warnings"] = outcome.warnings;
     return object;
 }
 
 /// The night's own warnings: no coefficient, runs left out, sigmas assumed.
-std::vector<std::string> nightNotes(const NightReport &report)
+std::vector<std::string> nightNotes(const night::NightReport &report)
 {
     if (!report.night)
         return {};
@@ -219,15 +185,6 @@ std::vector<std::string> nightNotes(const NightReport &report)
 
 } // namespace
 
-const night::OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome)
-{
-    if (!report.night || !outcome.nightIndex)
-        return nullptr;
-    for (const night::OutlyingRun &outlier : report.night->outliers)
-        if (outlier.run == *outcome.nightIndex)
-            return &outlier;
-    return nullptr;
-}
 
 std::string filterShown(const std::string &filter)
 {
@@ -251,52 +208,12 @@ std::string offsetText(const night::FilterFocus &filter, const std::string &refe
     return filter.offset.value > 0 ? "+" + text : text;
 }
 
-NightReport nightReport(std::vector<Source> sources, fit::Model model,
-                        const std::optional<std::string> &reference)
-{
-    NightReport report;
-    report.model = model;
-    std::vector<night::RunResult> results;
-    for (Source &source : sources) {
-        report.sourceWarnings.insert(report.sourceWarnings.end(), source.warnings.begin(),
-                                     source.warnings.end());
-        for (SourceRun &run : source.runs) {
-            RunOutcome outcome;
-            outcome.run = std::move(run);
-            outcome.run.number = report.runs.size() + 1;
-            // A log may write a temperature it did not measure as "nan".
-            if (outcome.run.temperature && !std::isfinite(*outcome.run.temperature)) {
-                outcome.warnings.push_back(
-                    aboutRun(outcome.run, 0,
-                             "its temperature is " + fit::numberText(*outcome.run.temperature) +
-                                 ", not a number; it is taken as giving none"));
-                outcome.run.temperature.reset();
-            }
-            if (outcome.run.completed)
-                fitRun(outcome, model);
-            // The table needs no readings, and a long night holds many.
-            outcome.run.readings = {};
-            if (outcome.bestFocus) {
-                outcome.nightIndex = results.size();
-                results.push_back({outcome.run.filter.value_or(""), outcome.run.temperature,
-                                   *outcome.bestFocus, outcome.sigma});
-            }
-            report.runs.push_back(std::move(outcome));
-        }
-    }
-    try {
-        report.night = night::fitNight(results, reference);
-    } catch (const night::Error &error) {
-        report.error = error.message();
-    }
-    return report;
-}
 
-std::string nightText(const NightReport &report)
+std::string nightText(const night::NightReport &report)
 {
     std::vector<std::vector<std::string>> rows{
         {"Run", "Time", "Filter", "Temperature", "Best focus", "R²", "Notes"}};
-    for (const RunOutcome &outcome : report.runs)
+    for (const night::RunOutcome &outcome : report.runs)
         rows.push_back(runRow(report, outcome));
     std::string text = "Model: " + std::string(fit::modelName(report.model)) + ", " +
                        std::to_string(report.runs.size()) +
@@ -306,10 +223,10 @@ std::string nightText(const NightReport &report)
     return text;
 }
 
-std::vector<std::string> nightWarnings(const NightReport &report)
+std::vector<std::string> nightWarnings(const night::NightReport &report)
 {
     std::vector<std::string> warnings = report.sourceWarnings;
-    for (const RunOutcome &outcome : report.runs) {
+    for (const night::RunOutcome &outcome : report.runs) {
         if (!outcome.error.empty())
             warnings.push_back(outcome.error);
         warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
@@ -319,10 +236,10 @@ std::vector<std::string> nightWarnings(const NightReport &report)
     return warnings;
 }
 
-Json nightJson(const NightReport &report)
+Json nightJson(const night::NightReport &report)
 {
     Json runs = Json::array();
-    for (const RunOutcome &outcome : report.runs)
+    for (const night::RunOutcome &outcome : report.runs)
         runs.push_back(runJson(report, outcome));
     Json object{{"model", fit::modelName(report.model)}, {"runs", runs}};
     if (!report.night) {

@@ -24,13 +24,13 @@ std::optional<std::string> given(std::string text)
 }
 
 /// The runs of `log`, read from the source messages call `name`.
-Source sourceOf(runfile::RunLog log, const std::string &name)
+night::Source sourceOf(runfile::RunLog log, const std::string &name)
 {
-    Source source;
+    night::Source source;
     for (const fit::Note &note : log.warnings)
         source.warnings.push_back(runfile::located(name, note.line, note.text));
     for (runfile::FocusRun &found : log.runs) {
-        SourceRun run;
+        night::SourceRun run;
         run.source = name;
         run.number = found.number;
         run.time = report::runTime(found);
@@ -88,9 +88,9 @@ std::vector<std::string> reportFiles(const std::string &folder)
     return files;
 }
 
-Source readReportFolder(const std::string &folder)
+night::Source readReportFolder(const std::string &folder)
 {
-    Source night;
+    night::Source night;
     for (const std::string &file : reportFiles(folder)) {
         runfile::RunLog log = readLog(file);
         if (log.format != runfile::Format::ninaReport)
@@ -98,13 +98,13 @@ Source readReportFolder(const std::string &folder)
                                                "is not a N.I.N.A. autofocus report, and a folder "
                                                "is read for the reports in it"),
                               0);
-        Source report = sourceOf(std::move(log), file);
+        night::Source report = sourceOf(std::move(log), file);
         night.warnings.insert(night.warnings.end(), report.warnings.begin(), report.warnings.end());
-        for (SourceRun &run : report.runs)
+        for (night::SourceRun &run : report.runs)
             night.runs.push_back(std::move(run));
     }
     std::vector<std::optional<RunClock>> clocks;
-    for (const SourceRun &run : night.runs)
+    for (const night::SourceRun &run : night.runs)
         clocks.push_back(run.time ? readRunClock(*run.time) : std::nullopt);
     if (std::all_of(clocks.begin(), clocks.end(),
                     [](const auto &clock) { return clock.has_value(); })) {
@@ -114,7 +114,7 @@ Source readReportFolder(const std::string &folder)
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             return clocks[a]->orderSeconds() < clocks[b]->orderSeconds();
         });
-        std::vector<SourceRun> sorted;
+        std::vector<night::SourceRun> sorted;
         for (const std::size_t i : order)
             sorted.push_back(std::move(night.runs[i]));
         night.runs = std::move(sorted);
@@ -126,7 +126,7 @@ Source readReportFolder(const std::string &folder)
 
 } // namespace
 
-Source readSource(const std::string &source)
+night::Source readSource(const std::string &source)
 {
     std::error_code ignored;
     if (source != "-" && fs::is_directory(source, ignored))

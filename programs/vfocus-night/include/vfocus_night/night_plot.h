@@ -16,21 +16,21 @@ namespace cli {
 /// ("R: +40.00 ± 0.70", "L: reference"); without a coefficient, each filter's weighted mean
 /// across the temperatures. Each filter has one colour, its runs and its line alike, the same in
 /// both panels. None when no run has a temperature.
-std::optional<plot::Figure> nightFigure(const NightReport &report);
+std::optional<plot::Figure> nightFigure(const night::NightReport &report);
 
 /// The lower panel: best focus against time, every run with a best focus and a time, with its
 /// ±sigma, in its filter's colour, and each filter's runs joined in time order. The axis reads
 /// UTC when every run's time gives its offset from UTC, else each run's local time as its source
 /// writes it, named with the zone when all name the same one. Runs without a time are left out,
 /// and the title says how many; none when no run has a time.
-std::optional<plot::Figure> nightTimeFigure(const NightReport &report);
+std::optional<plot::Figure> nightTimeFigure(const night::NightReport &report);
 
 /// The panels of the picture, top to bottom: temperature and time, or the one of them there is,
 /// whose title then adds that no run has a time, or a temperature. Throws plot::Error naming
 /// `file` when no run has either.
-std::vector<plot::Figure> nightPanels(const NightReport &report, const std::string &file);
+std::vector<plot::Figure> nightPanels(const night::NightReport &report, const std::string &file);
 
 /// Draws nightPanels into the requested file. Throws plot::Error naming the file.
-void writeNightPlot(const PlotRequest &request, const NightReport &report);
+void writeNightPlot(const PlotRequest &request, const night::NightReport &report);
 
 } // namespace cli

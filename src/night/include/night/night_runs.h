@@ -1,0 +1,93 @@
+#pragma once
+
+#include "fit/fit.h"
+#include "fit/model.h"
+#include "fit/reading.h"
+#include "fit/readings.h"
+#include "night/night_fit.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A night's runs as their sources give them, and the rules by which they are fitted and enter
+// the night's fit.
+
+namespace night {
+
+/// One focus run found in a source of the night.
+struct SourceRun {
+    /// The source as messages name it: the file as given, or "<stdin>".
+    std::string source;
+    /// Its place among the runs of its source, from 1; in the night's report, among every run
+    /// of the night's sources.
+    std::size_t number = 0;
+    /// When it started, as its source gives it, with the time zone where it names one;
+    /// nothing when the source does not say.
+    std::optional<std::string> time;
+    std::optional<std::string> filter;
+    /// °C
+    std::optional<double> temperature;
+    /// False for a run its writer stopped before the end, which is listed but not fitted.
+    bool completed = true;
+    /// None for a source that keeps only each run's result.
+    fit::Readings readings;
+    /// What the source says about the run, such as readings left out.
+    std::vector<fit::Note> warnings;
+    /// The best focus the writer itself found, where it gives one.
+    std::optional<double> writerFocus;
+};
+
+/// What one source holds.
+struct Source {
+    /// Its runs in their order there, numbered from 1.
+    std::vector<SourceRun> runs;
+    /// About the source as a whole, located ("night.analyze:12: ...").
+    std::vector<std::string> warnings;
+};
+
+/// One run of the night and what came of fitting it.
+struct RunOutcome {
+    /// The run as found, without its readings once fitted.
+    SourceRun run;
+    /// Its fit, for a completed run that could be fitted.
+    std::optional<fit::Fit> fit;
+    /// Its best focus and sigma in the night: its fit's, or the writer's own result (sigma
+    /// unknown) for a run whose source keeps no readings; nothing for a run without either.
+    std::optional<double> bestFocus;
+    double sigma = 0;
+    bool writersResult = false;
+    /// Why a completed run could not be fitted, located ("night.json:12: run 4: ..."), and the
+    /// line it is about.
+    std::string error;
+    std::size_t errorLine = 0;
+    /// What the source and the fit warn about, located.
+    std::vector<std::string> warnings;
+    /// Its index among the runs the night is fitted to.
+    std::optional<std::size_t> nightIndex;
+};
+
+/// Everything vfocus-night reports.
+struct NightReport {
+    fit::Model model = fit::Model::hyperbola;
+    std::vector<RunOutcome> runs;
+    /// What the sources warn about as a whole, located.
+    std::vector<std::string> sourceWarnings;
+    /// The night's fit; nothing when it cannot be made, and `error` then says why.
+    std::optional<NightFit> night;
+    std::string error;
+};
+
+/// Numbers the sources' runs from 1 over all of them in order, fits every completed run with
+/// `model`, then the night to the runs that have a best focus.
+NightReport nightReport(std::vector<Source> sources, fit::Model model,
+                        const std::optional<std::string> &reference);
+
+/// The run's outlying entry in the night's fit; null when it is not outlying.
+const OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome);
+
+/// "run 4": the run as messages name it.
+std::string runName(const SourceRun &run);
+
+} // namespace night
