@@ -40,13 +40,17 @@ if [ ! -d "$locales/de_DE.UTF-8" ]; then
   mkdir -p "$locales"
   localedef -i de_DE -f UTF-8 "$locales/de_DE.UTF-8"
 fi
-export LOCPATH="$PWD/$locales" VFOCUS_FUZZ_REQUIRE_COMMA_LOCALE=1
-# The leaks that libraries keep (SEP, glibc's locales) are those the tests also set aside.
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers.supp:print_suppressions=0"
+# The leaks that libraries keep (SEP, glibc's locales) are those the tests also set aside. Paths
+# are relative to the repository, so that the environment is the same wherever it is cloned.
+environment=(LOCPATH="$locales" VFOCUS_FUZZ_REQUIRE_COMMA_LOCALE=1 PATH=/usr/bin:/bin
+  LSAN_OPTIONS=suppressions=tests/sanitizers.supp:print_suppressions=0)
 
-# A fixed run is the same on every machine only with the same addresses: libFuzzer learns from
-# the values the code compares, and some are pointers. Where the kernel refuses setarch, the run
-# is bounded still, but not the same each time.
+# A fixed run is the same on every machine only where nothing that guides it depends on where
+# things lie in memory. libFuzzer learns from the values the code compares, and some are
+# pointers, which move with the folder the binary was built in: a fixed run learns from coverage
+# alone (-use_cmp=0 -use_memmem=0). Coverage still follows addresses here and there, so they are
+# not randomized, and the environment, whose size moves the stack, is only the one above. Where
+# the kernel refuses setarch, the run is bounded still, but not the same each time.
 same_addresses=()
 if [ "$mode" = fixed ]; then
   if setarch --addr-no-randomize true 2>/dev/null; then
@@ -64,7 +68,7 @@ for target in "${targets[@]}"; do
   # The inputs a run adds: thrown away after a fixed run, so that the next one starts from the
   # same corpus; kept for the next exploration.
   if [ "$mode" = fixed ]; then
-    bound=(-seed=1 -runs="${fixed_runs[$target]}" -reload=0)
+    bound=(-seed=1 -runs="${fixed_runs[$target]}" -reload=0 -use_cmp=0 -use_memmem=0)
     added="$build/added/$target"
     rm -rf "$added"
   else
@@ -82,8 +86,8 @@ for target in "${targets[@]}"; do
   allocator=
   [ "$target" = read_frame_fuzzer ] && allocator=allocator_may_return_null=1
   echo "== $target: ${bound[*]}"
-  if ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$allocator" "${same_addresses[@]}" \
-    "$build/fuzz/$target" "${bound[@]}" \
+  if env -i "${environment[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$allocator" \
+    "${same_addresses[@]}" "$build/fuzz/$target" "${bound[@]}" \
     -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" -print_final_stats=1 \
     -dict="fuzz/$target.dict" -artifact_prefix="$artifacts/" "$added" "fuzz/corpus/$target" \
     >"$log" 2>&1; then

@@ -31,7 +31,8 @@ for id in org.vfocus.vfocus org.vfocus.vfocus_run; do
 done
 
 for page in vfocus vfocus-calc vfocus-fit vfocus-measure vfocus-night vfocus-run; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  # In a UTF-8 locale, as lintian reads pages: the pages show the symbols the window shows (…, ␊).
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || { echo "man $page: $warnings"; exit 1; }
 done
 
