@@ -132,29 +132,30 @@ bool parabolaThrough(const std::vector<double> &u, const std::vector<double> &y,
     return solve3(normal, {t[0], t[1], t[2]}, q);
 }
 
-} // namespace
-
-int main(int argc, char **argv)
-{
-    if (argc != 3)
-        return 2;
-    const std::string_view model = argv[1];
-    const std::vector<char> bytes = readWhole(argv[2]);
-    std::vector<double> x, w;
-    x.reserve(bytes.size() / 12);
-    w.reserve(bytes.size() / 12);
-    const char *p = bytes.data(), *end = bytes.data() + bytes.size();
+/// A run's readings; scale() puts their positions onto [-1, 1] about `centre` by `halfSpan`.
+struct Run {
+    std::vector<double> u, w;
     double lowest = INFINITY, highest = -INFINITY;
+    double centre = 0, halfSpan = 0;
+};
+
+/// The "position,width" lines of `bytes` in one forward scan, skipping any other line.
+Run scanRun(const std::vector<char> &bytes)
+{
+    Run run;
+    run.u.reserve(bytes.size() / 12);
+    run.w.reserve(bytes.size() / 12);
+    const char *p = bytes.data(), *end = bytes.data() + bytes.size();
     while (p < end) {
         double position = 0, width = 0;
         auto [afterPosition, positionError] = std::from_chars(p, end, position);
         if (positionError == std::errc() && afterPosition < end && *afterPosition == ',') {
             auto [afterWidth, widthError] = std::from_chars(afterPosition + 1, end, width);
             if (widthError == std::errc()) {
-                x.push_back(position);
-                w.push_back(width);
-                lowest = std::min(lowest, position);
-                highest = std::max(highest, position);
+                run.u.push_back(position);
+                run.w.push_back(width);
+                run.lowest = std::min(run.lowest, position);
+                run.highest = std::max(run.highest, position);
             }
             p = afterWidth;
         }
@@ -163,40 +164,57 @@ int main(int argc, char **argv)
             break;
         ++p;
     }
-    const double centre = (lowest + highest) / 2, halfSpan = (highest - lowest) / 2;
-    for (double &position : x)
-        position = (position - centre) / halfSpan;
+    return run;
+}
+
+void scale(Run &run)
+{
+    run.centre = (run.lowest + run.highest) / 2;
+    run.halfSpan = (run.highest - run.lowest) / 2;
+    for (double &position : run.u)
+        position = (position - run.centre) / run.halfSpan;
+}
+
+/// Best focus on the scaled positions, and its variance.
+struct Focus {
+    long double best = 0, variance = 0;
+};
+
+bool parabolaFocus(const Run &run, Focus &focus)
+{
+    const std::vector<double> &x = run.u, &w = run.w;
     const auto n = static_cast<long double>(x.size());
-
-    if (model == "parabola") {
-        Vector3 q{};
-        Matrix3 normal{};
-        if (!parabolaThrough(x, w, q, normal))
-            return 1;
-        long double sse = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const long double r = q[0] + (q[1] + q[2] * x[i]) * x[i] - w[i];
-            sse += r * r;
-        }
-        const long double best = -q[1] / (2 * q[2]);
-        // Delta method on best = -q1 / 2q2.
-        const Vector3 gradient{0, -1 / (2 * q[2]), q[1] / (2 * q[2] * q[2])};
-        long double variance = 0;
-        for (std::size_t i = 0; i < 3; ++i) {
-            Vector3 column{};
-            Vector3 unit{};
-            unit[i] = 1;
-            solve3(normal, unit, column);
-            for (std::size_t j = 0; j < 3; ++j)
-                variance += gradient[i] * column[j] * gradient[j];
-        }
-        variance *= sse / (n - 3);
-        std::printf("%.10Lg %.10Lg\n", centre + halfSpan * best, halfSpan * std::sqrt(variance));
-        return 0;
+    Vector3 q{};
+    Matrix3 normal{};
+    if (!parabolaThrough(x, w, q, normal))
+        return false;
+    long double sse = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const long double r = q[0] + (q[1] + q[2] * x[i]) * x[i] - w[i];
+        sse += r * r;
     }
+    focus.best = -q[1] / (2 * q[2]);
+    // Delta method on best = -q1 / 2q2.
+    const Vector3 gradient{0, -1 / (2 * q[2]), q[1] / (2 * q[2] * q[2])};
+    long double variance = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        Vector3 column{};
+        Vector3 unit{};
+        unit[i] = 1;
+        solve3(normal, unit, column);
+        for (std::size_t j = 0; j < 3; ++j)
+            variance += gradient[i] * column[j] * gradient[j];
+    }
+    variance *= sse / (n - 3);
+    focus.variance = variance;
+    return true;
+}
 
-    // The start: w² is the parabola a² + (a/b)²·(u - c)², through about a thousand readings
-    // spread over the run, as vfocus-fit starts.
+/// The hyperbola's start: w² is the parabola a² + (a/b)²·(u - c)², through about a thousand
+/// readings spread over the run, as vfocus-fit starts.
+bool hyperbolaStart(const Run &run, Vector3 &params)
+{
+    const std::vector<double> &x = run.u, &w = run.w;
     const std::size_t stride = std::max<std::size_t>(1, x.size() / 1024);
     std::vector<double> someU, squares;
     for (std::size_t i = 0; i < w.size(); i += stride) {
@@ -206,14 +224,21 @@ int main(int argc, char **argv)
     Vector3 q{};
     Matrix3 unused{};
     if (!parabolaThrough(someU, squares, q, unused) || !(q[2] > 0))
-        return 1;
+        return false;
     const long double c0 = -q[1] / (2 * q[2]);
     const long double a2 = q[0] - q[2] * c0 * c0;
     if (!(a2 > 0))
-        return 1;
-    Vector3 params{std::sqrt(a2), std::sqrt(a2 / q[2]), c0};
+        return false;
+    params = {std::sqrt(a2), std::sqrt(a2 / q[2]), c0};
+    return true;
+}
 
-    Pass pass = hyperbolaPass(x, w, params);
+/// Levenberg–Marquardt from `params`, stopped by vfocus-fit's test or after 200 iterations:
+/// the pass at the parameters it ends at, into `pass`; false when a step cannot be solved.
+bool levenbergMarquardt(const Run &run, Vector3 &params, Pass &pass)
+{
+    const std::vector<double> &x = run.u, &w = run.w;
+    pass = hyperbolaPass(x, w, params);
     long double lambda = 1e-3L;
     for (int iteration = 0; iteration < 200; ++iteration) {
         Matrix3 damped = pass.normal;
@@ -221,7 +246,7 @@ int main(int argc, char **argv)
             damped[i][i] *= 1 + lambda;
         Vector3 step{};
         if (!solve3(damped, {-pass.gradient[0], -pass.gradient[1], -pass.gradient[2]}, step))
-            return 1;
+            return false;
         const Vector3 trial{params[0] + step[0], params[1] + step[1], params[2] + step[2]};
         const Pass trialPass = hyperbolaPass(x, w, trial);
         if (trialPass.sse < pass.sse) {
@@ -242,7 +267,35 @@ int main(int argc, char **argv)
             lambda *= 10;
         }
     }
-    const long double variance = pass.sse / (n - 3) * inverseCorner(pass.normal);
-    std::printf("%.10Lg %.10Lg\n", centre + halfSpan * params[2], halfSpan * std::sqrt(variance));
+    return true;
+}
+
+bool hyperbolaFocus(const Run &run, Focus &focus)
+{
+    Vector3 params{};
+    Pass pass;
+    if (!hyperbolaStart(run, params) || !levenbergMarquardt(run, params, pass))
+        return false;
+    const auto n = static_cast<long double>(run.u.size());
+    focus.best = params[2];
+    focus.variance = pass.sse / (n - 3) * inverseCorner(pass.normal);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3)
+        return 2;
+    const std::string_view model = argv[1];
+    const std::vector<char> bytes = readWhole(argv[2]);
+    Run run = scanRun(bytes);
+    scale(run);
+    Focus focus;
+    if (!(model == "parabola" ? parabolaFocus(run, focus) : hyperbolaFocus(run, focus)))
+        return 1;
+    std::printf("%.10Lg %.10Lg\n", run.centre + run.halfSpan * focus.best,
+                run.halfSpan * std::sqrt(focus.variance));
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fit {
@@ -159,12 +160,22 @@ private:
     const Run &run_;
 };
 
-[[noreturn]] void noV(const std::string &model, const char *lines)
+/// A model of two lines meeting at a vertex, as its messages name it.
+struct SplitModel {
+    const char *name;
+    const char *lines;
+};
+
+const SplitModel vModel{"v", "a falling and a rising line of equal slope"};
+const SplitModel trendModel{"trend", "a falling and a rising line"};
+
+[[noreturn]] void noV(const SplitModel &model)
 {
-    throw Error("no V of " + std::string(lines) +
+    throw Error("no V of " + std::string(model.lines) +
                 ", each side with readings at two or more positions, fits these readings, so "
                 "the " +
-                model + " model does not fit: are the readings taken on both sides of focus?");
+                std::string(model.name) +
+                " model does not fit: are the readings taken on both sides of focus?");
 }
 
 /// How many readings lie below the vertex, at or below it and at or above it: what both models
@@ -197,6 +208,14 @@ std::vector<Note> sideWarnings(const VertexSides &sides, const std::string &mode
     warn(sides.atOrBelow, "falling");
     warn(sides.atOrAbove, "rising");
     return warnings;
+}
+
+/// The readings below the vertex at u0, and the warnings for a side with few readings.
+void setSides(Solution &solution, const Run &run, double u0, const SplitModel &model)
+{
+    const VertexSides sides = sidesOf(run, u0);
+    solution.fallingReadings = sides.below;
+    solution.warnings = sideWarnings(sides, model.name);
 }
 
 /// (JᵀWJ)⁻¹ of the V w = w0 + slope(u)·(u - u0) in (w0, its slopes, u0), from one pass over the
@@ -256,6 +275,49 @@ template <std::size_t k, class Row> std::optional<VectorL<k>> solveCentred(const
     return factor->solve(equations.right);
 }
 
+/// The least-squares solution for a vertex at the readings at p, `row(d)` giving the row of a
+/// reading at a distance d from it.
+template <std::size_t k, class Row>
+std::optional<VectorL<k>> solveAround(const Run &run, double p, Row row)
+{
+    return solveCentred<k>(run, [&run, p, row](std::size_t i, std::array<double, k> &x) {
+        x = row(run.scaled(i) - p);
+    });
+}
+
+/// The least-squares solution for a vertex in the gap just below reading `first`:
+/// `fallingRow(u)` gives the row of a reading at u below the gap, `risingRow(u)` that of one
+/// above it.
+template <std::size_t k, class FallingRow, class RisingRow>
+std::optional<VectorL<k>> solveBySide(const Run &run, std::size_t first, FallingRow fallingRow,
+                                      RisingRow risingRow)
+{
+    return solveCentred<k>(
+        run, [&run, first, fallingRow, risingRow](std::size_t i, std::array<double, k> &x) {
+            const double u = run.scaled(i);
+            x = i < first ? fallingRow(u) : risingRow(u);
+        });
+}
+
+/// The lines of the V with the least SSE. The search picks its vertex by `gapFit` and
+/// `readingFit` (VSearch::best); the winner is then solved again from sums of its own, widths
+/// less their mean and distances from its vertex taken reading by reading, by `atReading(run, p)`
+/// for a vertex at the readings at p or `inGap(run, first)` for one in the gap just below reading
+/// `first`, each of which gives nothing when its rows cannot be told apart. Throws when no V
+/// fits.
+template <class GapFit, class ReadingFit, class AtReading, class InGap>
+auto bestLines(const Run &run, const SplitModel &model, GapFit gapFit, ReadingFit readingFit,
+               AtReading atReading, InGap inGap)
+{
+    const std::optional<Vertex> vertex = VSearch(run).best(gapFit, readingFit);
+    if (!vertex)
+        noV(model);
+    const auto lines = vertex->atReading ? atReading(run, vertex->u) : inGap(run, vertex->first);
+    if (!lines)
+        noV(model);
+    return *lines;
+}
+
 Eigen::VectorXd lastOf(Eigen::Index size)
 {
     Eigen::VectorXd gradient = Eigen::VectorXd::Zero(size);
@@ -263,75 +325,145 @@ Eigen::VectorXd lastOf(Eigen::Index size)
     return gradient;
 }
 
-const char *const vLines = "a falling and a rising line of equal slope";
-const char *const trendLines = "a falling and a rising line";
+// The v: A' - m'·u falling and m'·u - B' rising, the vertex at (A' + B')/2m'.
+
+/// In a gap, from its sums either side: nothing when the vertex leaves [low, high].
+std::optional<double> vGapSse(const Sums &left, const Sums &right, double low, double high)
+{
+    const Eigen::Vector3d rhs(left.wy, -right.wy, right.wuy - left.wuy);
+    const Eigen::Vector3d theta =
+        solveArrow(left.w, right.w, -left.wu, -right.wu, left.wuu + right.wuu, rhs);
+    const double u0 = (theta[0] + theta[1]) / (2 * theta[2]);
+    if (!(theta[2] > 0 && u0 >= low && u0 <= high))
+        return std::nullopt;
+    return left.wyy + right.wyy - theta.dot(rhs);
+}
+
+/// At a reading, w0 + m·|u - p|.
+std::optional<double> vReadingSse(const Sums &left, const Sums &at, const Sums &right, double p)
+{
+    const double w = left.w + at.w + right.w;
+    const double wz = right.wd(p) - left.wd(p);
+    const double wzz = left.wdd(p) + right.wdd(p);
+    const double wy = left.wy + at.wy + right.wy;
+    const double wzy = right.wdy(p) - left.wdy(p);
+    const Eigen::Vector2d rhs(wy, wzy);
+    const Eigen::Vector2d theta = solve2(w, wz, wzz, wy, wzy);
+    if (!(theta[1] > 0))
+        return std::nullopt;
+    return left.wyy + at.wyy + right.wyy - theta.dot(rhs);
+}
+
+std::optional<VShape> vAtReading(const Run &run, double p)
+{
+    const auto theta = solveAround<2>(run, p, [](double d) {
+        return std::array<double, 2>{1.0, std::abs(d)};
+    });
+    if (!theta)
+        return std::nullopt;
+    const double m = static_cast<double>((*theta)[1]);
+    const double w0 = static_cast<double>((*theta)[0]) + run.meanWidth();
+    return VShape{.a = w0 + m * p, .b = m * p - w0, .m = m};
+}
+
+std::optional<VShape> vInGap(const Run &run, std::size_t first)
+{
+    const auto theta = solveBySide<3>(
+        run, first,
+        [](double u) {
+            return std::array<double, 3>{1.0, 0.0, -u};
+        },
+        [](double u) {
+            return std::array<double, 3>{0.0, -1.0, u};
+        });
+    if (!theta)
+        return std::nullopt;
+    const double mean = run.meanWidth();
+    return VShape{.a = static_cast<double>((*theta)[0]) + mean,
+                  .b = static_cast<double>((*theta)[1]) - mean,
+                  .m = static_cast<double>((*theta)[2])};
+}
+
+// The trend: a line through each side, a1 + b1·u falling and a2 + b2·u rising, meeting at
+// (a1 - a2)/(b2 - b1).
+
+struct TrendLines {
+    double a1 = 0, b1 = 0, a2 = 0, b2 = 0, u0 = 0;
+};
+
+std::pair<Eigen::Vector2d, double> lineThrough(const Sums &side)
+{
+    const Eigen::Vector2d rhs(side.wy, side.wuy);
+    const Eigen::Vector2d line = solve2(side.w, side.wu, side.wuu, side.wy, side.wuy);
+    return std::pair{line, side.wyy - line.dot(rhs)};
+}
+
+/// In a gap, a line through each side's sums: nothing when the lines meet outside [low, high].
+std::optional<double> trendGapSse(const Sums &left, const Sums &right, double low, double high)
+{
+    const auto [falling, fallingSse] = lineThrough(left);
+    const auto [rising, risingSse] = lineThrough(right);
+    const double u0 = (falling[0] - rising[0]) / (rising[1] - falling[1]);
+    if (!(falling[1] < 0 && rising[1] > 0 && u0 >= low && u0 <= high))
+        return std::nullopt;
+    return fallingSse + risingSse;
+}
+
+/// At a reading, w0 + m1·min(u - p, 0) + m2·max(u - p, 0).
+std::optional<double> trendReadingSse(const Sums &left, const Sums &at, const Sums &right, double p)
+{
+    // Unknowns m1, m2, w0, in the arrow's order.
+    const Eigen::Vector3d rhs(left.wdy(p), right.wdy(p), left.wy + at.wy + right.wy);
+    const Eigen::Vector3d theta = solveArrow(left.wdd(p), right.wdd(p), left.wd(p), right.wd(p),
+                                             left.w + at.w + right.w, rhs);
+    if (!(theta[0] < 0 && theta[1] > 0))
+        return std::nullopt;
+    return left.wyy + at.wyy + right.wyy - theta.dot(rhs);
+}
+
+std::optional<TrendLines> trendAtReading(const Run &run, double u0)
+{
+    const auto theta = solveAround<3>(run, u0, [](double d) {
+        return std::array<double, 3>{1.0, std::min(d, 0.0), std::max(d, 0.0)};
+    });
+    if (!theta)
+        return std::nullopt;
+    const double b1 = static_cast<double>((*theta)[1]);
+    const double b2 = static_cast<double>((*theta)[2]);
+    const double w0 = static_cast<double>((*theta)[0]) + run.meanWidth();
+    return TrendLines{.a1 = w0 - b1 * u0, .b1 = b1, .a2 = w0 - b2 * u0, .b2 = b2, .u0 = u0};
+}
+
+/// The two lines solved together: their normal equations are two blocks.
+std::optional<TrendLines> trendInGap(const Run &run, std::size_t first)
+{
+    const auto theta = solveBySide<4>(
+        run, first,
+        [](double u) {
+            return std::array<double, 4>{1.0, u, 0.0, 0.0};
+        },
+        [](double u) {
+            return std::array<double, 4>{0.0, 0.0, 1.0, u};
+        });
+    if (!theta)
+        return std::nullopt;
+    const double mean = run.meanWidth();
+    return TrendLines{
+        .a1 = static_cast<double>((*theta)[0]) + mean,
+        .b1 = static_cast<double>((*theta)[1]),
+        .a2 = static_cast<double>((*theta)[2]) + mean,
+        .b2 = static_cast<double>((*theta)[3]),
+        .u0 = static_cast<double>(((*theta)[0] - (*theta)[2]) / ((*theta)[3] - (*theta)[1]))};
+}
 
 } // namespace
 
 Solution fitV(const Run &run)
 {
-    const VSearch search(run);
-    // A' - m'·u falling and m'·u - B' rising, the vertex at (A' + B')/2m'.
-    const auto gapFit = [](const Sums &left, const Sums &right, double low,
-                           double high) -> std::optional<double> {
-        const Eigen::Vector3d rhs(left.wy, -right.wy, right.wuy - left.wuy);
-        const Eigen::Vector3d theta =
-            solveArrow(left.w, right.w, -left.wu, -right.wu, left.wuu + right.wuu, rhs);
-        const double u0 = (theta[0] + theta[1]) / (2 * theta[2]);
-        if (!(theta[2] > 0 && u0 >= low && u0 <= high))
-            return std::nullopt;
-        return left.wyy + right.wyy - theta.dot(rhs);
-    };
-    // w0 + m·|u - p|.
-    const auto readingFit = [](const Sums &left, const Sums &at, const Sums &right,
-                               double p) -> std::optional<double> {
-        const double w = left.w + at.w + right.w;
-        const double wz = right.wd(p) - left.wd(p);
-        const double wzz = left.wdd(p) + right.wdd(p);
-        const double wy = left.wy + at.wy + right.wy;
-        const double wzy = right.wdy(p) - left.wdy(p);
-        const Eigen::Vector2d rhs(wy, wzy);
-        const Eigen::Vector2d theta = solve2(w, wz, wzz, wy, wzy);
-        if (!(theta[1] > 0))
-            return std::nullopt;
-        return left.wyy + at.wyy + right.wyy - theta.dot(rhs);
-    };
-    const std::optional<Vertex> vertex = search.best(gapFit, readingFit);
-    if (!vertex)
-        noV("v", vLines);
-
-    // The winner solved again, from sums of its own: widths less their mean, and distances from
-    // its vertex taken reading by reading.
-    const double mean = run.meanWidth();
-    double a = 0, b = 0, m = 0;
-    if (vertex->atReading) {
-        const double p = vertex->u;
-        const auto theta = solveCentred<2>(run, [&run, p](std::size_t i, std::array<double, 2> &x) {
-            x = {1.0, std::abs(run.scaled(i) - p)};
-        });
-        if (!theta)
-            noV("v", vLines);
-        m = static_cast<double>((*theta)[1]);
-        const double w0 = static_cast<double>((*theta)[0]) + mean;
-        a = w0 + m * p;
-        b = m * p - w0;
-    } else {
-        const std::size_t falling = vertex->first;
-        const auto theta =
-            solveCentred<3>(run, [&run, falling](std::size_t i, std::array<double, 3> &x) {
-                const double u = run.scaled(i);
-                x = i < falling ? std::array<double, 3>{1.0, 0.0, -u}
-                                : std::array<double, 3>{0.0, -1.0, u};
-            });
-        if (!theta)
-            noV("v", vLines);
-        a = static_cast<double>((*theta)[0]) + mean;
-        b = static_cast<double>((*theta)[1]) - mean;
-        m = static_cast<double>((*theta)[2]);
-    }
-    if (!(m > 0))
-        noV("v", vLines);
-
+    const VShape v = bestLines(run, vModel, vGapSse, vReadingSse, vAtReading, vInGap);
+    if (!(v.m > 0))
+        noV(vModel);
+    const double a = v.a, b = v.b, m = v.m;
     const double u0 = (a + b) / (2 * m);
     Solution solution;
     solution.bestFocusScaled = u0;
@@ -341,15 +473,13 @@ Solution fitV(const Run &run)
         [m](double d) { return d < 0   ? m
                                : d > 0 ? -m
                                        : 0.0; });
-    solution.scaled = valuesOf(VShape{.a = a, .b = b, .m = m});
+    solution.scaled = valuesOf(v);
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
     solution.parameters =
         valuesOf(VShape{.a = a + slope * run.centre(), .b = b + slope * run.centre(), .m = slope});
     solution.uncertainty = std::abs(a - b) / m * run.halfSpan();
-    const VertexSides sides = sidesOf(run, u0);
-    solution.fallingReadings = sides.below;
-    solution.warnings = sideWarnings(sides, "v");
+    setSides(solution, run, u0, vModel);
     return solution;
 }
 
@@ -359,72 +489,11 @@ Solution fitTrend(const Run &run)
         throw Error("the trend model needs at least 4 readings for its 4 parameters; this run "
                     "has " +
                     std::to_string(run.size()));
-    const VSearch search(run);
-    // A line through each side, meeting at (a1 - a2)/(b2 - b1).
-    const auto lineOf = [](const Sums &side) {
-        const Eigen::Vector2d rhs(side.wy, side.wuy);
-        const Eigen::Vector2d line = solve2(side.w, side.wu, side.wuu, side.wy, side.wuy);
-        return std::pair{line, side.wyy - line.dot(rhs)};
-    };
-    const auto gapFit = [&](const Sums &left, const Sums &right, double low,
-                            double high) -> std::optional<double> {
-        const auto [falling, fallingSse] = lineOf(left);
-        const auto [rising, risingSse] = lineOf(right);
-        const double u0 = (falling[0] - rising[0]) / (rising[1] - falling[1]);
-        if (!(falling[1] < 0 && rising[1] > 0 && u0 >= low && u0 <= high))
-            return std::nullopt;
-        return fallingSse + risingSse;
-    };
-    // w0 + m1·min(u - p, 0) + m2·max(u - p, 0).
-    const auto readingFit = [](const Sums &left, const Sums &at, const Sums &right,
-                               double p) -> std::optional<double> {
-        // Unknowns m1, m2, w0, in the arrow's order.
-        const Eigen::Vector3d rhs(left.wdy(p), right.wdy(p), left.wy + at.wy + right.wy);
-        const Eigen::Vector3d theta = solveArrow(left.wdd(p), right.wdd(p), left.wd(p), right.wd(p),
-                                                 left.w + at.w + right.w, rhs);
-        if (!(theta[0] < 0 && theta[1] > 0))
-            return std::nullopt;
-        return left.wyy + at.wyy + right.wyy - theta.dot(rhs);
-    };
-    const std::optional<Vertex> vertex = search.best(gapFit, readingFit);
-    if (!vertex)
-        noV("trend", trendLines);
-
-    const double mean = run.meanWidth();
-    double a1 = 0, b1 = 0, a2 = 0, b2 = 0, u0 = 0;
-    if (vertex->atReading) {
-        u0 = vertex->u;
-        const auto theta =
-            solveCentred<3>(run, [&run, u0](std::size_t i, std::array<double, 3> &x) {
-                const double d = run.scaled(i) - u0;
-                x = {1.0, std::min(d, 0.0), std::max(d, 0.0)};
-            });
-        if (!theta)
-            noV("trend", trendLines);
-        b1 = static_cast<double>((*theta)[1]);
-        b2 = static_cast<double>((*theta)[2]);
-        const double w0 = static_cast<double>((*theta)[0]) + mean;
-        a1 = w0 - b1 * u0;
-        a2 = w0 - b2 * u0;
-    } else {
-        // A line through each side, solved together: their normal equations are two blocks.
-        const std::size_t falling = vertex->first;
-        const auto theta =
-            solveCentred<4>(run, [&run, falling](std::size_t i, std::array<double, 4> &x) {
-                const double u = run.scaled(i);
-                x = i < falling ? std::array<double, 4>{1.0, u, 0.0, 0.0}
-                                : std::array<double, 4>{0.0, 0.0, 1.0, u};
-            });
-        if (!theta)
-            noV("trend", trendLines);
-        b1 = static_cast<double>((*theta)[1]);
-        b2 = static_cast<double>((*theta)[3]);
-        a1 = static_cast<double>((*theta)[0]) + mean;
-        a2 = static_cast<double>((*theta)[2]) + mean;
-        u0 = static_cast<double>(((*theta)[0] - (*theta)[2]) / ((*theta)[3] - (*theta)[1]));
-    }
+    const TrendLines lines =
+        bestLines(run, trendModel, trendGapSse, trendReadingSse, trendAtReading, trendInGap);
+    const double a1 = lines.a1, b1 = lines.b1, a2 = lines.a2, b2 = lines.b2, u0 = lines.u0;
     if (!(b1 < 0 && b2 > 0))
-        noV("trend", trendLines);
+        noV(trendModel);
 
     Solution solution;
     solution.bestFocusScaled = u0;
@@ -444,9 +513,7 @@ Solution fitTrend(const Run &run)
                                               .leftSlope = b1 / s,
                                               .rightIntercept = a2 - b2 / s * run.centre(),
                                               .rightSlope = b2 / s});
-    const VertexSides sides = sidesOf(run, u0);
-    solution.fallingReadings = sides.below;
-    solution.warnings = sideWarnings(sides, "trend");
+    setSides(solution, run, u0, trendModel);
     return solution;
 }
 

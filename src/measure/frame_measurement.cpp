@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 namespace measure {
 
@@ -101,6 +103,163 @@ std::string problemOf(const FrameMeasurement &measurement)
     return text;
 }
 
+/// The stars of a frame so far, each with the detections it stands for: itself, or the family
+/// deblending split from it.
+struct StarsFound {
+    std::vector<Star> stars;
+    std::vector<std::vector<std::size_t>> members;
+
+    void add(const Star &star, std::vector<std::size_t> detections)
+    {
+        stars.push_back(star);
+        members.push_back(std::move(detections));
+    }
+};
+
+/// The indices of `families`, brightest first and in their own order among equals.
+std::vector<std::size_t> brightestFirst(const std::vector<Detection> &list,
+                                        const std::vector<std::vector<std::size_t>> &families)
+{
+    std::vector<double> familyFlux;
+    for (const std::vector<std::size_t> &family : families)
+        familyFlux.push_back(unionOf(list, family).flux);
+    std::vector<std::size_t> order(families.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return familyFlux[a] > familyFlux[b]; });
+    return order;
+}
+
+/// A family measured as one star, when it is a defocused ring; nothing for stars run together.
+/// Each family it measures and refuses counts in `blendsMeasured`: past mostBlendsMeasured of
+/// them, the rest are taken for blends unmeasured.
+std::optional<Star> ringOf(const Frame &frame, const Detections &detections,
+                           const std::vector<std::size_t> &family, std::size_t &blendsMeasured)
+{
+    // A defocused ring breaks into arcs at the higher thresholds of deblending; as a whole it
+    // is round, and not much larger than its largest arc. Stars run together are neither.
+    const std::vector<Detection> &list = detections.list;
+    const Detection whole = unionOf(list, family);
+    double largestPart = 0;
+    for (const std::size_t i : family)
+        largestPart = std::max(largestPart, extentOf(list[i]));
+    if (!(blendsMeasured < mostBlendsMeasured && family.size() <= largestFamily &&
+          extentOf(whole) <= 2 * largestPart))
+        return std::nullopt;
+    Star star = measureStar(frame, detections, whole);
+    if (star.rejection == Rejection::none && star.ellipticity < roundFamily)
+        return star;
+    ++blendsMeasured;
+    return std::nullopt;
+}
+
+/// Each detection of a family of stars run together, as blended: where the stars are is all
+/// that is worth knowing.
+void addBlended(const std::vector<Detection> &list, const std::vector<std::size_t> &family,
+                StarsFound &found)
+{
+    for (const std::size_t i : family) {
+        Star star;
+        star.x = list[i].x;
+        star.y = list[i].y;
+        star.flux = list[i].flux;
+        star.rejection = Rejection::blended;
+        found.add(star, {i});
+    }
+}
+
+/// Every star of the detections measured, brightest first, until enough are accepted for a
+/// median that more would not move.
+StarsFound measureStars(const Frame &frame, const Detections &detections)
+{
+    const std::vector<Detection> &list = detections.list;
+    const std::vector<std::vector<std::size_t>> families = familiesOf(list);
+    StarsFound found;
+    std::size_t measured = 0;
+    std::size_t blendsMeasured = 0;
+    for (const std::size_t f : brightestFirst(list, families)) {
+        if (measured >= mostStarsMeasured)
+            break;
+        const std::vector<std::size_t> &family = families[f];
+        if (family.size() == 1) {
+            const Star star = measureStar(frame, detections, list[family.front()]);
+            measured += star.rejection == Rejection::none ? 1 : 0;
+            found.add(star, family);
+        } else if (const std::optional<Star> ring =
+                       ringOf(frame, detections, family, blendsMeasured)) {
+            found.add(*ring, family);
+            ++measured;
+        } else {
+            addBlended(list, family, found);
+        }
+    }
+    return found;
+}
+
+/// Rejects as tiny the accepted stars smaller than a star can be, or far smaller than the
+/// frame's typical star.
+void rejectTiny(std::vector<Star> &stars)
+{
+    std::vector<double> candidates;
+    for (const Star &star : stars)
+        if (star.rejection == Rejection::none && star.hfr >= smallestStarHfr)
+            candidates.push_back(star.hfr);
+    const double typical = candidates.empty() ? 0 : robustWidth(candidates)->value;
+    for (Star &star : stars)
+        if (star.rejection == Rejection::none &&
+            (star.hfr < smallestStarHfr || star.hfr < 0.6 * typical))
+            star.rejection = Rejection::tiny;
+}
+
+/// Rejects as blended the accepted stars with a neighbour inside their measuring circle, which
+/// spoils it: a detection of another star, unless it is tiny (a hot pixel or a cosmic ray moves
+/// the half-flux radius little) or far fainter.
+void rejectCrowded(StarsFound &found, const std::vector<Detection> &list)
+{
+    std::vector<Star> &stars = found.stars;
+    const std::vector<std::vector<std::size_t>> &members = found.members;
+    std::vector<bool> tinyDetection(list.size(), false);
+    for (std::size_t s = 0; s < stars.size(); ++s)
+        if (stars[s].rejection == Rejection::tiny)
+            for (const std::size_t i : members[s])
+                tinyDetection[i] = true;
+    for (std::size_t s = 0; s < stars.size(); ++s) {
+        Star &star = stars[s];
+        if (star.rejection != Rejection::none)
+            continue;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (tinyDetection[i] ||
+                std::find(members[s].begin(), members[s].end(), i) != members[s].end())
+                continue;
+            if (std::hypot(list[i].x - star.x, list[i].y - star.y) < star.radius &&
+                list[i].flux > neighbourFraction * star.flux) {
+                star.rejection = Rejection::blended;
+                break;
+            }
+        }
+    }
+}
+
+/// The frame's widths over its accepted stars, the brightest of them fitted with a Moffat
+/// profile for their FWHM.
+void setWidths(const Frame &frame, FrameMeasurement &measurement)
+{
+    std::vector<double> hfrs;
+    std::vector<double> fwhms;
+    for (Star &star : measurement.stars) {
+        if (star.rejection != Rejection::none)
+            continue;
+        if (hfrs.size() < mostStarsFitted)
+            fitProfile(frame, star);
+        hfrs.push_back(star.hfr);
+        if (star.fwhm)
+            fwhms.push_back(*star.fwhm);
+    }
+    measurement.accepted = hfrs.size();
+    measurement.hfr = robustWidth(std::move(hfrs));
+    measurement.fwhm = robustWidth(std::move(fwhms));
+}
+
 } // namespace
 
 const char *rejectionName(Rejection rejection) noexcept
@@ -165,110 +324,11 @@ FrameMeasurement measureFrame(const Frame &frame)
     const Detections detections = detect(frame);
     measurement.background = detections.level;
     measurement.backgroundRms = detections.rms;
-    const std::vector<Detection> &list = detections.list;
-
-    // Each star with the detections it stands for (itself, or a family deblending split),
-    // brightest first, until enough are measured for a median that more would not move.
-    std::vector<std::vector<std::size_t>> families = familiesOf(list);
-    std::vector<double> familyFlux;
-    for (const std::vector<std::size_t> &family : families)
-        familyFlux.push_back(unionOf(list, family).flux);
-    std::vector<std::size_t> order(families.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return familyFlux[a] > familyFlux[b]; });
-    std::vector<Star> &stars = measurement.stars;
-    std::vector<std::vector<std::size_t>> members;
-    std::size_t measured = 0;
-    std::size_t blendsMeasured = 0;
-    for (const std::size_t f : order) {
-        if (measured >= mostStarsMeasured)
-            break;
-        const std::vector<std::size_t> &family = families[f];
-        if (family.size() > 1) {
-            // A defocused ring breaks into arcs at the higher thresholds of deblending; as a
-            // whole it is round, and not much larger than its largest arc. Stars run together
-            // are neither.
-            const Detection whole = unionOf(list, family);
-            double largestPart = 0;
-            for (const std::size_t i : family)
-                largestPart = std::max(largestPart, extentOf(list[i]));
-            if (blendsMeasured < mostBlendsMeasured && family.size() <= largestFamily &&
-                extentOf(whole) <= 2 * largestPart) {
-                Star star = measureStar(frame, detections, whole);
-                if (star.rejection == Rejection::none && star.ellipticity < roundFamily) {
-                    stars.push_back(star);
-                    members.push_back(family);
-                    ++measured;
-                    continue;
-                }
-                ++blendsMeasured;
-            }
-            // Blended: where the stars are is all that is worth knowing.
-            for (const std::size_t i : family) {
-                Star star;
-                star.x = list[i].x;
-                star.y = list[i].y;
-                star.flux = list[i].flux;
-                star.rejection = Rejection::blended;
-                stars.push_back(star);
-                members.push_back({i});
-            }
-            continue;
-        }
-        Star star = measureStar(frame, detections, list[family.front()]);
-        measured += star.rejection == Rejection::none ? 1 : 0;
-        stars.push_back(star);
-        members.push_back(family);
-    }
-
-    std::vector<double> candidates;
-    for (const Star &star : stars)
-        if (star.rejection == Rejection::none && star.hfr >= smallestStarHfr)
-            candidates.push_back(star.hfr);
-    const double typical = candidates.empty() ? 0 : robustWidth(candidates)->value;
-    for (Star &star : stars)
-        if (star.rejection == Rejection::none &&
-            (star.hfr < smallestStarHfr || star.hfr < 0.6 * typical))
-            star.rejection = Rejection::tiny;
-
-    // A neighbour inside a star's measuring circle spoils it, unless it is a hot pixel or a
-    // cosmic ray, which moves the half-flux radius little, or far fainter.
-    std::vector<bool> tinyDetection(list.size(), false);
-    for (std::size_t s = 0; s < stars.size(); ++s)
-        if (stars[s].rejection == Rejection::tiny)
-            for (const std::size_t i : members[s])
-                tinyDetection[i] = true;
-    for (std::size_t s = 0; s < stars.size(); ++s) {
-        Star &star = stars[s];
-        if (star.rejection != Rejection::none)
-            continue;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (tinyDetection[i] ||
-                std::find(members[s].begin(), members[s].end(), i) != members[s].end())
-                continue;
-            if (std::hypot(list[i].x - star.x, list[i].y - star.y) < star.radius &&
-                list[i].flux > neighbourFraction * star.flux) {
-                star.rejection = Rejection::blended;
-                break;
-            }
-        }
-    }
-
-    std::vector<double> hfrs;
-    std::vector<double> fwhms;
-    for (Star &star : stars) {
-        if (star.rejection != Rejection::none)
-            continue;
-        if (hfrs.size() < mostStarsFitted)
-            fitProfile(frame, star);
-        hfrs.push_back(star.hfr);
-        if (star.fwhm)
-            fwhms.push_back(*star.fwhm);
-    }
-    measurement.accepted = hfrs.size();
-    measurement.hfr = robustWidth(std::move(hfrs));
-    measurement.fwhm = robustWidth(std::move(fwhms));
+    StarsFound found = measureStars(frame, detections);
+    rejectTiny(found.stars);
+    rejectCrowded(found, detections.list);
+    measurement.stars = std::move(found.stars);
+    setWidths(frame, measurement);
     if (measurement.accepted == 0)
         measurement.problem = problemOf(measurement);
     return measurement;

@@ -11,8 +11,10 @@
 #include <libraw/libraw.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace measure {
 
@@ -33,9 +35,9 @@ std::string utcText(std::time_t when)
     return text;
 }
 
-} // namespace
-
-Frame readRawFile(const std::string &path, double fileBytes)
+/// LibRaw's object for the raw file at `path`, its data unpacked. Throws when LibRaw cannot read
+/// the file or its header claims more pixels than the file can hold.
+std::unique_ptr<LibRaw> openRaw(const std::string &path, double fileBytes)
 {
     // LibRaw's object is large (its tables are members): on the heap, not a worker's stack.
     auto raw = std::make_unique<LibRaw>();
@@ -53,14 +55,17 @@ Frame readRawFile(const std::string &path, double fileBytes)
     const int unpacked = raw->unpack();
     if (unpacked != LIBRAW_SUCCESS)
         throw Error(path, "cannot unpack the raw data: " + librawMessage(unpacked));
+    return raw;
+}
 
-    const libraw_rawdata_t &data = raw->imgdata.rawdata;
-    const libraw_colordata_t &colour = raw->imgdata.color;
-    const int width = sizes.width;
-    const int height = sizes.height;
-    Frame frame;
-    frame.file = path;
-    const auto rawAt = [&](int x, int y) -> const unsigned short * {
+/// The sensor's values inside its margins, in whichever of LibRaw's three layouts the file has.
+struct RawValues {
+    const libraw_image_sizes_t &sizes;
+    const libraw_rawdata_t &data;
+    const libraw_colordata_t &colour;
+
+    const unsigned short *at(int x, int y) const
+    {
         const std::size_t row = static_cast<std::size_t>(y + sizes.top_margin);
         const std::size_t column = static_cast<std::size_t>(x + sizes.left_margin);
         if (data.raw_image != nullptr)
@@ -68,61 +73,93 @@ Frame readRawFile(const std::string &path, double fileBytes)
         if (data.color4_image != nullptr)
             return data.color4_image[row * (sizes.raw_pitch / 8) + column];
         return data.color3_image[row * (sizes.raw_pitch / 6) + column];
-    };
-    const auto black = [&](int channel) {
+    }
+
+    float black(int channel) const
+    {
         return static_cast<float>(colour.black + colour.cblack[channel]);
-    };
-    if (data.raw_image != nullptr && raw->imgdata.idata.filters != 0) {
-        frame.width = width / 2;
-        frame.height = height / 2;
-        frame.pixels.resize(static_cast<std::size_t>(frame.width) *
-                            static_cast<std::size_t>(frame.height));
-        for (int y = 0; y < frame.height; ++y)
-            for (int x = 0; x < frame.width; ++x) {
-                float sum = 0;
-                int greens = 0;
+    }
+};
+
+/// A colour filter's mosaic: each 2 × 2 cell's green pixels averaged into one pixel.
+void setGreenOfMosaic(LibRaw &raw, const RawValues &values, Frame &frame)
+{
+    frame.width = values.sizes.width / 2;
+    frame.height = values.sizes.height / 2;
+    frame.pixels.resize(static_cast<std::size_t>(frame.width) *
+                        static_cast<std::size_t>(frame.height));
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            float sum = 0;
+            int greens = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int c = raw.COLOR(2 * y + dy, 2 * x + dx);
+                    if (raw.imgdata.idata.cdesc[c] != 'G')
+                        continue;
+                    sum += static_cast<float>(*values.at(2 * x + dx, 2 * y + dy)) - values.black(c);
+                    ++greens;
+                }
+            // A cell without green (none in a Bayer mosaic) takes all four colours.
+            if (greens == 0)
                 for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx) {
-                        const int c = raw->COLOR(2 * y + dy, 2 * x + dx);
-                        if (raw->imgdata.idata.cdesc[c] != 'G')
-                            continue;
-                        sum += static_cast<float>(*rawAt(2 * x + dx, 2 * y + dy)) - black(c);
-                        ++greens;
-                    }
-                // A cell without green (none in a Bayer mosaic) takes all four colours.
-                if (greens == 0)
-                    for (int dy = 0; dy < 2; ++dy)
-                        for (int dx = 0; dx < 2; ++dx, ++greens)
-                            sum += static_cast<float>(*rawAt(2 * x + dx, 2 * y + dy)) -
-                                   black(raw->COLOR(2 * y + dy, 2 * x + dx));
-                frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
-                             static_cast<std::size_t>(x)] = sum / static_cast<float>(greens);
-            }
-    } else if (data.raw_image != nullptr || data.color4_image != nullptr ||
-               data.color3_image != nullptr) {
-        // A monochrome sensor, or a linear raw that has colour at every pixel: its green.
-        frame.width = width;
-        frame.height = height;
-        frame.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        const int channel = data.raw_image != nullptr ? 0 : 1;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(x)] =
-                    static_cast<float>(rawAt(x, y)[channel]) - black(channel);
-        if (data.raw_image == nullptr)
-            frame.notes.push_back("has colour at every pixel; its green is measured");
-    } else {
+                    for (int dx = 0; dx < 2; ++dx, ++greens)
+                        sum += static_cast<float>(*values.at(2 * x + dx, 2 * y + dy)) -
+                               values.black(raw.COLOR(2 * y + dy, 2 * x + dx));
+            frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
+                         static_cast<std::size_t>(x)] = sum / static_cast<float>(greens);
+        }
+}
+
+/// A monochrome sensor, or a linear raw that has colour at every pixel: its green.
+void setOneChannel(const RawValues &values, Frame &frame)
+{
+    const int width = values.sizes.width;
+    const int height = values.sizes.height;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const int channel = values.data.raw_image != nullptr ? 0 : 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)] =
+                static_cast<float>(values.at(x, y)[channel]) - values.black(channel);
+    if (values.data.raw_image == nullptr)
+        frame.notes.push_back("has colour at every pixel; its green is measured");
+}
+
+/// What the raw file says beside its pixels: their saturation, the exposure and its time.
+void setExposure(const LibRaw &raw, Frame &frame)
+{
+    const libraw_colordata_t &colour = raw.imgdata.color;
+    frame.saturation = static_cast<double>(colour.maximum) - static_cast<double>(colour.black);
+    if (raw.imgdata.other.shutter > 0)
+        frame.header.exposure = raw.imgdata.other.shutter;
+    if (raw.imgdata.other.timestamp > 0)
+        frame.header.time = utcText(raw.imgdata.other.timestamp);
+}
+
+} // namespace
+
+Frame readRawFile(const std::string &path, double fileBytes)
+{
+    const std::unique_ptr<LibRaw> raw = openRaw(path, fileBytes);
+    const libraw_rawdata_t &data = raw->imgdata.rawdata;
+    const RawValues values{raw->imgdata.sizes, data, raw->imgdata.color};
+    Frame frame;
+    frame.file = path;
+    if (data.raw_image != nullptr && raw->imgdata.idata.filters != 0)
+        setGreenOfMosaic(*raw, values, frame);
+    else if (data.raw_image != nullptr || data.color4_image != nullptr ||
+             data.color3_image != nullptr)
+        setOneChannel(values, frame);
+    else
         throw Error(path, "holds raw data of a kind that cannot be measured (floating point or "
                           "without pixel values)");
-    }
     if (frame.width < 1 || frame.height < 1)
         throw Error(path, "holds an empty image");
-    frame.saturation = static_cast<double>(colour.maximum) - static_cast<double>(colour.black);
-    if (raw->imgdata.other.shutter > 0)
-        frame.header.exposure = raw->imgdata.other.shutter;
-    if (raw->imgdata.other.timestamp > 0)
-        frame.header.time = utcText(raw->imgdata.other.timestamp);
+    setExposure(*raw, frame);
     return frame;
 }
 

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace night {
 namespace {
@@ -158,9 +161,8 @@ double rSquared(const FocusLine &line, const std::vector<FocusPoint> &points, st
     return total > 0 ? 1 - line.chiSquare() / total : 1;
 }
 
-} // namespace
-
-NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::string> &reference)
+/// Refuses a night without runs, or with a best focus or a temperature that is no number.
+void checkRuns(const std::vector<RunResult> &runs)
 {
     if (runs.empty())
         throw Error("there is no run to fit: the night needs at least one run with a best focus");
@@ -170,13 +172,13 @@ NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::s
         if (run.temperature && !std::isfinite(*run.temperature))
             throw Error("a run's temperature is not a finite number");
     }
+}
 
-    NightFit night;
-    const RunWeights weights = runWeights(runs);
-    night.weighted = weights.weighted;
-    night.assumedSigma = weights.assumed;
-    night.assumedSigmaRuns = weights.assumedRuns;
-
+/// The runs fitted: those with a temperature when they give a temperature coefficient, else
+/// every run. Sets night.refusal and night.withoutTemperature.
+std::vector<std::size_t> fittedRuns(const std::vector<RunResult> &runs, const RunWeights &weights,
+                                    NightFit &night)
+{
     std::vector<std::size_t> withTemperature, everyRun;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         everyRun.push_back(i);
@@ -186,26 +188,39 @@ NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::s
             night.withoutTemperature.push_back(i);
     }
     night.refusal = coefficientRefusal(pointsOf(runs, withTemperature, weights).points);
-    const bool withSlope = night.refusal.empty();
+    if (night.refusal.empty())
+        return withTemperature;
     // Without a coefficient the temperature plays no part, and every run counts.
-    if (!withSlope)
-        night.withoutTemperature.clear();
-    const Points all = pointsOf(runs, withSlope ? withTemperature : everyRun, weights);
-    const std::size_t filters = all.filters.size();
+    night.withoutTemperature.clear();
+    return everyRun;
+}
 
-    night.outliers = outlyingRuns(all, withSlope, weights.weighted);
+/// The points without the outlying runs when those left can still be fitted, else all of them.
+/// Sets night.outliers and night.outliersLeftOut.
+std::vector<FocusPoint> withoutOutliers(const Points &all, bool withSlope, bool weighted,
+                                        NightFit &night)
+{
+    night.outliers = outlyingRuns(all, withSlope, weighted);
     std::vector<FocusPoint> kept;
     for (std::size_t i = 0; i < all.points.size(); ++i)
         if (std::none_of(night.outliers.begin(), night.outliers.end(),
                          [&](const OutlyingRun &outlier) { return outlier.run == all.runs[i]; }))
             kept.push_back(all.points[i]);
-    night.outliersLeftOut = !night.outliers.empty() && fittable(kept, filters, withSlope);
+    night.outliersLeftOut =
+        !night.outliers.empty() && fittable(kept, all.filters.size(), withSlope);
     if (!night.outliersLeftOut)
         kept = all.points;
+    return kept;
+}
 
+/// The line through `kept`, about their mean temperature, with what the night gives of it: its
+/// scale and degrees of freedom, and with a slope the temperature coefficient and R².
+FocusLine fittedLine(const std::vector<FocusPoint> &kept, std::size_t filters, bool withSlope,
+                     bool weighted, NightFit &night)
+{
     night.referenceTemperature = withSlope ? meanTemperature(kept) : nan;
     const std::optional<FocusLine> line =
-        FocusLine::fit(kept, filters, withSlope, weights.weighted, night.referenceTemperature);
+        FocusLine::fit(kept, filters, withSlope, weighted, night.referenceTemperature);
     if (!line)
         throw Error("the runs' temperatures lie too close together to fit a line through them");
     night.scale = line->scale();
@@ -216,25 +231,55 @@ NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::s
     } else {
         night.rSquared = nan;
     }
+    return *line;
+}
+
+/// Each filter's focus on the line, and its offset from the focus of the filter `reference`.
+std::vector<FilterFocus> filterFocuses(const FocusLine &line,
+                                       const std::vector<std::string> &filters,
+                                       const std::vector<std::size_t> &counts,
+                                       std::size_t reference)
+{
+    std::vector<FilterFocus> focuses;
+    for (std::size_t f = 0; f < filters.size(); ++f) {
+        FilterFocus filter;
+        filter.filter = filters[f];
+        filter.runs = counts[f];
+        filter.focus = {line.intercept(f), std::sqrt(line.interceptCovariance(f, f))};
+        const double offsetVariance = line.interceptCovariance(f, f) +
+                                      line.interceptCovariance(reference, reference) -
+                                      2 * line.interceptCovariance(f, reference);
+        filter.offset = f == reference
+                            ? Estimate{0, 0}
+                            : Estimate{line.intercept(f) - line.intercept(reference),
+                                       // Rounding may take a variance of 0 just below.
+                                       offsetVariance < 0 ? 0 : std::sqrt(offsetVariance)};
+        focuses.push_back(filter);
+    }
+    return focuses;
+}
+
+} // namespace
+
+NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::string> &reference)
+{
+    checkRuns(runs);
+    NightFit night;
+    const RunWeights weights = runWeights(runs);
+    night.weighted = weights.weighted;
+    night.assumedSigma = weights.assumed;
+    night.assumedSigmaRuns = weights.assumedRuns;
+
+    const Points all = pointsOf(runs, fittedRuns(runs, weights, night), weights);
+    const bool withSlope = night.refusal.empty();
+    const std::size_t filters = all.filters.size();
+    const std::vector<FocusPoint> kept = withoutOutliers(all, withSlope, weights.weighted, night);
+    const FocusLine line = fittedLine(kept, filters, withSlope, weights.weighted, night);
 
     const std::vector<std::size_t> counts = filterCounts(kept, filters);
     const std::size_t referenceIndex = chosenReference(all, counts, reference);
     night.referenceFilter = all.filters[referenceIndex];
-    for (std::size_t f = 0; f < filters; ++f) {
-        FilterFocus filter;
-        filter.filter = all.filters[f];
-        filter.runs = counts[f];
-        filter.focus = {line->intercept(f), std::sqrt(line->interceptCovariance(f, f))};
-        const double offsetVariance = line->interceptCovariance(f, f) +
-                                      line->interceptCovariance(referenceIndex, referenceIndex) -
-                                      2 * line->interceptCovariance(f, referenceIndex);
-        filter.offset = f == referenceIndex
-                            ? Estimate{0, 0}
-                            : Estimate{line->intercept(f) - line->intercept(referenceIndex),
-                                       // Rounding may take a variance of 0 just below.
-                                       offsetVariance < 0 ? 0 : std::sqrt(offsetVariance)};
-        night.filters.push_back(filter);
-    }
+    night.filters = filterFocuses(line, all.filters, counts, referenceIndex);
     return night;
 }
 
