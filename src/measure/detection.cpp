@@ -120,12 +120,28 @@ double Detections::skyAt(double x, double y) const
     return sep_bkg_pix(sky.get(), column, row);
 }
 
+namespace {
+
+/// How many frame pixels a side the detection image's pixels span: more for larger frames, but
+/// only as far as both of the frame's sides keep room for a star once binned, so that a long
+/// narrow frame is never binned to nothing.
+int binningFor(const Frame &frame)
+{
+    constexpr int smallestBinnedSide = 16;
+    const auto pixels = static_cast<double>(frame.width) * frame.height;
+    int bin = pixels >= 8e6 ? 4 : pixels >= 1e6 ? 2 : 1;
+    while (bin > 1 && std::min(frame.width, frame.height) / bin < smallestBinnedSide)
+        bin /= 2;
+    return bin;
+}
+
+} // namespace
+
 Detections detect(const Frame &frame)
 {
     configureDetection();
     Detections found;
-    const auto pixels = static_cast<double>(frame.width) * frame.height;
-    found.binning = pixels >= 8e6 ? 4 : pixels >= 1e6 ? 2 : 1;
+    found.binning = binningFor(frame);
     const int bin = found.binning;
     const int width = frame.width / bin;
     const int height = frame.height / bin;

@@ -3,8 +3,8 @@
 
 #include "fits_bytes.h"
 
-#include "measure/measure_error.h"
 #include "measure/frame.h"
+#include "measure/measure_error.h"
 #include "measure/measure_frames.h"
 #include "measure/measurement.h"
 
@@ -210,6 +210,22 @@ TEST_F(Frames, WhatTheFuzzerFoundEndsInAMessage)
         SCOPED_TRACE(row.seed);
         const std::string path = std::string(VFOCUS_FRAME_SEEDS_DIR) + "/" + row.seed;
         EXPECT_EQ(messageFor(path), path + ": " + row.message);
+    }
+}
+
+// Frames large enough to be binned for detection but with a side shorter than the bin: binned
+// to nothing, their sky could not be mapped.
+TEST_F(Frames, ALongNarrowFrameIsMeasuredUnbinnedOnItsShortSide)
+{
+    for (const auto &[width, height] :
+         {std::pair{1L, 1048576L}, std::pair{1048576L, 1L}, std::pair{3L, 2700000L}}) {
+        SCOPED_TRACE(std::to_string(width) + " × " + std::to_string(height));
+        const std::string pixels(static_cast<std::size_t>(width * height), '\x64');
+        const std::string bytes =
+            fitsbytes::image(8, {width, height}, {}) + fitsbytes::padded(pixels, '\0');
+        const std::string path = write("narrow.fits", bytes);
+        EXPECT_EQ(messageFor(path), "no star can be measured: nothing stands out of the sky "
+                                    "(detection at 2 times its noise)");
     }
 }
 
