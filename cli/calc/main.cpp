@@ -70,10 +70,10 @@ int run(const std::vector<std::string> &arguments)
     try {
         options = cli::parseCalcOptions(arguments);
     } catch (const cli::UsageError &error) {
-        return cli::reportUsageError("vfocus-calc", error, cli::usageText);
+        return cli::reportUsageError("vfocus-calc", error, cli::calcUsageText());
     }
     switch (options.action) {
-    case cli::CommandLine::Action::Help: std::cout << cli::helpText; return 0;
+    case cli::CommandLine::Action::Help: std::cout << cli::calcHelpText(); return 0;
     case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-calc"); return 0;
     case cli::CommandLine::Action::Run: break;
     }

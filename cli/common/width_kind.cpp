@@ -2,6 +2,8 @@
 
 #include "cli/usage_error.h"
 
+#include <utility>
+
 namespace cli {
 
 WidthKind widthKindFrom(const std::string &name)
@@ -16,6 +18,16 @@ WidthKind widthKindFrom(const std::string &name)
 const char *widthKindName(WidthKind kind)
 {
     return kind == WidthKind::hfr ? "hfr" : "fwhm";
+}
+
+Option widthOption(std::string help)
+{
+    const std::string hfr = widthKindName(WidthKind::hfr), fwhm = widthKindName(WidthKind::fwhm);
+    return {.name = "--width",
+            .value = hfr + "|" + fwhm,
+            .help = std::move(help),
+            .completion = Completion::words,
+            .words = {hfr, fwhm}};
 }
 
 } // namespace cli

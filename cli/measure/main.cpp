@@ -70,11 +70,11 @@ int main(int argc, char **argv)
     try {
         options = cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const cli::UsageError &error) {
-        return cli::reportUsageError("vfocus-measure", error, cli::measureUsageText);
+        return cli::reportUsageError("vfocus-measure", error, cli::measureUsageText());
     }
     int status = 0;
     switch (options.action) {
-    case cli::CommandLine::Action::Help: std::cout << cli::measureHelpText; break;
+    case cli::CommandLine::Action::Help: std::cout << cli::measureHelpText(); break;
     case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-measure"); break;
     case cli::CommandLine::Action::Run: {
         try {
