@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,20 +22,29 @@ void PrintTo(const CommandLineCase &row, std::ostream *out)
     *out << row.name;
 }
 
-// A program with one option of each kind, whose operands are "-" and what does not start with it.
-constexpr cli::OptionSpec ownOptions[] = {{"--model", true}, {"--check"}};
+// A program with the options several take and one own option of each kind, whose operands are
+// "-" and what does not start with it.
+const cli::OptionTable table{.program = "vfocus-test",
+                             .options = {{.name = "--model", .value = "M"},
+                                         {.name = "--check"},
+                                         cli::jsonOption(""),
+                                         cli::plotOption(""),
+                                         cli::sizeOption(""),
+                                         cli::helpOption(),
+                                         cli::versionOption(),
+                                         cli::endOfOptions("")}};
 
 bool isOperand(std::string_view argument)
 {
     return argument == "-" || !argument.starts_with('-');
 }
 
-std::string readAndShow(const std::vector<std::string> &arguments)
+std::string readAndShow(const cli::OptionTable &options, const std::vector<std::string> &arguments)
 {
     std::string shown;
     try {
         const cli::CommandLine line = cli::readCommandLine(
-            arguments, ownOptions, isOperand, [&](std::string_view name, const std::string &value) {
+            arguments, options, isOperand, [&](std::string_view name, const std::string &value) {
                 if (value == "bad")
                     throw cli::UsageError("bad value");
                 shown += std::string(name) + "=" + value + " ";
@@ -60,7 +70,7 @@ class ReadCommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(ReadCommandLineTest, ReadsOptionsAndOperands)
 {
-    EXPECT_EQ(readAndShow(GetParam().arguments), GetParam().read);
+    EXPECT_EQ(readAndShow(table, GetParam().arguments), GetParam().read);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,5 +116,22 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--plot=v.jpg"},
                         "error: the plot file 'v.jpg' must end in .svg or .png"},
         CommandLineCase{"size without plot", {"--size=640x400"}, "error: --size needs --plot"}));
+
+// A program takes only the options of its table, as vfocus-measure takes no --plot.
+TEST(ReadCommandLineTest, TakesOnlyTheOptionsOfItsTable)
+{
+    const cli::OptionTable bare{.program = "vfocus-test",
+                                .options = {cli::helpOption(), cli::endOfOptions("")}};
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{"--plot", "v.svg"}, "error: unknown option '--plot'"},
+        {{"--json"}, "error: unknown option '--json'"},
+        {{"--version"}, "error: unknown option '--version'"},
+        // "--" ends the options and is none itself.
+        {{"--=x"}, "error: unknown option '--=x'"},
+        {{"-h"}, "help"},
+        {{"a", "--", "--json"}, "[a][--json]"}};
+    for (const auto &[arguments, read] : cases)
+        EXPECT_EQ(readAndShow(bare, arguments), read) << arguments.front();
+}
 
 } // namespace

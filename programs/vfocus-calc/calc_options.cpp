@@ -1,16 +1,18 @@
 #include "vfocus_calc/calc_options.h"
 
+#include "vfocus_calc/calc_option_table.h"
 #include "cli/usage_error.h"
 
 namespace cli {
 
-const char *const usageText = "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
-                              "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
-                              "Try 'vfocus-calc --help' for more information.\n";
+namespace {
 
-const char *const helpText =
+constexpr const char *synopsis =
     "Usage: vfocus-calc [--json] [--check] [--plot FILE [--size WxH]]\n"
-    "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n"
+    "                   DISTANCE1 FWHM1 DISTANCE2 FWHM2 DISTANCE3 FWHM3\n";
+
+// The help before the options and after them.
+constexpr const char *description =
     "Estimate the focuser position of best focus from three readings.\n"
     "\n"
     "Each reading is a position (a whole number) and the star-image width (FWHM) measured\n"
@@ -18,15 +20,8 @@ const char *const helpText =
     "The readings are given in the order of the vfocus window's rows and are read exactly as\n"
     "the window reads them; the widths use the decimal separator of the locale (LC_ALL,\n"
     "LC_NUMERIC or LANG).\n"
-    "\n"
-    "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
-    "  --check      also warn on stderr about readings the model will misread\n"
-    "  --plot FILE  also draw the readings and the V through them into FILE, an SVG or\n"
-    "               PNG picture by its name's ending (.svg, .png)\n"
-    "  --size WxH   the picture's size in pixels (default 800x500)\n"
-    "  -h, --help   display this help and exit\n"
-    "  --version    output version information and exit\n"
-    "  --           end the options; every later argument is a reading\n"
+    "\n";
+constexpr const char *afterOptions =
     "\n"
     "Every other argument is a reading, also one that starts with '-' (-5, -.5, -x); one\n"
     "that starts with '--' and is not an option is a usage error. A value may also follow\n"
@@ -39,6 +34,18 @@ const char *const helpText =
     "\n"
     "Full documentation: man vfocus-calc\n";
 
+} // namespace
+
+std::string calcUsageText()
+{
+    return std::string(synopsis) + "Try 'vfocus-calc --help' for more information.\n";
+}
+
+std::string calcHelpText()
+{
+    return std::string(synopsis) + description + optionsHelp(calcOptionTable()) + afterOptions;
+}
+
 namespace {
 
 // Every argument that is no option is a reading, also one that starts with a single "-" ("-5",
@@ -49,14 +56,12 @@ bool isReading(std::string_view argument)
     return !argument.starts_with("--") && argument != "-h";
 }
 
-constexpr OptionSpec calcOptions[] = {{"--check"}};
-
 } // namespace
 
 CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
-    const CommandLine line = readCommandLine(arguments, calcOptions, isReading,
+    const CommandLine line = readCommandLine(arguments, calcOptionTable(), isReading,
                                              [&](std::string_view, const std::string &) {
                                                  options.check = true; // the only own option
                                              });

@@ -1,8 +1,7 @@
 #include "vfocus_calc/calc_options.h"
 #include "cli/json_output.h"
-#include "cli/program_output.h"
+#include "cli/program_main.h"
 #include "cli/terminal_text.h"
-#include "cli/usage_error.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
@@ -64,30 +63,16 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
     }
 }
 
-int run(const std::vector<std::string> &arguments)
+int run(const cli::CalcOptions &options)
 {
-    cli::CalcOptions options;
-    try {
-        options = cli::parseCalcOptions(arguments);
-    } catch (const cli::UsageError &error) {
-        return cli::reportUsageError("vfocus-calc", error, cli::usageText);
-    }
-    switch (options.action) {
-    case cli::CommandLine::Action::Help: std::cout << cli::helpText; return 0;
-    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-calc"); return 0;
-    case cli::CommandLine::Action::Run: break;
-    }
-    try {
-        return calculate(options, separator::readDecimalSeparator());
-    } catch (const std::exception &error) {
-        std::cerr << "vfocus-calc: " << cli::escapeControls(error.what()) << '\n';
-        return 1;
-    }
+    return calculate(options, separator::readDecimalSeparator());
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return cli::checkedOutput("vfocus-calc", run(std::vector<std::string>(argv + 1, argv + argc)));
+    return cli::runProgram<cli::CalcOptions>(
+        {"vfocus-calc", cli::parseCalcOptions, cli::calcUsageText, cli::calcHelpText, run}, argc,
+        argv);
 }

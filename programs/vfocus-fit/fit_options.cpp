@@ -1,24 +1,14 @@
 #include "vfocus_fit/fit_options.h"
 
 #include "cli/usage_error.h"
+#include "vfocus_fit/fit_option_table.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
 namespace cli {
 
 namespace {
-
-/// The names --model takes: each model's, and "all".
-std::vector<std::string> modelChoices()
-{
-    std::vector<std::string> names;
-    for (const fit::Model model : fit::allModels())
-        names.emplace_back(fit::modelName(model));
-    names.emplace_back("all");
-    return names;
-}
 
 std::string joined(const std::vector<std::string> &words, const std::string &between,
                    const std::string &last)
@@ -31,48 +21,44 @@ std::string joined(const std::vector<std::string> &words, const std::string &bet
 
 std::string synopsis()
 {
-    return "Usage: vfocus-fit [--model " + joined(modelChoices(), "|", "|") +
+    return "Usage: vfocus-fit [--model " + joined(fitModelChoices(), "|", "|") +
            "] [--json] [--reject-outliers]\n"
            "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
            "       vfocus-fit --run N [options] FILE...\n"
            "       vfocus-fit --list-runs [--json] [FILE...]\n";
 }
 
-/// `text` broken into lines of at most `width` characters after `indent` spaces, the first
-/// line's indent already written by the caller.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t width)
-{
-    std::string lines;
-    std::size_t column = indent;
-    while (!text.empty()) {
-        const std::size_t space = text.find(' ');
-        const std::string_view word = text.substr(0, space);
-        text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-        if (column > indent && column + 1 + word.size() > width) {
-            lines += '\n' + std::string(indent, ' ');
-            column = indent;
-        } else if (column > indent) {
-            lines += ' ';
-            ++column;
-        }
-        lines += word;
-        column += word.size();
-    }
-    return lines + '\n';
-}
-
-std::string modelList()
-{
-    std::string list;
-    const std::string margin(17, ' ');
-    for (const fit::Model model : fit::allModels()) {
-        std::string name(fit::modelName(model));
-        name.resize(std::max<std::size_t>(name.size() + 1, 11), ' ');
-        list +=
-            margin + name + wrapped(fit::modelDescription(model), margin.size() + name.size(), 92);
-    }
-    return list + margin + "all        each of them, in that order\n";
-}
+// The help before the options and after them.
+constexpr const char *description =
+    "\n"
+    "Fits a curve through a focus run of any length and reports the focuser position of best\n"
+    "focus, its standard error and R². The run is read from FILE, or from standard input when\n"
+    "FILE is absent or '-', in any of these formats, told apart by content:\n"
+    "  - lines of position, width and optionally the width's error, separated by commas,\n"
+    "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' too);\n"
+    "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
+    "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope;\n"
+    "  - the log of a night's autofocus runs: an Ekos Analyze log, a CCDciel session log\n"
+    "    or a KStars focus log (which keeps each run's result only, and is listed, not\n"
+    "    fitted).\n"
+    "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure does\n"
+    "and fits the run they make.\n"
+    "When every reading has an error, readings are weighted by 1/error². Of a log of\n"
+    "several runs, the last that completed is fitted, and the report says which.\n"
+    "\n";
+constexpr const char *afterOptions =
+    "\n"
+    "A value may also follow its option after '=' (--model=hyperbola); each option may be\n"
+    "given once.\n"
+    "\n"
+    "Warnings (focus not bracketed, best focus outside the run, few readings on a side,\n"
+    "R² below 0.9, outlying readings) go to stderr and never change the result. With\n"
+    "--model all, the last line names the model the readings support best (least AICc).\n"
+    "\n"
+    "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a fit\n"
+    "cannot be made, 2 on a usage error.\n"
+    "\n"
+    "Example: vfocus-fit --model hyperbola run.csv\n";
 
 } // namespace
 
@@ -83,64 +69,12 @@ std::string fitUsageText()
 
 std::string fitHelpText()
 {
-    return synopsis() +
-           "\n"
-           "Fits a curve through a focus run of any length and reports the focuser position of "
-           "best\n"
-           "focus, its standard error and R². The run is read from FILE, or from standard input "
-           "when\n"
-           "FILE is absent or '-', in any of these formats, told apart by content:\n"
-           "  - lines of position, width and optionally the width's error, separated by commas,\n"
-           "    semicolons, tabs or spaces, with '.' as the decimal point (with semicolons ',' "
-           "too);\n"
-           "    blank lines and lines starting with '#' are skipped, and so is a header line;\n"
-           "  - a N.I.N.A. autofocus report (JSON), or its {\"Response\": ...} envelope;\n"
-           "  - the log of a night's autofocus runs: an Ekos Analyze log, a CCDciel session log\n"
-           "    or a KStars focus log (which keeps each run's result only, and is listed, not\n"
-           "    fitted).\n"
-           "Given FITS or camera raw frames instead, it measures their stars as vfocus-measure "
-           "does\n"
-           "and fits the run they make.\n"
-           "When every reading has an error, readings are weighted by 1/error². Of a log of\n"
-           "several runs, the last that completed is fitted, and the report says which.\n"
-           "\n"
-           "  --model M    the curve to fit (default v):\n" +
-           modelList() +
-           "  --list-models\n"
-           "               print the names --model takes, one a line, and exit\n"
-           "  --list-runs  list every run of the FILEs: its number, time, filter, temperature,\n"
-           "               readings, whether it completed, and its writer's own result\n"
-           "  --run N      fit run N of the FILEs, counted from 1 over all of them in order\n"
-           "  --width hfr|fwhm  the width measured on frames: half-flux radius (default) or FWHM\n"
-           "  --json       print the result, or what went wrong, as one JSON object on stdout\n"
-           "  --reject-outliers\n"
-           "               fit again without the readings named outliers, at most three times,\n"
-           "               keeping two positions or more on each side of best focus\n"
-           "  --plot FILE  also draw the readings, each fitted curve and its best focus with the\n"
-           "               ±sigma band into FILE, an SVG or PNG picture by its name's ending\n"
-           "  --size WxH   the picture's size in pixels (default 800x500)\n"
-           "  -h, --help   display this help and exit\n"
-           "  --version    output version information and exit\n"
-           "  --           end the options; a later argument is the file\n"
-           "\n"
-           "A value may also follow its option after '=' (--model=hyperbola); each option may be\n"
-           "given once.\n"
-           "\n"
-           "Warnings (focus not bracketed, best focus outside the run, few readings on a "
-           "side,\n"
-           "R² below 0.9, outlying readings) go to stderr and never change the result. With\n"
-           "--model all, the last line names the model the readings support best (least AICc).\n"
-           "\n"
-           "Exit status: 0 on success (warnings included), 1 when the run cannot be used or a "
-           "fit\n"
-           "cannot be made, 2 on a usage error.\n"
-           "\n"
-           "Example: vfocus-fit --model hyperbola run.csv\n";
+    return synopsis() + description + optionsHelp(fitOptionTable()) + afterOptions;
 }
 
 std::string modelListText()
 {
-    return joined(modelChoices(), "\n", "\n") + '\n';
+    return joined(fitModelChoices(), "\n", "\n") + '\n';
 }
 
 namespace {
@@ -160,10 +94,6 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec fitOptions[] = {
-    {"--model", true},      {"--list-models", false}, {"--reject-outliers", false},
-    {"--list-runs", false}, {"--run", true},          {"--width", true}};
-
 /// A run number as --run takes it: decimal digits, 1 or more.
 std::optional<std::size_t> runNumber(const std::string &text)
 {
@@ -180,37 +110,38 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
 {
     FitOptions options;
     options.models = {fit::Model::v};
-    const CommandLine line = readCommandLine(
-        arguments, fitOptions, isRunFile, [&](std::string_view option, const std::string &name) {
-            if (option == "--list-models") {
-                options.listModels = true;
-                return;
-            }
-            if (option == "--width") {
-                options.width = widthKindFrom(name);
-                return;
-            }
-            if (option == "--list-runs") {
-                options.listRuns = true;
-                return;
-            }
-            if (option == "--run") {
-                options.run = runNumber(name);
-                if (!options.run)
-                    throw UsageError("the run number '" + name +
-                                     "' is not a whole number from 1 up");
-                return;
-            }
-            if (option == "--reject-outliers") {
-                options.rejectOutliers = true;
-                return;
-            }
-            const auto models = modelsNamed(name);
-            if (!models)
-                throw UsageError("unknown model '" + name + "': choose " +
-                                 joined(modelChoices(), ", ", " or "));
-            options.models = *models;
-        });
+    const CommandLine line =
+        readCommandLine(arguments, fitOptionTable(), isRunFile,
+                        [&](std::string_view option, const std::string &name) {
+                            if (option == "--list-models") {
+                                options.listModels = true;
+                                return;
+                            }
+                            if (option == "--width") {
+                                options.width = widthKindFrom(name);
+                                return;
+                            }
+                            if (option == "--list-runs") {
+                                options.listRuns = true;
+                                return;
+                            }
+                            if (option == "--run") {
+                                options.run = runNumber(name);
+                                if (!options.run)
+                                    throw UsageError("the run number '" + name +
+                                                     "' is not a whole number from 1 up");
+                                return;
+                            }
+                            if (option == "--reject-outliers") {
+                                options.rejectOutliers = true;
+                                return;
+                            }
+                            const auto models = modelsNamed(name);
+                            if (!models)
+                                throw UsageError("unknown model '" + name + "': choose " +
+                                                 joined(fitModelChoices(), ", ", " or "));
+                            options.models = *models;
+                        });
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;

@@ -1,5 +1,5 @@
 #include "cli/json_output.h"
-#include "cli/program_output.h"
+#include "cli/program_main.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "vfocus_fit/fit_options.h"
@@ -158,8 +158,33 @@ int listRuns(const cli::FitOptions &options)
     return 0;
 }
 
-int run(const cli::FitOptions &options, bool frames)
+/// The command line, and whether its files are frames to measure rather than run files.
+struct FitCommand : cli::FitOptions {
+    bool frames = false;
+};
+
+FitCommand parse(const std::vector<std::string> &arguments)
 {
+    FitCommand command{cli::parseFitOptions(arguments)};
+    // Frames are told from a run file by their content; a run file is one file.
+    command.frames = command.action == cli::CommandLine::Action::Run && !command.listModels &&
+                     !command.listRuns && !command.run && !command.files.empty() &&
+                     measure::isFrameFile(command.files.front());
+    if (command.files.size() > 1 && !command.frames && !command.listRuns && !command.run)
+        throw cli::UsageError("expected at most one FILE, got " +
+                              std::to_string(command.files.size()) +
+                              " (several FILEs take --run N or --list-runs)");
+    return command;
+}
+
+int run(const FitCommand &command)
+{
+    const cli::FitOptions &options = command;
+    const bool frames = command.frames;
+    if (options.listModels) {
+        std::cout << cli::modelListText();
+        return 0;
+    }
     if (options.listRuns)
         return listRuns(options);
     report::FitReport report;
@@ -222,39 +247,6 @@ int main(int argc, char **argv)
     // third fewer page faults on 10^5 readings). See mallopt(3).
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    cli::FitOptions options;
-    try {
-        options = cli::parseFitOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const cli::UsageError &error) {
-        return cli::reportUsageError("vfocus-fit", error, cli::fitUsageText());
-    }
-    // Frames are told from a run file by their content; a run file is one file.
-    const bool frames = options.action == cli::CommandLine::Action::Run && !options.listModels &&
-                        !options.listRuns && !options.run && !options.files.empty() &&
-                        measure::isFrameFile(options.files.front());
-    if (options.files.size() > 1 && !frames && !options.listRuns && !options.run)
-        return cli::reportUsageError(
-            "vfocus-fit",
-            cli::UsageError("expected at most one FILE, got " +
-                            std::to_string(options.files.size()) +
-                            " (several FILEs take --run N or --list-runs)"),
-            cli::fitUsageText());
-    int status = 0;
-    switch (options.action) {
-    case cli::CommandLine::Action::Help: std::cout << cli::fitHelpText(); break;
-    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-fit"); break;
-    case cli::CommandLine::Action::Run:
-        if (options.listModels) {
-            std::cout << cli::modelListText();
-            break;
-        }
-        try {
-            status = run(options, frames);
-        } catch (const std::exception &error) {
-            std::cerr << "vfocus-fit: " << cli::escapeControls(error.what()) << '\n';
-            status = 1;
-        }
-        break;
-    }
-    return cli::checkedOutput("vfocus-fit", status);
+    return cli::runProgram<FitCommand>(
+        {"vfocus-fit", parse, cli::fitUsageText, cli::fitHelpText, run}, argc, argv);
 }

@@ -2,7 +2,7 @@
 #include "vfocus_measure/measure_options.h"
 #include "vfocus_measure/measure_report.h"
 
-#include "cli/program_output.h"
+#include "cli/program_main.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_text.h"
 #include "measure/measure_error.h"
@@ -73,25 +73,7 @@ int run(const cli::MeasureOptions &options)
 
 int main(int argc, char **argv)
 {
-    cli::MeasureOptions options;
-    try {
-        options = cli::parseMeasureOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const cli::UsageError &error) {
-        return cli::reportUsageError("vfocus-measure", error, cli::measureUsageText);
-    }
-    int status = 0;
-    switch (options.action) {
-    case cli::CommandLine::Action::Help: std::cout << cli::measureHelpText; break;
-    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-measure"); break;
-    case cli::CommandLine::Action::Run: {
-        try {
-            status = run(options);
-        } catch (const std::exception &error) {
-            std::cerr << "vfocus-measure: " << cli::escapeControls(error.what()) << '\n';
-            status = 1;
-        }
-        break;
-    }
-    }
-    return cli::checkedOutput("vfocus-measure", status);
+    return cli::runProgram<cli::MeasureOptions>({"vfocus-measure", cli::parseMeasureOptions,
+                                                 cli::measureUsageText, cli::measureHelpText, run},
+                                                argc, argv);
 }

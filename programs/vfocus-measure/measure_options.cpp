@@ -2,19 +2,20 @@
 
 #include "cli/usage_error.h"
 #include "cli/width_option.h"
+#include "vfocus_measure/measure_option_table.h"
 
 #include <string_view>
 
 namespace cli {
 
-const char *const measureUsageText =
-    "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
-    "Try 'vfocus-measure --help' for more information.\n";
+namespace {
 
-const char *const measureHelpText =
+constexpr const char *synopsis =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n"
+    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n";
+
+// The help before the options and after them.
+constexpr const char *description =
     "\n"
     "Measures the stars of each frame of a focus run, FITS (also fpack-compressed) or camera\n"
     "raw (CR2, CR3, NEF, ARW, DNG, ...), and prints the run for vfocus-fit: CSV with the\n"
@@ -22,22 +23,8 @@ const char *const measureHelpText =
     "The width is the median over the frame's accepted stars, its error their robust spread\n"
     "over the square root of their number. Positions come from the header's FOCUSPOS (else\n"
     "FOCPOS), temperatures from FOCUSTEM (else FOCTEMP).\n"
-    "\n"
-    "  --width hfr|fwhm      the width: the half-flux radius (default), or the FWHM of a\n"
-    "                        fitted Moffat profile, both in pixels\n"
-    "  --positions P1,P2,... the frames' focuser positions, one a frame, in place of the\n"
-    "                        headers'\n"
-    "  --json                every figure of every frame as one JSON object\n"
-    "  --stars FILE.csv      also write every star's measurements into FILE.csv\n"
-    "  --annotate DIR        also draw each frame into DIR/NAME.png (NAME: the frame's file\n"
-    "                        name without its ending), scaled down to 1600 pixels a side at\n"
-    "                        most, with its measured stars circled in green and its rejected\n"
-    "                        ones in red, with the reason's letter: S saturated, E at the\n"
-    "                        edge, B blended, T too small (hot pixels, cosmic rays), F too\n"
-    "                        faint\n"
-    "  -h, --help            display this help and exit\n"
-    "  --version             output version information and exit\n"
-    "  --                    end the options; every later argument is a frame\n"
+    "\n";
+constexpr const char *afterOptions =
     "\n"
     "A value may also follow its option after '=' (--width=fwhm); each option may be given\n"
     "once.\n"
@@ -49,6 +36,18 @@ const char *const measureHelpText =
     "\n"
     "Example: vfocus-measure focus_*.fits | vfocus-fit --model hyperbola\n";
 
+} // namespace
+
+std::string measureUsageText()
+{
+    return std::string(synopsis) + "Try 'vfocus-measure --help' for more information.\n";
+}
+
+std::string measureHelpText()
+{
+    return std::string(synopsis) + description + optionsHelp(measureOptionTable()) + afterOptions;
+}
+
 namespace {
 
 // "-" alone, and every argument that does not start with "-", is a frame.
@@ -57,16 +56,13 @@ bool isFrame(std::string_view argument)
     return argument.size() < 2 || !argument.starts_with('-');
 }
 
-constexpr OptionSpec measureOptions[] = {
-    {"--width", true}, {"--positions", true}, {"--stars", true}, {"--annotate", true}};
-
 } // namespace
 
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
 {
     MeasureOptions options;
     const CommandLine line = readCommandLine(
-        arguments, measureOptions, isFrame,
+        arguments, measureOptionTable(), isFrame,
         [&](std::string_view option, const std::string &value) {
             if (option == "--width") {
                 options.width = widthKindFrom(value);
@@ -80,8 +76,7 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
             } else {
                 options.annotateFolder = value;
             }
-        },
-        PlotOptions::notTaken);
+        });
     options.action = line.action;
     options.json = line.json;
     options.frames = line.operands;

@@ -1,5 +1,5 @@
 #include "cli/json_output.h"
-#include "cli/program_output.h"
+#include "cli/program_main.h"
 #include "cli/terminal_text.h"
 #include "vfocus_night/night_options.h"
 #include "vfocus_night/night_plot.h"
@@ -16,6 +16,10 @@ using Json = nlohmann::ordered_json;
 
 int run(const cli::NightOptions &options)
 {
+    if (options.listModels) {
+        std::cout << cli::nightModelListText();
+        return 0;
+    }
     std::vector<night::Source> sources;
     for (const std::string &file : options.files) {
         try {
@@ -57,28 +61,7 @@ int run(const cli::NightOptions &options)
 
 int main(int argc, char **argv)
 {
-    cli::NightOptions options;
-    try {
-        options = cli::parseNightOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const cli::UsageError &error) {
-        return cli::reportUsageError("vfocus-night", error, cli::nightUsageText());
-    }
-    int status = 0;
-    switch (options.action) {
-    case cli::CommandLine::Action::Help: std::cout << cli::nightHelpText(); break;
-    case cli::CommandLine::Action::Version: std::cout << cli::versionText("vfocus-night"); break;
-    case cli::CommandLine::Action::Run:
-        if (options.listModels) {
-            std::cout << cli::nightModelListText();
-            break;
-        }
-        try {
-            status = run(options);
-        } catch (const std::exception &error) {
-            std::cerr << "vfocus-night: " << cli::escapeControls(error.what()) << '\n';
-            status = 1;
-        }
-        break;
-    }
-    return cli::checkedOutput("vfocus-night", status);
+    return cli::runProgram<cli::NightOptions>(
+        {"vfocus-night", cli::parseNightOptions, cli::nightUsageText, cli::nightHelpText, run},
+        argc, argv);
 }

@@ -1,28 +1,16 @@
 #include "vfocus_night/night_options.h"
 
 #include "cli/usage_error.h"
+#include "vfocus_night/night_option_table.h"
 
 #include <string_view>
 
 namespace cli {
 namespace {
 
-/// The models --model takes, "v, trend, hyperbola or parabola" with `between` and `last`.
-std::string modelNames(const std::string &between, const std::string &last)
-{
-    std::string names;
-    const auto models = fit::allModels();
-    for (std::size_t i = 0; i < models.size(); ++i)
-        names += (i == 0                   ? ""
-                  : i + 1 == models.size() ? last
-                                           : between) +
-                 std::string(fit::modelName(models[i]));
-    return names;
-}
-
 std::string synopsis()
 {
-    return "Usage: vfocus-night [--model " + modelNames("|", "|") +
+    return "Usage: vfocus-night [--model " + nightModelNames("|", "|") +
            "] [--reference FILTER]\n"
            "                    [--json] [--plot FILE [--size WxH]] FILE...\n"
            "       vfocus-night --list-models\n";
@@ -34,14 +22,41 @@ bool isRunFile(std::string_view argument)
     return argument == "-" || !argument.starts_with('-');
 }
 
-constexpr OptionSpec nightOptions[] = {
-    {"--model", true}, {"--reference", true}, {"--list-models", false}};
+// The help before the options and after them.
+constexpr const char *description =
+    "\n"
+    "Fits every completed focus run of a night and reports how best focus follows the\n"
+    "temperature and how far apart the filters focus. Each FILE is a run file of the\n"
+    "kinds vfocus-fit reads, or '-' for standard input: delimited text or a N.I.N.A.\n"
+    "report (one run each), or an Ekos Analyze log, a CCDciel session log or a KStars\n"
+    "focus log with every run of the night; a KStars focus log gives each run's best\n"
+    "focus without readings, and that is used, with no sigma. A FILE that is a folder\n"
+    "gives every N.I.N.A. report in it (its files ending in .json), in the order of\n"
+    "their Timestamps, or of their names when one has none; its other files are\n"
+    "passed over.\n"
+    "\n"
+    "Best focus is fitted against temperature as one straight line per filter, all with\n"
+    "the same slope (the temperature coefficient, in steps per °C), each run weighted by\n"
+    "1/sigma² of its best focus. The filter offsets are each filter's line less the\n"
+    "reference filter's. A run more than three sigma off the line the other runs give is\n"
+    "outlying, and left out. Without runs at two temperatures in one filter there is no\n"
+    "coefficient, and the offsets come from the filters' weighted mean best focus.\n"
+    "\n";
+constexpr const char *afterOptions =
+    "\n"
+    "Warnings (runs that cannot be fitted, no coefficient, runs without a temperature or\n"
+    "a sigma, each run's own fit warnings) go to stderr and never change the result.\n"
+    "\n"
+    "Exit status: 0 on success (warnings included), 1 when a FILE cannot be read or no\n"
+    "run can be fitted, 2 on a usage error.\n"
+    "\n"
+    "Example: vfocus-night --reference L --plot night.svg night-*.json\n";
 
 } // namespace
 
 std::string nightModelListText()
 {
-    return modelNames("\n", "\n") + '\n';
+    return nightModelNames("\n", "\n") + '\n';
 }
 
 std::string nightUsageText()
@@ -51,69 +66,27 @@ std::string nightUsageText()
 
 std::string nightHelpText()
 {
-    return synopsis() +
-           "\n"
-           "Fits every completed focus run of a night and reports how best focus follows the\n"
-           "temperature and how far apart the filters focus. Each FILE is a run file of the\n"
-           "kinds vfocus-fit reads, or '-' for standard input: delimited text or a N.I.N.A.\n"
-           "report (one run each), or an Ekos Analyze log, a CCDciel session log or a KStars\n"
-           "focus log with every run of the night; a KStars focus log gives each run's best\n"
-           "focus without readings, and that is used, with no sigma. A FILE that is a folder\n"
-           "gives every N.I.N.A. report in it (its files ending in .json), in the order of\n"
-           "their Timestamps, or of their names when one has none; its other files are\n"
-           "passed over.\n"
-           "\n"
-           "Best focus is fitted against temperature as one straight line per filter, all with\n"
-           "the same slope (the temperature coefficient, in steps per °C), each run weighted by\n"
-           "1/sigma² of its best focus. The filter offsets are each filter's line less the\n"
-           "reference filter's. A run more than three sigma off the line the other runs give is\n"
-           "outlying, and left out. Without runs at two temperatures in one filter there is no\n"
-           "coefficient, and the offsets come from the filters' weighted mean best focus.\n"
-           "\n"
-           "  --model M           the curve each run is fitted with (default hyperbola):\n"
-           "                      " +
-           modelNames(", ", " or ") +
-           "\n"
-           "  --list-models       print the names --model takes, one a line, and exit\n"
-           "  --reference FILTER  measure the offsets from FILTER (default: the filter with\n"
-           "                      the most runs, the first by name of those with as many)\n"
-           "  --json              print the result, or what went wrong, as one JSON object\n"
-           "  --plot FILE         also draw best focus against temperature, each filter's\n"
-           "                      line and the runs with their ±sigma, and below it best\n"
-           "                      focus against time (the one panel there are runs for\n"
-           "                      when no run has a temperature, or none a time), into\n"
-           "                      FILE, an SVG or PNG picture by its name's ending\n"
-           "  --size WxH          the picture's size in pixels (default 800x500), which the\n"
-           "                      panels share\n"
-           "  -h, --help          display this help and exit\n"
-           "  --version           output version information and exit\n"
-           "\n"
-           "Warnings (runs that cannot be fitted, no coefficient, runs without a temperature or\n"
-           "a sigma, each run's own fit warnings) go to stderr and never change the result.\n"
-           "\n"
-           "Exit status: 0 on success (warnings included), 1 when a FILE cannot be read or no\n"
-           "run can be fitted, 2 on a usage error.\n"
-           "\n"
-           "Example: vfocus-night --reference L --plot night.svg night-*.json\n";
+    return synopsis() + description + optionsHelp(nightOptionTable()) + afterOptions;
 }
 
 NightOptions parseNightOptions(const std::vector<std::string> &arguments)
 {
     NightOptions options;
-    const CommandLine line = readCommandLine(
-        arguments, nightOptions, isRunFile, [&](std::string_view option, const std::string &value) {
-            if (option == "--list-models") {
-                options.listModels = true;
-            } else if (option == "--reference") {
-                options.reference = value;
-            } else {
-                const std::optional<fit::Model> model = fit::modelNamed(value);
-                if (!model)
-                    throw UsageError("unknown model '" + value + "': choose " +
-                                     modelNames(", ", " or "));
-                options.model = *model;
-            }
-        });
+    const CommandLine line =
+        readCommandLine(arguments, nightOptionTable(), isRunFile,
+                        [&](std::string_view option, const std::string &value) {
+                            if (option == "--list-models") {
+                                options.listModels = true;
+                            } else if (option == "--reference") {
+                                options.reference = value;
+                            } else {
+                                const std::optional<fit::Model> model = fit::modelNamed(value);
+                                if (!model)
+                                    throw UsageError("unknown model '" + value + "': choose " +
+                                                     nightModelNames(", ", " or "));
+                                options.model = *model;
+                            }
+                        });
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;

@@ -1,5 +1,7 @@
 #include "run_shell/run_arguments.h"
 
+#include "run_shell/run_option_table.h"
+
 #include <QFile>
 
 namespace run_shell {
@@ -7,7 +9,10 @@ namespace run_shell {
 const char *const runUsageText = "Usage: vfocus-run [FILE | FOLDER | FRAME...]\n"
                                  "Try 'vfocus-run --help' for more information.\n";
 
-const char *const runHelpText =
+namespace {
+
+// The help before the options.
+constexpr const char *description =
     "Usage: vfocus-run [FILE | FOLDER | FRAME...]\n"
     "\n"
     "Shows a focus run in a window: the plot of its fitted curve beside the table of its\n"
@@ -18,9 +23,14 @@ const char *const runHelpText =
     "          while the window watches it\n"
     "  FRAME   frames to measure as vfocus-fit measures them: FITS or camera raw files\n"
     "Files can also be opened from the window, or dropped onto it.\n"
-    "\n"
-    "  -h, --help   display this help and exit\n"
-    "  --version    output version information and exit\n";
+    "\n";
+
+} // namespace
+
+std::string runHelpText()
+{
+    return description + cli::optionsHelp(runOptionTable());
+}
 
 RunArguments parseRunArguments(const std::vector<std::string> &arguments)
 {
@@ -29,11 +39,13 @@ RunArguments parseRunArguments(const std::vector<std::string> &arguments)
     for (const std::string &argument : arguments) {
         if (!optionsEnd && argument == "--") {
             optionsEnd = true;
-        } else if (!optionsEnd && (argument == "-h" || argument == "--help")) {
-            return {RunArguments::Help, {}, {}};
-        } else if (!optionsEnd && argument == "--version") {
-            return {RunArguments::Version, {}, {}};
         } else if (!optionsEnd && argument.size() > 1 && argument.front() == '-') {
+            // None of its options takes a value: "--help=1" is no option.
+            const cli::Option *option = runOptionTable().find(argument);
+            if (option != nullptr && option->name == "--help")
+                return {RunArguments::Help, {}, {}};
+            if (option != nullptr && option->name == "--version")
+                return {RunArguments::Version, {}, {}};
             return {RunArguments::UsageError, {}, "unknown option '" + argument + "'"};
         } else {
             // File names are bytes in the file system's encoding, not necessarily UTF-8.

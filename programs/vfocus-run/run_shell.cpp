@@ -49,7 +49,7 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     const RunArguments arguments =
         parseRunArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     switch (arguments.action) {
-    case RunArguments::Help: std::cout << runHelpText; return cli::checkedOutput(program, 0);
+    case RunArguments::Help: std::cout << runHelpText(); return cli::checkedOutput(program, 0);
     case RunArguments::Version:
         std::cout << cli::versionText(program);
         return cli::checkedOutput(program, 0);

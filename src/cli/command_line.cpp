@@ -3,26 +3,9 @@
 #include "cli/usage_error.h"
 
 #include <algorithm>
-#include <array>
 
 namespace cli {
 namespace {
-
-constexpr std::array<OptionSpec, 6> commonOptions{
-    {{"-h"}, {"--help"}, {"--version"}, {"--json"}, {"--plot", true}, {"--size", true}}};
-
-const OptionSpec *findOption(std::string_view name, std::span<const OptionSpec> own,
-                             PlotOptions plotOptions)
-{
-    if (plotOptions == PlotOptions::notTaken && (name == "--plot" || name == "--size"))
-        return nullptr;
-    for (const std::span<const OptionSpec> options :
-         {std::span<const OptionSpec>(commonOptions), own})
-        for (const OptionSpec &option : options)
-            if (option.name == name)
-                return &option;
-    return nullptr;
-}
 
 std::string quoted(std::string_view name)
 {
@@ -31,9 +14,8 @@ std::string quoted(std::string_view name)
 
 } // namespace
 
-CommandLine readCommandLine(const std::vector<std::string> &arguments,
-                            std::span<const OptionSpec> options, OperandTest isOperand,
-                            const OwnOptionTaker &takeOwn, PlotOptions plotOptions)
+CommandLine readCommandLine(const std::vector<std::string> &arguments, const OptionTable &table,
+                            OperandTest isOperand, const OwnOptionTaker &takeOwn)
 {
     CommandLine line;
     PlotOptionValues plot;
@@ -52,22 +34,22 @@ CommandLine readCommandLine(const std::vector<std::string> &arguments,
         // Only a long option has its value after "=": "-h=1" is no option.
         const std::size_t equals =
             argument.starts_with("--") ? argument.find('=') : std::string::npos;
-        const OptionSpec *option =
-            findOption(std::string_view(argument).substr(0, equals), options, plotOptions);
+        const Option *option = table.find(std::string_view(argument).substr(0, equals));
         if (option == nullptr)
             throw UsageError("unknown option " + quoted(argument));
+        const bool takesValue = !option->value.empty();
         std::string value;
         if (equals != std::string::npos) {
-            if (!option->takesValue)
+            if (!takesValue)
                 throw UsageError("option " + quoted(option->name) + " doesn't allow an argument");
             value = argument.substr(equals + 1);
-        } else if (option->takesValue) {
+        } else if (takesValue) {
             if (i + 1 == arguments.size())
                 throw UsageError("option " + quoted(option->name) + " requires an argument");
             value = arguments[++i];
         }
 
-        if (option->name == "-h" || option->name == "--help") {
+        if (option->name == "--help") {
             line.action = CommandLine::Action::Help;
             return line;
         }

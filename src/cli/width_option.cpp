@@ -2,6 +2,8 @@
 
 #include "cli/usage_error.h"
 
+#include <utility>
+
 namespace cli {
 
 measure::WidthKind widthKindFrom(const std::string &name)
@@ -11,6 +13,17 @@ measure::WidthKind widthKindFrom(const std::string &name)
     if (name == "fwhm")
         return measure::WidthKind::fwhm;
     throw UsageError("unknown width '" + name + "': choose hfr or fwhm");
+}
+
+Option widthOption(std::string help)
+{
+    const std::string hfr = measure::widthKindName(measure::WidthKind::hfr);
+    const std::string fwhm = measure::widthKindName(measure::WidthKind::fwhm);
+    return {.name = "--width",
+            .value = hfr + "|" + fwhm,
+            .help = std::move(help),
+            .completion = Completion::words,
+            .words = {hfr, fwhm}};
 }
 
 } // namespace cli

@@ -25,9 +25,9 @@ struct CalcOptions {
 /// calculation names it as it would any reading that cannot be used. Throws UsageError.
 CalcOptions parseCalcOptions(const std::vector<std::string> &arguments);
 
-/// The one-line synopsis printed with every usage error.
-extern const char *const usageText;
+/// The synopsis printed with every usage error.
+std::string calcUsageText();
 /// The full help.
-extern const char *const helpText;
+std::string calcHelpText();
 
 } // namespace cli

@@ -43,7 +43,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 std::string fitUsageText();
 /// The full help.
 std::string fitHelpText();
-/// The names --model takes, one a line, for scripts and the shell's completion.
+/// The names --model takes, one a line, for scripts.
 std::string modelListText();
 
 } // namespace cli

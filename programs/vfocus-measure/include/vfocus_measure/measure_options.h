@@ -22,11 +22,13 @@ struct MeasureOptions {
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine),
-/// with --width, --positions, --stars and --annotate besides, and no plot. Throws UsageError,
-/// also for a run without frames and positions that are not one a frame.
+/// with --width, --positions, --stars and --annotate besides, and no plot (measureOptionTable).
+/// Throws UsageError, also for a run without frames and positions that are not one a frame.
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments);
 
-extern const char *const measureUsageText;
-extern const char *const measureHelpText;
+/// The synopsis printed with every usage error.
+std::string measureUsageText();
+/// The full help.
+std::string measureHelpText();
 
 } // namespace cli

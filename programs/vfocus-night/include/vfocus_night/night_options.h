@@ -33,7 +33,7 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments);
 std::string nightUsageText();
 /// The full help.
 std::string nightHelpText();
-/// The names --model takes, one a line, for scripts and the shell's completion.
+/// The names --model takes, one a line, for scripts.
 std::string nightModelListText();
 
 } // namespace cli

@@ -17,11 +17,14 @@ struct RunArguments {
     std::string problem;
 };
 
-/// Reads the arguments after the program's name: -h/--help, --version, "--" (after which every
-/// argument is a path), and paths. Any other argument starting with "-" is a usage error.
+/// Reads the arguments after the program's name: the options of runOptionTable (-h/--help,
+/// --version, and "--", after which every argument is a path), and paths. Any other argument
+/// starting with "-" is a usage error.
 RunArguments parseRunArguments(const std::vector<std::string> &arguments);
 
+/// The synopsis printed with a usage error.
 extern const char *const runUsageText;
-extern const char *const runHelpText;
+/// The full help.
+std::string runHelpText();
 
 } // namespace run_shell

@@ -1,0 +1,39 @@
+#include "vfocus_measure/measure_option_table.h"
+
+#include "cli/width_option.h"
+
+namespace cli {
+
+const OptionTable &measureOptionTable()
+{
+    static const OptionTable table{
+        .program = "vfocus-measure",
+        .options = {widthOption("the width: the half-flux radius (default), or the FWHM of a\n"
+                                "fitted Moffat profile, both in pixels"),
+                    {.name = "--positions",
+                     .value = "P1,P2,...",
+                     .help = "the frames' focuser positions, one a frame, in place of the\n"
+                             "headers'"},
+                    jsonOption("every figure of every frame as one JSON object"),
+                    {.name = "--stars",
+                     .value = "FILE.csv",
+                     .help = "also write every star's measurements into FILE.csv",
+                     .completion = Completion::files},
+                    {.name = "--annotate",
+                     .value = "DIR",
+                     .help = "also draw each frame into DIR/NAME.png (NAME: the frame's file\n"
+                             "name without its ending), scaled down to 1600 pixels a side at\n"
+                             "most, with its measured stars circled in green and its rejected\n"
+                             "ones in red, with the reason's letter: S saturated, E at the\n"
+                             "edge, B blended, T too small (hot pixels, cosmic rays), F too\n"
+                             "faint",
+                     .completion = Completion::folders},
+                    helpOption(),
+                    versionOption(),
+                    endOfOptions("end the options; every later argument is a frame")},
+        .operands = Completion::files,
+        .helpColumn = 24};
+    return table;
+}
+
+} // namespace cli

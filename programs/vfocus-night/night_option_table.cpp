@@ -1,0 +1,66 @@
+#include "vfocus_night/night_option_table.h"
+
+#include "fit/model.h"
+
+#include <vector>
+
+namespace cli {
+
+std::string nightModelNames(const std::string &between, const std::string &last)
+{
+    std::string names;
+    const auto models = fit::allModels();
+    for (std::size_t i = 0; i < models.size(); ++i)
+        names += (i == 0                   ? ""
+                  : i + 1 == models.size() ? last
+                                           : between) +
+                 std::string(fit::modelName(models[i]));
+    return names;
+}
+
+namespace {
+
+std::vector<std::string> modelWords()
+{
+    std::vector<std::string> words;
+    for (const fit::Model model : fit::allModels())
+        words.emplace_back(fit::modelName(model));
+    return words;
+}
+
+} // namespace
+
+const OptionTable &nightOptionTable()
+{
+    static const OptionTable table{
+        .program = "vfocus-night",
+        .options = {{.name = "--model",
+                     .value = "M",
+                     .help = "the curve each run is fitted with (default hyperbola):\n" +
+                             nightModelNames(", ", " or "),
+                     .completion = Completion::words,
+                     .words = modelWords()},
+                    {.name = "--list-models",
+                     .help = "print the names --model takes, one a line, and exit",
+                     .exits = true},
+                    {.name = "--reference",
+                     .value = "FILTER",
+                     .help = "measure the offsets from FILTER (default: the filter with\n"
+                             "the most runs, the first by name of those with as many)"},
+                    jsonOption("print the result, or what went wrong, as one JSON object"),
+                    plotOption("also draw best focus against temperature, each filter's\n"
+                               "line and the runs with their ±sigma, and below it best\n"
+                               "focus against time (the one panel there are runs for\n"
+                               "when no run has a temperature, or none a time), into\n"
+                               "FILE, an SVG or PNG picture by its name's ending"),
+                    sizeOption("the picture's size in pixels (default 800x500), which the\n"
+                               "panels share"),
+                    helpOption(),
+                    versionOption(),
+                    endOfOptions("end the options; every later argument is a FILE")},
+        .operands = Completion::files,
+        .helpColumn = 22};
+    return table;
+}
+
+} // namespace cli

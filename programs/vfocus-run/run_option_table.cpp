@@ -1,0 +1,17 @@
+#include "run_shell/run_option_table.h"
+
+namespace run_shell {
+
+const cli::OptionTable &runOptionTable()
+{
+    static const cli::OptionTable table{
+        .program = "vfocus-run",
+        .options = {cli::helpOption(), cli::versionOption(),
+                    cli::endOfOptions("end the options; every later argument is a file, a folder "
+                                      "or a frame")},
+        .operands = cli::Completion::files,
+        .helpColumn = 15};
+    return table;
+}
+
+} // namespace run_shell

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "cli/option_table.h"
+
+namespace app {
+
+/// The window's options: none, for the shell's completion and the manual's test.
+const cli::OptionTable &vfocusOptionTable();
+
+} // namespace app
