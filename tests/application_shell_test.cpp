@@ -1,4 +1,4 @@
-#include "app/application_shell.h"
+#include "vfocus/application_shell.h"
 
 #include <QImage>
 #include <QTest>
@@ -37,7 +37,7 @@ void TestApplicationShell::titleFromExecutablePath()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(app::titleFromExecutablePath(path), title);
+    QCOMPARE(vfocus::titleFromExecutablePath(path), title);
 }
 
 void TestApplicationShell::mainIcon()

@@ -35,7 +35,7 @@ TEST_P(CalculationFigureTest, DrawsTheLinesOfTheModel)
     const ConstructionCase &c = GetParam();
     const focus::TFocusReadings &r = c.readings;
     const focus::TFocusEstimate estimate = focus::EstimateFocus(r);
-    const plot::Figure figure = cli::calculationFigure(r, estimate);
+    const plot::Figure figure = vfocus_calc::calculationFigure(r, estimate);
 
     EXPECT_EQ(figure.title, c.title);
     EXPECT_EQ(figure.xLabel, "Distance");
@@ -147,7 +147,7 @@ TEST_P(CalculationLabelsTest, KeepClearOfEachOtherAndOfTheReadings)
     const QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("v.svg"));
     const focus::TFocusReadings &r = GetParam().readings;
-    const plot::Figure figure = cli::calculationFigure(r, focus::EstimateFocus(r));
+    const plot::Figure figure = vfocus_calc::calculationFigure(r, focus::EstimateFocus(r));
     const plot::Layout layout = plot::figureLayout(figure, {});
     plot::writePlot(figure, path.toStdString());
     const std::vector<svg_facts::SvgElement> svg = svg_facts::readSvg(path);

@@ -1,11 +1,11 @@
 // Each manual page's OPTIONS section names exactly the options of its program's table: every
 // option the program takes is described, and none it lacks.
-#include "app/vfocus_option_table.h"
+#include "vfocus/vfocus_option_table.h"
 #include "vfocus_calc/calc_option_table.h"
 #include "vfocus_fit/fit_option_table.h"
 #include "vfocus_measure/measure_option_table.h"
 #include "vfocus_night/night_option_table.h"
-#include "run_shell/run_option_table.h"
+#include "vfocus_run/run_option_table.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +98,9 @@ TEST_P(ManPageOptionsTest, NamesExactlyTheTablesOptions)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ManPageOptionsTest,
-                         testing::Values(&app::vfocusOptionTable(), &cli::calcOptionTable(),
-                                         &cli::fitOptionTable(), &cli::measureOptionTable(),
-                                         &cli::nightOptionTable(), &run_shell::runOptionTable()),
+                         testing::Values(&vfocus::vfocusOptionTable(), &vfocus_calc::calcOptionTable(),
+                                         &vfocus_fit::fitOptionTable(), &vfocus_measure::measureOptionTable(),
+                                         &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()),
                          [](const testing::TestParamInfo<const cli::OptionTable *> &program) {
                              std::string name = program.param->program;
                              std::replace(name.begin(), name.end(), '-', '_');

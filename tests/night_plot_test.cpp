@@ -70,7 +70,7 @@ TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
 {
     const night::NightReport report = reportOf(offsetNight());
     ASSERT_TRUE(report.night) << report.error;
-    const plot::Figure figure = *cli::nightTimeFigure(report);
+    const plot::Figure figure = *vfocus_night::nightTimeFigure(report);
     EXPECT_EQ(figure.xScale, plot::AxisScale::clock);
     EXPECT_EQ(figure.xLabel, "Time (UTC)");
     EXPECT_EQ(figure.yLabel, "Best focus");
@@ -83,7 +83,7 @@ TEST(NightTimePanel, RunsInTimeOrderInTheirFiltersColours)
                                     day + 75483.5, day + 79240, day + 83400};
     const std::vector<double> focus{36800, 36840, 36850, 36821, 36889, 36859};
     const std::vector<std::string> filters{"L", "L", "R", "L", "R", "L"};
-    const plot::Figure temperatures = *cli::nightFigure(report);
+    const plot::Figure temperatures = *vfocus_night::nightFigure(report);
     ASSERT_EQ(figure.readings.size(), times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
         const plot::Reading &point = figure.readings[i];
@@ -125,7 +125,7 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
     for (const Case &c : cases) {
         std::vector<night::SourceRun> runs{logged("L", 5, 36900, c.times[0]),
                                     logged("L", 6, 36880, c.times[1])};
-        const plot::Figure figure = *cli::nightTimeFigure(reportOf(std::move(runs)));
+        const plot::Figure figure = *vfocus_night::nightTimeFigure(reportOf(std::move(runs)));
         EXPECT_EQ(figure.xLabel, c.axis) << c.name;
         // Each at its clock's own time, whatever the offset: 21:00 before 21:30.
         ASSERT_EQ(figure.readings.size(), 2u) << c.name;
@@ -135,7 +135,7 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
 
     std::vector<night::SourceRun> untimed{logged("L", 5, 36900, std::nullopt),
                                    logged("L", 6, 36880, "at dusk")};
-    EXPECT_FALSE(cli::nightTimeFigure(reportOf(std::move(untimed))));
+    EXPECT_FALSE(vfocus_night::nightTimeFigure(reportOf(std::move(untimed))));
 }
 
 /// offsetNight without its runs' temperatures, times, or both.
@@ -179,13 +179,13 @@ TEST(NightPicture, DrawsThePanelsThereAreRunsFor)
             reportOf(offsetNightWithout(c.withoutTemperatures, c.withoutTimes));
         ASSERT_TRUE(report.night) << c.name << ": " << report.error;
         std::vector<std::string> titles;
-        for (const plot::Figure &panel : cli::nightPanels(report, "night.svg"))
+        for (const plot::Figure &panel : vfocus_night::nightPanels(report, "night.svg"))
             titles.push_back(panel.title);
         EXPECT_EQ(titles, c.titles) << c.name;
     }
 
     try {
-        cli::nightPanels(reportOf(offsetNightWithout(true, true)), "night.svg");
+        vfocus_night::nightPanels(reportOf(offsetNightWithout(true, true)), "night.svg");
         ADD_FAILURE() << "a night without temperatures and times was drawn";
     } catch (const plot::Error &error) {
         EXPECT_EQ(error.message(),
@@ -208,7 +208,7 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
     const QTemporaryDir directory;
     const night::NightReport report = reportOf(offsetNight());
     const std::string svg = directory.filePath("night.svg").toStdString();
-    cli::writeNightPlot({svg, {800, 600}}, report);
+    vfocus_night::writeNightPlot({svg, {800, 600}}, report);
     const std::vector<SvgElement> elements = svg_facts::readSvg(QString::fromStdString(svg));
 
     // The temperature panel above, the time panel from half way down.
@@ -222,7 +222,7 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
     std::stable_sort(markers.begin(), markers.end(), [](const SvgElement &a, const SvgElement &b) {
         return a.number("cx") < b.number("cx");
     });
-    const plot::Figure temperatures = *cli::nightFigure(report);
+    const plot::Figure temperatures = *vfocus_night::nightFigure(report);
     const auto filled = [&](const std::string &filter) {
         return svg_facts::hex(plot::curveRgb(lineColour(temperatures, filter)));
     };
@@ -268,7 +268,7 @@ TEST(NightPicture, BothPanelsInTheSvgAndPngFiles)
 
     // The PNG file holds the same picture: both filters' colours in the lower half.
     const std::string png = directory.filePath("night.png").toStdString();
-    cli::writeNightPlot({png, {800, 600}}, report);
+    vfocus_night::writeNightPlot({png, {800, 600}}, report);
     const QImage image(QString::fromStdString(png));
     ASSERT_EQ(image.size(), QSize(800, 600));
     for (const std::string filter : {"L", "R"}) {
@@ -287,7 +287,7 @@ TEST(NightPicture, APanelAloneFillsThePicture)
     const svg_facts::OffscreenGui gui;
     const QTemporaryDir directory;
     const std::string svg = directory.filePath("night.svg").toStdString();
-    cli::writeNightPlot({svg, {800, 600}}, reportOf(offsetNightWithout(true, false)));
+    vfocus_night::writeNightPlot({svg, {800, 600}}, reportOf(offsetNightWithout(true, false)));
     const std::vector<SvgElement> elements = svg_facts::readSvg(QString::fromStdString(svg));
     const std::vector<SvgElement> markers =
         svg_facts::select(elements, [](const SvgElement &e) { return e.is("circle"); });

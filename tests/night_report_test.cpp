@@ -92,7 +92,7 @@ TEST(NightReport, RecoversTheCoefficientAndOffsetsOfTheRunsFits)
 TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
 {
     const night::NightReport report = reportOf(night(120), "R");
-    const std::string text = cli::nightText(report);
+    const std::string text = vfocus_night::nightText(report);
     EXPECT_EQ(text.substr(0, text.find('\n')), "Model: hyperbola, 13 runs");
     EXPECT_NE(text.find("\nRun  Time                 Filter  Temperature  Best focus"),
               std::string::npos)
@@ -112,7 +112,7 @@ TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
                 3 * report.night->temperatureCoefficient->sigma);
     EXPECT_LT(report.night->temperatureCoefficient->sigma, 1);
 
-    const nlohmann::ordered_json json = cli::nightJson(report);
+    const nlohmann::ordered_json json = vfocus_night::nightJson(report);
     EXPECT_EQ(json["reference_filter"], "R");
     EXPECT_EQ(json["outlying_runs"].size(), 1u);
     EXPECT_EQ(json["outlying_runs"][0]["run"], 6);
@@ -125,16 +125,16 @@ TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
     EXPECT_FALSE(json["runs"][12].contains("best_focus"));
     EXPECT_EQ(json["temperature_coefficient"]["sigma"].is_number(), true);
     // Drawn, and named there.
-    EXPECT_EQ(cli::nightFigure(report)->readings[5].label, "R (run 6, outlying)");
+    EXPECT_EQ(vfocus_night::nightFigure(report)->readings[5].label, "R (run 6, outlying)");
 }
 
 TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
 {
     const night::NightReport report = reportOf(night());
-    const plot::Figure figure = *cli::nightFigure(report);
+    const plot::Figure figure = *vfocus_night::nightFigure(report);
     EXPECT_EQ(figure.xLabel, "Temperature (°C)");
     EXPECT_EQ(figure.yLabel, "Best focus");
-    EXPECT_EQ(figure.title, "Temperature coefficient " + cli::coefficientText(*report.night));
+    EXPECT_EQ(figure.title, "Temperature coefficient " + vfocus_night::coefficientText(*report.night));
     ASSERT_EQ(figure.readings.size(), 12u);
     EXPECT_EQ(figure.readings[0].position, 12);
     EXPECT_EQ(figure.readings[0].label, "L");
@@ -153,7 +153,7 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
         run.temperature.reset();
         cold.push_back(std::move(run));
     }
-    EXPECT_FALSE(cli::nightFigure(reportOf(std::move(cold))));
+    EXPECT_FALSE(vfocus_night::nightFigure(reportOf(std::move(cold))));
 }
 
 } // namespace

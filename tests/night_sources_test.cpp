@@ -61,14 +61,14 @@ night::NightReport nightOf(const std::vector<std::string> &sources)
 {
     std::vector<night::Source> read;
     for (const std::string &source : sources)
-        read.push_back(cli::readSource(source));
+        read.push_back(vfocus_night::readSource(source));
     return night::nightReport(std::move(read), fit::Model::hyperbola, std::nullopt);
 }
 
 std::string messageOf(const std::string &source)
 {
     try {
-        cli::readSource(source);
+        vfocus_night::readSource(source);
     } catch (const cli::SourceError &error) {
         return error.message() + " (line " + std::to_string(error.line()) + ")";
     }
@@ -77,7 +77,7 @@ std::string messageOf(const std::string &source)
 
 TEST(NightSources, AFolderOfReportsIsTheNightOfTheListOfThem)
 {
-    const night::Source source = cli::readSource(folder);
+    const night::Source source = vfocus_night::readSource(folder);
     // Its notes.txt is passed over; the reports come in time order, which neither their names
     // nor their clocks give: R-1's 23:05 at +01:00 is before L-2's 22:30 in UTC.
     ASSERT_EQ(source.runs.size(), 3u);
@@ -93,8 +93,8 @@ TEST(NightSources, AFolderOfReportsIsTheNightOfTheListOfThem)
     const night::NightReport fromFolder = nightOf({folder});
     const night::NightReport fromList =
         nightOf({folder + "/L-1.json", folder + "/R-1.json", folder + "/L-2.json"});
-    EXPECT_EQ(cli::nightText(fromFolder), cli::nightText(fromList));
-    EXPECT_EQ(cli::nightJson(fromFolder), cli::nightJson(fromList));
+    EXPECT_EQ(vfocus_night::nightText(fromFolder), vfocus_night::nightText(fromList));
+    EXPECT_EQ(vfocus_night::nightJson(fromFolder), vfocus_night::nightJson(fromList));
     ASSERT_TRUE(fromFolder.night && fromFolder.night->temperatureCoefficient);
 }
 
@@ -111,7 +111,7 @@ TEST(NightSources, ReportsInNameOrderWhenOneHasNoTime)
     scratch.copy(folder + "/L-1.json", ".L-1.json");
     fs::create_directory(scratch.file("old.json"));
 
-    const night::Source source = cli::readSource(scratch.path());
+    const night::Source source = vfocus_night::readSource(scratch.path());
     ASSERT_EQ(source.runs.size(), 3u);
     EXPECT_EQ(source.runs[0].source, scratch.file("L-1.json"));
     EXPECT_EQ(source.runs[1].source, scratch.file("L-2.json"));
@@ -179,7 +179,7 @@ TEST(RunClock, ReadsTheTimesTheSourcesWrite)
         {"2026-12-18T21:02:10.000", day + 75730, std::nullopt, ""},
     };
     for (const Case &c : cases) {
-        const std::optional<cli::RunClock> clock = cli::readRunClock(c.time);
+        const std::optional<vfocus_night::RunClock> clock = vfocus_night::readRunClock(c.time);
         ASSERT_TRUE(clock) << c.time;
         EXPECT_NEAR(clock->clockSeconds, c.clockSeconds, 1e-6) << c.time;
         EXPECT_EQ(clock->utcOffset, c.utcOffset) << c.time;
@@ -187,7 +187,7 @@ TEST(RunClock, ReadsTheTimesTheSourcesWrite)
     }
     for (const char *notATime : {"", "2026-12-18", "2026-02-30T10:00", "2026-12-18T24:00",
                                  "2026-12-18T10:00:00.", "2026-12-18T10:00+1", "yesterday"})
-        EXPECT_FALSE(cli::readRunClock(notATime)) << notATime;
+        EXPECT_FALSE(vfocus_night::readRunClock(notATime)) << notATime;
     EXPECT_EQ(plot::dateText(day + 86399), "2026-12-18");
     EXPECT_EQ(plot::dateText(-1), "1969-12-31");
 }

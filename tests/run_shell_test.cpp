@@ -4,8 +4,8 @@
 
 #include "measure/fits_bytes.h"
 
-#include "run_shell/frame_measuring.h"
-#include "run_shell/run_arguments.h"
+#include "vfocus_run/frame_measuring.h"
+#include "vfocus_run/run_arguments.h"
 #include "run_window/run_window_error.h"
 #include "run_window/frame_view.h"
 #include "run_window/readings_model.h"
@@ -25,7 +25,7 @@
 #include <random>
 
 using namespace std::chrono_literals;
-using run_shell::RunArguments;
+using vfocus_run::RunArguments;
 
 namespace {
 
@@ -62,7 +62,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 std::string messageOf(const std::string &path)
 {
     try {
-        run_shell::measureFrameFile(path);
+        vfocus_run::measureFrameFile(path);
     } catch (const run_window::Error &error) {
         return error.message();
     }
@@ -115,7 +115,7 @@ void TestRunShell::arguments()
     std::vector<std::string> words;
     for (const QString &argument : arguments)
         words.push_back(argument.toStdString());
-    const RunArguments parsed = run_shell::parseRunArguments(words);
+    const RunArguments parsed = vfocus_run::parseRunArguments(words);
     QCOMPARE(int(parsed.action), action);
     QCOMPARE(parsed.paths, paths);
     QCOMPARE(QString::fromStdString(parsed.problem), problem);
@@ -126,7 +126,7 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
     QTemporaryDir folder;
     const QString frame = folder.filePath("frame.fits");
     writeFile(frame, starFrame(3, 5123));
-    const run_window::FrameReading reading = run_shell::measureFrameFile(frame.toStdString());
+    const run_window::FrameReading reading = vfocus_run::measureFrameFile(frame.toStdString());
     QCOMPARE(reading.position, 5123.0);
     QVERIFY2(std::abs(reading.width - 3 * hfrPerAlpha) < 0.05,
              qPrintable(QString::number(reading.width)));
@@ -135,7 +135,7 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
     QCOMPARE(reading.marks.size(), std::size_t{3});
     for (const run_window::StarMark &mark : reading.marks)
         QVERIFY(mark.accepted && mark.radius > 0);
-    const run_window::FramePixels pixels = run_shell::readFramePixels(frame.toStdString());
+    const run_window::FramePixels pixels = vfocus_run::readFramePixels(frame.toStdString());
     QCOMPARE(pixels.width, 200);
     QCOMPARE(pixels.height, 150);
     QCOMPARE(pixels.values.size(), std::size_t{200 * 150});
@@ -153,7 +153,7 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
 void TestRunShell::aWatchedFolderOfRealFramesIsFitted()
 {
     QTemporaryDir folder;
-    run_window::RunWindow window(run_shell::measureFrameFile, run_shell::readFramePixels);
+    run_window::RunWindow window(vfocus_run::measureFrameFile, vfocus_run::readFramePixels);
     window.setSettleTime(20ms);
     window.show();
     auto *readings = qobject_cast<run_window::ReadingsModel *>(
@@ -247,14 +247,14 @@ void TestRunShell::framesWithoutTheModule()
     QVERIFY2(isTheLoadersReason(measuring), qPrintable(measuring));
     QString reading;
     try {
-        run_shell::readFramePixels(folder.filePath("a.fits").toStdString());
+        vfocus_run::readFramePixels(folder.filePath("a.fits").toStdString());
     } catch (const run_window::Error &error) {
         reading = QString::fromStdString(error.message());
     }
     QVERIFY2(isTheLoadersReason(reading), qPrintable(reading));
 
     // Each frame takes its row with the reason, as a frame that fails does, and no box opens.
-    run_window::RunWindow window(run_shell::measureFrameFile, run_shell::readFramePixels);
+    run_window::RunWindow window(vfocus_run::measureFrameFile, vfocus_run::readFramePixels);
     window.show();
     auto *readings = qobject_cast<run_window::ReadingsModel *>(
         window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());

@@ -3,7 +3,7 @@
 #include "vfocus_calc/calc_option_table.h"
 #include "cli/usage_error.h"
 
-namespace cli {
+namespace vfocus_calc {
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string calcUsageText()
 
 std::string calcHelpText()
 {
-    return std::string(synopsis) + description + optionsHelp(calcOptionTable()) + afterOptions;
+    return std::string(synopsis) + description + cli::optionsHelp(calcOptionTable()) + afterOptions;
 }
 
 namespace {
@@ -61,20 +61,20 @@ bool isReading(std::string_view argument)
 CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
-    const CommandLine line = readCommandLine(arguments, calcOptionTable(), isReading,
+    const cli::CommandLine line = cli::readCommandLine(arguments, calcOptionTable(), isReading,
                                              [&](std::string_view, const std::string &) {
                                                  options.check = true; // the only own option
                                              });
     options.action = line.action;
-    if (line.action != CommandLine::Action::Run)
+    if (line.action != cli::CommandLine::Action::Run)
         return options;
     options.json = line.json;
     options.plot = line.plot;
     if (line.operands.size() != focus::focusFieldsByRow.size())
-        throw UsageError("expected 6 readings, got " + std::to_string(line.operands.size()));
+        throw cli::UsageError("expected 6 readings, got " + std::to_string(line.operands.size()));
     for (std::size_t i = 0; i < line.operands.size(); ++i)
         options.texts[focus::focusFieldsByRow[i]] = line.operands[i];
     return options;
 }
 
-} // namespace cli
+} // namespace vfocus_calc

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace cli {
+namespace vfocus_calc {
 namespace {
 
 // A crossing to a tenth of a position unit, without a trailing ".0": "1100", "1300.5".
@@ -49,10 +49,10 @@ plot::Figure calculationFigure(const focus::TFocusReadings &r, const focus::TFoc
     return figure;
 }
 
-void writeCalculationPlot(const PlotRequest &request, const focus::TFocusReadings &readings,
+void writeCalculationPlot(const cli::PlotRequest &request, const focus::TFocusReadings &readings,
                           const focus::TFocusEstimate &estimate)
 {
     plot::writePlotWithModule(calculationFigure(readings, estimate), request.file, request.size);
 }
 
-} // namespace cli
+} // namespace vfocus_calc

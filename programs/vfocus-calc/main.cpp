@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int calculate(const cli::CalcOptions &options, const std::string &decimalSeparator)
+int calculate(const vfocus_calc::CalcOptions &options, const std::string &decimalSeparator)
 {
     try {
         const focus::TFocusEvaluation evaluation =
@@ -52,7 +52,7 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
         // After the results, which stand even when the picture cannot be written; its error
         // reaches main's handler.
         if (options.plot)
-            cli::writeCalculationPlot(*options.plot, evaluation.Readings, estimate);
+            vfocus_calc::writeCalculationPlot(*options.plot, evaluation.Readings, estimate);
         return 0;
     } catch (const focus::Exception &error) {
         if (options.json)
@@ -63,7 +63,7 @@ int calculate(const cli::CalcOptions &options, const std::string &decimalSeparat
     }
 }
 
-int run(const cli::CalcOptions &options)
+int run(const vfocus_calc::CalcOptions &options)
 {
     return calculate(options, separator::readDecimalSeparator());
 }
@@ -72,7 +72,7 @@ int run(const cli::CalcOptions &options)
 
 int main(int argc, char **argv)
 {
-    return cli::runProgram<cli::CalcOptions>(
-        {"vfocus-calc", cli::parseCalcOptions, cli::calcUsageText, cli::calcHelpText, run}, argc,
+    return cli::runProgram<vfocus_calc::CalcOptions>(
+        {"vfocus-calc", vfocus_calc::parseCalcOptions, vfocus_calc::calcUsageText, vfocus_calc::calcHelpText, run}, argc,
         argv);
 }

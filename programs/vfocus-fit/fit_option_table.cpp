@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace cli {
+namespace vfocus_fit {
 namespace {
 
 /// `text` broken into lines of at most `width` characters after `indent` spaces, the first
@@ -59,14 +59,14 @@ std::vector<std::string> fitModelChoices()
     return names;
 }
 
-const OptionTable &fitOptionTable()
+const cli::OptionTable &fitOptionTable()
 {
-    static const OptionTable table{
+    static const cli::OptionTable table{
         .program = "vfocus-fit",
         .options = {{.name = "--model",
                      .value = "M",
                      .help = "the curve to fit (default v):" + modelList(),
-                     .completion = Completion::words,
+                     .completion = cli::Completion::words,
                      .words = fitModelChoices()},
                     {.name = "--list-models",
                      .help = "print the names --model takes, one a line, and exit",
@@ -77,22 +77,22 @@ const OptionTable &fitOptionTable()
                     {.name = "--run",
                      .value = "N",
                      .help = "fit run N of the FILEs, counted from 1 over all of them in order"},
-                    widthOption("the width measured on frames: half-flux radius (default) or FWHM"),
-                    jsonOption(
+                    cli::widthOption("the width measured on frames: half-flux radius (default) or FWHM"),
+                    cli::jsonOption(
                         "print the result, or what went wrong, as one JSON object on stdout"),
                     {.name = "--reject-outliers",
                      .help = "fit again without the readings named outliers, at most three times,\n"
                              "keeping two positions or more on each side of best focus"},
-                    plotOption(
+                    cli::plotOption(
                         "also draw the readings, each fitted curve and its best focus with the\n"
                         "±sigma band into FILE, an SVG or PNG picture by its name's ending"),
-                    sizeOption("the picture's size in pixels (default 800x500)"),
-                    helpOption(),
-                    versionOption(),
-                    endOfOptions("end the options; a later argument is the file")},
-        .operands = Completion::files,
+                    cli::sizeOption("the picture's size in pixels (default 800x500)"),
+                    cli::helpOption(),
+                    cli::versionOption(),
+                    cli::endOfOptions("end the options; a later argument is the file")},
+        .operands = cli::Completion::files,
         .helpColumn = 15};
     return table;
 }
 
-} // namespace cli
+} // namespace vfocus_fit

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace cli {
+namespace vfocus_fit {
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string fitUsageText()
 
 std::string fitHelpText()
 {
-    return synopsis() + description + optionsHelp(fitOptionTable()) + afterOptions;
+    return synopsis() + description + cli::optionsHelp(fitOptionTable()) + afterOptions;
 }
 
 std::string modelListText()
@@ -110,15 +110,15 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
 {
     FitOptions options;
     options.models = {fit::Model::v};
-    const CommandLine line =
-        readCommandLine(arguments, fitOptionTable(), isRunFile,
+    const cli::CommandLine line =
+        cli::readCommandLine(arguments, fitOptionTable(), isRunFile,
                         [&](std::string_view option, const std::string &name) {
                             if (option == "--list-models") {
                                 options.listModels = true;
                                 return;
                             }
                             if (option == "--width") {
-                                options.width = widthKindFrom(name);
+                                options.width = cli::widthKindFrom(name);
                                 return;
                             }
                             if (option == "--list-runs") {
@@ -128,7 +128,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                             if (option == "--run") {
                                 options.run = runNumber(name);
                                 if (!options.run)
-                                    throw UsageError("the run number '" + name +
+                                    throw cli::UsageError("the run number '" + name +
                                                      "' is not a whole number from 1 up");
                                 return;
                             }
@@ -138,7 +138,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                             }
                             const auto models = modelsNamed(name);
                             if (!models)
-                                throw UsageError("unknown model '" + name + "': choose " +
+                                throw cli::UsageError("unknown model '" + name + "': choose " +
                                                  joined(fitModelChoices(), ", ", " or "));
                             options.models = *models;
                         });
@@ -146,7 +146,7 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     options.json = line.json;
     options.plot = line.plot;
     if (options.listRuns && options.run)
-        throw UsageError("--list-runs lists the runs and --run fits one: give one of them");
+        throw cli::UsageError("--list-runs lists the runs and --run fits one: give one of them");
     // How many files a run may be made of depends on what they are, which main tells.
     options.files = line.operands;
     if (!line.operands.empty())
@@ -154,4 +154,4 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     return options;
 }
 
-} // namespace cli
+} // namespace vfocus_fit

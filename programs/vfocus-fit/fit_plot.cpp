@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-namespace cli {
+namespace vfocus_fit {
 
-void writeFitPlot(const PlotRequest &request, const fit::Run &run,
+void writeFitPlot(const cli::PlotRequest &request, const fit::Run &run,
                   const std::vector<report::ModelOutcome> &outcomes)
 {
     if (std::none_of(outcomes.begin(), outcomes.end(),
@@ -16,4 +16,4 @@ void writeFitPlot(const PlotRequest &request, const fit::Run &run,
     plot::writePlotWithModule(report::fitFigure(run, outcomes), request.file, request.size);
 }
 
-} // namespace cli
+} // namespace vfocus_fit

@@ -10,7 +10,7 @@
 #include "runfile/runfile_error.h"
 #include "runfile/location.h"
 
-namespace cli {
+namespace vfocus_fit {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 RunEntry entryOf(const std::string &file, std::size_t number, const runfile::FocusRun &run)
 {
     RunEntry entry;
-    entry.source = sourceName(file);
+    entry.source = cli::sourceName(file);
     entry.number = number;
     entry.readings = run.readings.size();
     entry.run.number = run.number;
@@ -51,7 +51,7 @@ std::vector<RunEntry> listRuns(const std::vector<std::string> &files)
 {
     std::vector<RunEntry> entries;
     for (const std::string &file : files)
-        for (const runfile::FocusRun &run : readLog(file).runs)
+        for (const runfile::FocusRun &run : cli::readLog(file).runs)
             entries.push_back(entryOf(file, entries.size() + 1, run));
     for (RunEntry &entry : entries)
         entry.count = entries.size();
@@ -68,7 +68,7 @@ std::string runListText(const std::vector<RunEntry> &runs)
              entry.run.filter.empty() ? "-" : entry.run.filter,
              report::temperatureText(entry.run.temperature), std::to_string(entry.readings),
              entry.run.completed ? "completed" : "aborted", writerResultText(entry.run.result)});
-    return textTable(rows);
+    return cli::textTable(rows);
 }
 
 Json runListJson(const std::vector<RunEntry> &runs)
@@ -81,9 +81,9 @@ Json runListJson(const std::vector<RunEntry> &runs)
         object["readings"] = entry.readings;
         Json result = nullptr;
         if (entry.run.result)
-            result = Json{{"best_focus", jsonOrNull(entry.run.result->position)},
-                          {"fitting", jsonOrNull(entry.run.result->fitting)},
-                          {"width", jsonOrNull(entry.run.result->width)}};
+            result = Json{{"best_focus", cli::jsonOrNull(entry.run.result->position)},
+                          {"fitting", cli::jsonOrNull(entry.run.result->fitting)},
+                          {"width", cli::jsonOrNull(entry.run.result->width)}};
         object["writer_result"] = result;
         std::vector<std::string> warnings;
         for (const fit::Note &note : entry.run.notes)
@@ -100,9 +100,9 @@ Json runJson(const RunEntry &entry)
     return Json{{"number", entry.number},
                 {"of", entry.count},
                 {"source", entry.source},
-                {"time", jsonOrNull(time)},
+                {"time", cli::jsonOrNull(time)},
                 {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)},
-                {"temperature", jsonOrNull(entry.run.temperature)},
+                {"temperature", cli::jsonOrNull(entry.run.temperature)},
                 {"completed", entry.run.completed}};
 }
 
@@ -115,13 +115,13 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
     bool lastCompleted = false;
     if (!number) {
         file = files.front();
-        log = readLog(file);
+        log = cli::readLog(file);
         count = log->runs.size();
         // A log of a night: the run that set the focus the night went on with.
         if (count > 1) {
             const std::optional<std::size_t> last = report::lastCompletedRun(*log);
             if (!last)
-                throw sourceError(file, runfile::Error("none of its " + std::to_string(count) +
+                throw cli::sourceError(file, runfile::Error("none of its " + std::to_string(count) +
                                                        " autofocus runs completed; give --run N to "
                                                        "fit one of them"));
             index = *last;
@@ -129,7 +129,7 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
         }
     } else {
         for (const std::string &each : files) {
-            runfile::RunLog read = readLog(each);
+            runfile::RunLog read = cli::readLog(each);
             const std::size_t runs = read.runs.size();
             if (*number > count && *number <= count + runs) {
                 index = *number - count - 1;
@@ -153,7 +153,7 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
         chosen.file =
             oneRun ? runfile::onlyRun(std::move(*log)) : runfile::runToFit(std::move(*log), index);
     } catch (const fit::Error &error) {
-        throw sourceError(file, error);
+        throw cli::sourceError(file, error);
     }
     if (const std::optional<fit::Note> aborted = report::abortedRunWarning(chosen.entry.run))
         chosen.file.warnings.push_back(*aborted);
@@ -163,4 +163,4 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
     return chosen;
 }
 
-} // namespace cli
+} // namespace vfocus_fit

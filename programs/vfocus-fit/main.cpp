@@ -39,7 +39,7 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 }
 
 /// The frames measured, as the run to fit. Throws fit::Error when they make no run.
-void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
+void measureFrames(const vfocus_fit::FitOptions &options, std::optional<fit::Run> &run)
 {
     frames::MeasuredRun measured = frames::measureRunWithModule(options.files, options.width);
     for (const std::string &message : measured.messages)
@@ -49,11 +49,11 @@ void measureFrames(const cli::FitOptions &options, std::optional<fit::Run> &run)
 
 /// The chosen run of the files, as the run to fit, named in the report. Throws fit::Error when
 /// no model can use it.
-void takeRun(cli::ChosenRun chosen, report::FitReport &report, std::optional<fit::Run> &run)
+void takeRun(vfocus_fit::ChosenRun chosen, report::FitReport &report, std::optional<fit::Run> &run)
 {
     if (!chosen.title.empty()) {
         report.runTitle = chosen.title;
-        report.run = cli::runJson(chosen.entry);
+        report.run = vfocus_fit::runJson(chosen.entry);
     }
     report.fileWarnings = locatedAll(chosen.entry.source, chosen.file.warnings);
     report.report = chosen.file.report;
@@ -62,7 +62,7 @@ void takeRun(cli::ChosenRun chosen, report::FitReport &report, std::optional<fit
 
 /// Fits every model asked for to the run; fills `report` and returns the exit status. A model
 /// that cannot be fitted is reported in its place.
-int fitModels(const cli::FitOptions &options, const std::string &source, report::FitReport &report,
+int fitModels(const vfocus_fit::FitOptions &options, const std::string &source, report::FitReport &report,
               const fit::Run &run)
 {
     int status = 0;
@@ -97,7 +97,7 @@ std::optional<std::string> drawFits(const cli::PlotRequest &request, const fit::
                      [](const report::ModelOutcome &outcome) { return outcome.fit.has_value(); }))
         return noPlotWritten;
     try {
-        cli::writeFitPlot(request, run, report.outcomes);
+        vfocus_fit::writeFitPlot(request, run, report.outcomes);
     } catch (const plot::Error &error) {
         // The file's error, or the drawing module's.
         return error.message();
@@ -122,7 +122,7 @@ void reportPlotError(const std::string &error)
 
 /// Prints what stopped the run: the message, or {"error": ...} with --json, and that no picture
 /// was drawn. Returns the exit status.
-int failed(const cli::FitOptions &options, const std::string &message, std::size_t line)
+int failed(const vfocus_fit::FitOptions &options, const std::string &message, std::size_t line)
 {
     if (options.json) {
         Json object = report::errorJson(message, line);
@@ -138,34 +138,34 @@ int failed(const cli::FitOptions &options, const std::string &message, std::size
 }
 
 /// The run files given, or standard input.
-std::vector<std::string> runFiles(const cli::FitOptions &options)
+std::vector<std::string> runFiles(const vfocus_fit::FitOptions &options)
 {
     return options.files.empty() ? std::vector<std::string>{"-"} : options.files;
 }
 
-int listRuns(const cli::FitOptions &options)
+int listRuns(const vfocus_fit::FitOptions &options)
 {
-    std::vector<cli::RunEntry> runs;
+    std::vector<vfocus_fit::RunEntry> runs;
     try {
-        runs = cli::listRuns(runFiles(options));
+        runs = vfocus_fit::listRuns(runFiles(options));
     } catch (const cli::SourceError &error) {
         return failed(options, error.message(), error.line());
     }
     if (options.json)
-        cli::printJson(cli::runListJson(runs));
+        cli::printJson(vfocus_fit::runListJson(runs));
     else
-        std::cout << cli::runListText(runs);
+        std::cout << vfocus_fit::runListText(runs);
     return 0;
 }
 
 /// The command line, and whether its files are frames to measure rather than run files.
-struct FitCommand : cli::FitOptions {
+struct FitCommand : vfocus_fit::FitOptions {
     bool frames = false;
 };
 
 FitCommand parse(const std::vector<std::string> &arguments)
 {
-    FitCommand command{cli::parseFitOptions(arguments)};
+    FitCommand command{vfocus_fit::parseFitOptions(arguments)};
     // Frames are told from a run file by their content; a run file is one file.
     command.frames = command.action == cli::CommandLine::Action::Run && !command.listModels &&
                      !command.listRuns && !command.run && !command.files.empty() &&
@@ -179,10 +179,10 @@ FitCommand parse(const std::vector<std::string> &arguments)
 
 int run(const FitCommand &command)
 {
-    const cli::FitOptions &options = command;
+    const vfocus_fit::FitOptions &options = command;
     const bool frames = command.frames;
     if (options.listModels) {
-        std::cout << cli::modelListText();
+        std::cout << vfocus_fit::modelListText();
         return 0;
     }
     if (options.listRuns)
@@ -195,7 +195,7 @@ int run(const FitCommand &command)
         if (frames) {
             measureFrames(options, fittedRun);
         } else {
-            cli::ChosenRun chosen = cli::chooseRun(runFiles(options), options.run);
+            vfocus_fit::ChosenRun chosen = vfocus_fit::chooseRun(runFiles(options), options.run);
             source = chosen.entry.source;
             takeRun(std::move(chosen), report, fittedRun);
         }
@@ -248,5 +248,5 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return cli::runProgram<FitCommand>(
-        {"vfocus-fit", parse, cli::fitUsageText, cli::fitHelpText, run}, argc, argv);
+        {"vfocus-fit", parse, vfocus_fit::fitUsageText, vfocus_fit::fitHelpText, run}, argc, argv);
 }

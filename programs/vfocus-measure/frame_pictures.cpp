@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-namespace cli {
+namespace vfocus_measure {
 namespace {
 
 // Pictures drawn and waiting for the writer, besides those the workers are drawing: enough to
@@ -128,4 +128,4 @@ std::vector<std::optional<std::string>> FramePictures::writtenFiles() const
     return files;
 }
 
-} // namespace cli
+} // namespace vfocus_measure

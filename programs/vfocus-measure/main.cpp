@@ -24,8 +24,8 @@ void writeFile(const std::string &path, const std::string &content)
 }
 
 // With --annotate, the frames are drawn as they are measured.
-measure::FrameRun measureFrames(const cli::MeasureOptions &options,
-                            std::optional<cli::FramePictures> &pictures)
+measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
+                            std::optional<vfocus_measure::FramePictures> &pictures)
 {
     const auto measuring = [&](const measure::Measured &measured) {
         const cli::ProgressLine progress;
@@ -39,9 +39,9 @@ measure::FrameRun measureFrames(const cli::MeasureOptions &options,
     return pictures ? pictures->whileMeasuring(measuring) : measuring({});
 }
 
-int run(const cli::MeasureOptions &options)
+int run(const vfocus_measure::MeasureOptions &options)
 {
-    std::optional<cli::FramePictures> pictures;
+    std::optional<vfocus_measure::FramePictures> pictures;
     if (options.annotateFolder) {
         pictures.emplace(*options.annotateFolder, options.frames);
         for (const std::string &message : pictures->messages())
@@ -51,15 +51,15 @@ int run(const cli::MeasureOptions &options)
     for (const std::string &message : frames.messages)
         std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     if (options.json)
-        std::cout << cli::runJson(frames, options.width,
+        std::cout << vfocus_measure::runJson(frames, options.width,
                                   pictures ? pictures->writtenFiles()
                                            : std::vector<std::optional<std::string>>())
                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     else
-        std::cout << cli::runCsv(frames);
+        std::cout << vfocus_measure::runCsv(frames);
     if (options.starsFile)
-        writeFile(*options.starsFile, cli::starsCsv(frames));
+        writeFile(*options.starsFile, vfocus_measure::starsCsv(frames));
     if (pictures)
         pictures->checkWritten();
     if (frames.readings.empty()) {
@@ -73,7 +73,7 @@ int run(const cli::MeasureOptions &options)
 
 int main(int argc, char **argv)
 {
-    return cli::runProgram<cli::MeasureOptions>({"vfocus-measure", cli::parseMeasureOptions,
-                                                 cli::measureUsageText, cli::measureHelpText, run},
+    return cli::runProgram<vfocus_measure::MeasureOptions>({"vfocus-measure", vfocus_measure::parseMeasureOptions,
+                                                 vfocus_measure::measureUsageText, vfocus_measure::measureHelpText, run},
                                                 argc, argv);
 }

@@ -2,23 +2,23 @@
 
 #include "cli/width_option.h"
 
-namespace cli {
+namespace vfocus_measure {
 
-const OptionTable &measureOptionTable()
+const cli::OptionTable &measureOptionTable()
 {
-    static const OptionTable table{
+    static const cli::OptionTable table{
         .program = "vfocus-measure",
-        .options = {widthOption("the width: the half-flux radius (default), or the FWHM of a\n"
+        .options = {cli::widthOption("the width: the half-flux radius (default), or the FWHM of a\n"
                                 "fitted Moffat profile, both in pixels"),
                     {.name = "--positions",
                      .value = "P1,P2,...",
                      .help = "the frames' focuser positions, one a frame, in place of the\n"
                              "headers'"},
-                    jsonOption("every figure of every frame as one JSON object"),
+                    cli::jsonOption("every figure of every frame as one JSON object"),
                     {.name = "--stars",
                      .value = "FILE.csv",
                      .help = "also write every star's measurements into FILE.csv",
-                     .completion = Completion::files},
+                     .completion = cli::Completion::files},
                     {.name = "--annotate",
                      .value = "DIR",
                      .help = "also draw each frame into DIR/NAME.png (NAME: the frame's file\n"
@@ -27,13 +27,13 @@ const OptionTable &measureOptionTable()
                              "ones in red, with the reason's letter: S saturated, E at the\n"
                              "edge, B blended, T too small (hot pixels, cosmic rays), F too\n"
                              "faint",
-                     .completion = Completion::folders},
-                    helpOption(),
-                    versionOption(),
-                    endOfOptions("end the options; every later argument is a frame")},
-        .operands = Completion::files,
+                     .completion = cli::Completion::folders},
+                    cli::helpOption(),
+                    cli::versionOption(),
+                    cli::endOfOptions("end the options; every later argument is a frame")},
+        .operands = cli::Completion::files,
         .helpColumn = 24};
     return table;
 }
 
-} // namespace cli
+} // namespace vfocus_measure

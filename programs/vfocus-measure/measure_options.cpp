@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace cli {
+namespace vfocus_measure {
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string measureUsageText()
 
 std::string measureHelpText()
 {
-    return std::string(synopsis) + description + optionsHelp(measureOptionTable()) + afterOptions;
+    return std::string(synopsis) + description + cli::optionsHelp(measureOptionTable()) + afterOptions;
 }
 
 namespace {
@@ -61,15 +61,15 @@ bool isFrame(std::string_view argument)
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
 {
     MeasureOptions options;
-    const CommandLine line = readCommandLine(
+    const cli::CommandLine line = cli::readCommandLine(
         arguments, measureOptionTable(), isFrame,
         [&](std::string_view option, const std::string &value) {
             if (option == "--width") {
-                options.width = widthKindFrom(value);
+                options.width = cli::widthKindFrom(value);
             } else if (option == "--positions") {
                 options.positions = measure::positionsFrom(value);
                 if (!options.positions)
-                    throw UsageError("--positions takes numbers separated by commas, not '" +
+                    throw cli::UsageError("--positions takes numbers separated by commas, not '" +
                                      value + "'");
             } else if (option == "--stars") {
                 options.starsFile = value;
@@ -80,15 +80,15 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
     options.action = line.action;
     options.json = line.json;
     options.frames = line.operands;
-    if (options.action != CommandLine::Action::Run)
+    if (options.action != cli::CommandLine::Action::Run)
         return options;
     if (options.frames.empty())
-        throw UsageError("no frames: give the FITS or raw files of the focus run");
+        throw cli::UsageError("no frames: give the FITS or raw files of the focus run");
     if (options.positions && options.positions->size() != options.frames.size())
-        throw UsageError("--positions gives " + std::to_string(options.positions->size()) +
+        throw cli::UsageError("--positions gives " + std::to_string(options.positions->size()) +
                          " positions for " + std::to_string(options.frames.size()) +
                          " frames; give one a frame");
     return options;
 }
 
-} // namespace cli
+} // namespace vfocus_measure

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace cli {
+namespace vfocus_measure {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::string starsCsv(const measure::FrameRun &run)
     return text;
 }
 
-} // namespace cli
+} // namespace vfocus_measure

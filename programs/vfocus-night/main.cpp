@@ -14,16 +14,16 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int run(const cli::NightOptions &options)
+int run(const vfocus_night::NightOptions &options)
 {
     if (options.listModels) {
-        std::cout << cli::nightModelListText();
+        std::cout << vfocus_night::nightModelListText();
         return 0;
     }
     std::vector<night::Source> sources;
     for (const std::string &file : options.files) {
         try {
-            sources.push_back(cli::readSource(file));
+            sources.push_back(vfocus_night::readSource(file));
         } catch (const cli::SourceError &error) {
             if (options.json) {
                 Json located{{"message", error.message()}};
@@ -40,10 +40,10 @@ int run(const cli::NightOptions &options)
     const night::NightReport report =
         night::nightReport(std::move(sources), options.model, options.reference);
     if (options.json) {
-        cli::printJson(cli::nightJson(report));
+        cli::printJson(vfocus_night::nightJson(report));
     } else {
-        std::cout << cli::nightText(report);
-        for (const std::string &warning : cli::nightWarnings(report))
+        std::cout << vfocus_night::nightText(report);
+        for (const std::string &warning : vfocus_night::nightWarnings(report))
             std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
         if (!report.night)
             std::cerr << "vfocus-night: " << cli::escapeControls(report.error) << '\n';
@@ -53,7 +53,7 @@ int run(const cli::NightOptions &options)
     // After the results, which stand even when the picture cannot be drawn; its error reaches
     // main's handler.
     if (options.plot)
-        cli::writeNightPlot(*options.plot, report);
+        vfocus_night::writeNightPlot(*options.plot, report);
     return 0;
 }
 
@@ -61,7 +61,7 @@ int run(const cli::NightOptions &options)
 
 int main(int argc, char **argv)
 {
-    return cli::runProgram<cli::NightOptions>(
-        {"vfocus-night", cli::parseNightOptions, cli::nightUsageText, cli::nightHelpText, run},
+    return cli::runProgram<vfocus_night::NightOptions>(
+        {"vfocus-night", vfocus_night::parseNightOptions, vfocus_night::nightUsageText, vfocus_night::nightHelpText, run},
         argc, argv);
 }

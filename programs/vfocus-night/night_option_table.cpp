@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace cli {
+namespace vfocus_night {
 
 std::string nightModelNames(const std::string &between, const std::string &last)
 {
@@ -30,15 +30,15 @@ std::vector<std::string> modelWords()
 
 } // namespace
 
-const OptionTable &nightOptionTable()
+const cli::OptionTable &nightOptionTable()
 {
-    static const OptionTable table{
+    static const cli::OptionTable table{
         .program = "vfocus-night",
         .options = {{.name = "--model",
                      .value = "M",
                      .help = "the curve each run is fitted with (default hyperbola):\n" +
                              nightModelNames(", ", " or "),
-                     .completion = Completion::words,
+                     .completion = cli::Completion::words,
                      .words = modelWords()},
                     {.name = "--list-models",
                      .help = "print the names --model takes, one a line, and exit",
@@ -47,20 +47,20 @@ const OptionTable &nightOptionTable()
                      .value = "FILTER",
                      .help = "measure the offsets from FILTER (default: the filter with\n"
                              "the most runs, the first by name of those with as many)"},
-                    jsonOption("print the result, or what went wrong, as one JSON object"),
-                    plotOption("also draw best focus against temperature, each filter's\n"
+                    cli::jsonOption("print the result, or what went wrong, as one JSON object"),
+                    cli::plotOption("also draw best focus against temperature, each filter's\n"
                                "line and the runs with their ±sigma, and below it best\n"
                                "focus against time (the one panel there are runs for\n"
                                "when no run has a temperature, or none a time), into\n"
                                "FILE, an SVG or PNG picture by its name's ending"),
-                    sizeOption("the picture's size in pixels (default 800x500), which the\n"
+                    cli::sizeOption("the picture's size in pixels (default 800x500), which the\n"
                                "panels share"),
-                    helpOption(),
-                    versionOption(),
-                    endOfOptions("end the options; every later argument is a FILE")},
-        .operands = Completion::files,
+                    cli::helpOption(),
+                    cli::versionOption(),
+                    cli::endOfOptions("end the options; every later argument is a FILE")},
+        .operands = cli::Completion::files,
         .helpColumn = 22};
     return table;
 }
 
-} // namespace cli
+} // namespace vfocus_night

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace cli {
+namespace vfocus_night {
 namespace {
 
 std::string synopsis()
@@ -66,14 +66,14 @@ std::string nightUsageText()
 
 std::string nightHelpText()
 {
-    return synopsis() + description + optionsHelp(nightOptionTable()) + afterOptions;
+    return synopsis() + description + cli::optionsHelp(nightOptionTable()) + afterOptions;
 }
 
 NightOptions parseNightOptions(const std::vector<std::string> &arguments)
 {
     NightOptions options;
-    const CommandLine line =
-        readCommandLine(arguments, nightOptionTable(), isRunFile,
+    const cli::CommandLine line =
+        cli::readCommandLine(arguments, nightOptionTable(), isRunFile,
                         [&](std::string_view option, const std::string &value) {
                             if (option == "--list-models") {
                                 options.listModels = true;
@@ -82,7 +82,7 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments)
                             } else {
                                 const std::optional<fit::Model> model = fit::modelNamed(value);
                                 if (!model)
-                                    throw UsageError("unknown model '" + value + "': choose " +
+                                    throw cli::UsageError("unknown model '" + value + "': choose " +
                                                      nightModelNames(", ", " or "));
                                 options.model = *model;
                             }
@@ -91,9 +91,9 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments)
     options.json = line.json;
     options.plot = line.plot;
     options.files = line.operands;
-    if (options.files.empty() && !options.listModels && options.action == CommandLine::Action::Run)
-        throw UsageError("no FILE given: name the files of the night's focus runs");
+    if (options.files.empty() && !options.listModels && options.action == cli::CommandLine::Action::Run)
+        throw cli::UsageError("no FILE given: name the files of the night's focus runs");
     return options;
 }
 
-} // namespace cli
+} // namespace vfocus_night

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace cli {
+namespace vfocus_night {
 namespace {
 
 /// The colour of each filter in both panels: the night's filters in their order, then any
@@ -181,9 +181,9 @@ std::vector<plot::Figure> nightPanels(const night::NightReport &report, const st
     return panels;
 }
 
-void writeNightPlot(const PlotRequest &request, const night::NightReport &report)
+void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &report)
 {
     plot::writePanelsWithModule(nightPanels(report, request.file), request.file, request.size);
 }
 
-} // namespace cli
+} // namespace vfocus_night

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <limits>
 
-namespace cli {
+namespace vfocus_night {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -105,7 +105,7 @@ std::string nightSummary(const night::NightReport &report)
         rows.push_back({"  " + filterShown(filter.filter),
                         offsetText(filter, night.referenceFilter),
                         std::to_string(filter.runs) + (filter.runs == 1 ? " run" : " runs")});
-    text += textTable(rows);
+    text += cli::textTable(rows);
     if (!night.outliers.empty()) {
         text += night.outliersLeftOut ? "Outlying runs, left out of the fit:\n"
                                       : "Outlying runs, kept in the fit, which needs them to "
@@ -128,9 +128,9 @@ Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
     const night::SourceRun &run = outcome.run;
     Json object{{"run", run.number},
                 {"source", run.source},
-                {"time", jsonOrNull(run.time)},
-                {"filter", jsonOrNull(run.filter)},
-                {"temperature", jsonOrNull(run.temperature)},
+                {"time", cli::jsonOrNull(run.time)},
+                {"filter", cli::jsonOrNull(run.filter)},
+                {"temperature", cli::jsonOrNull(run.temperature)},
                 {"completed", run.completed}};
     if (outcome.bestFocus) {
         object["readings"] = outcome.fit ? outcome.fit->readings : 0;
@@ -144,7 +144,7 @@ Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
             error["line"] = outcome.errorLine;
         object["error"] = error;
     }
-    object["writer_best_focus"] = jsonOrNull(run.writerFocus);
+    object["writer_best_focus"] = cli::jsonOrNull(run.writerFocus);
     object["in_fit"] = inNight(report, outcome);
     object["outlying"] = night::outlierOf(report, outcome) != nullptr;
     object["warnings"] = outcome.warnings;
@@ -217,7 +217,7 @@ std::string nightText(const night::NightReport &report)
         rows.push_back(runRow(report, outcome));
     std::string text = "Model: " + std::string(fit::modelName(report.model)) + ", " +
                        std::to_string(report.runs.size()) +
-                       (report.runs.size() == 1 ? " run\n" : " runs\n") + textTable(rows);
+                       (report.runs.size() == 1 ? " run\n" : " runs\n") + cli::textTable(rows);
     if (report.night)
         text += nightSummary(report);
     return text;
@@ -271,4 +271,4 @@ Json nightJson(const night::NightReport &report)
     return object;
 }
 
-} // namespace cli
+} // namespace vfocus_night

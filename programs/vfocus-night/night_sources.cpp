@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace cli {
+namespace vfocus_night {
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,7 +62,7 @@ bool isReportName(const fs::path &path)
 std::vector<std::string> reportFiles(const std::string &folder)
 {
     const auto cannotRead = [&](const std::error_code &error) {
-        return SourceError(
+        return cli::SourceError(
             runfile::located(folder, 0, "cannot read the folder: " + error.message()), 0);
     };
     std::error_code error;
@@ -80,7 +80,7 @@ std::vector<std::string> reportFiles(const std::string &folder)
     if (error)
         throw cannotRead(error);
     if (files.empty())
-        throw SourceError(runfile::located(folder, 0,
+        throw cli::SourceError(runfile::located(folder, 0,
                                            "the folder holds no N.I.N.A. autofocus report "
                                            "(a file ending in .json)"),
                           0);
@@ -92,9 +92,9 @@ night::Source readReportFolder(const std::string &folder)
 {
     night::Source night;
     for (const std::string &file : reportFiles(folder)) {
-        runfile::RunLog log = readLog(file);
+        runfile::RunLog log = cli::readLog(file);
         if (log.format != runfile::Format::ninaReport)
-            throw SourceError(runfile::located(file, 0,
+            throw cli::SourceError(runfile::located(file, 0,
                                                "is not a N.I.N.A. autofocus report, and a folder "
                                                "is read for the reports in it"),
                               0);
@@ -131,7 +131,7 @@ night::Source readSource(const std::string &source)
     std::error_code ignored;
     if (source != "-" && fs::is_directory(source, ignored))
         return readReportFolder(source);
-    return sourceOf(readLog(source), sourceName(source));
+    return sourceOf(cli::readLog(source), cli::sourceName(source));
 }
 
-} // namespace cli
+} // namespace vfocus_night

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace cli {
+namespace vfocus_night {
 namespace {
 
 constexpr double secondsPerDay = 86400;
@@ -114,4 +114,4 @@ std::optional<RunClock> readRunClock(std::string_view time)
     return clock;
 }
 
-} // namespace cli
+} // namespace vfocus_night

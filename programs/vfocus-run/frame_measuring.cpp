@@ -1,4 +1,4 @@
-#include "run_shell/frame_measuring.h"
+#include "vfocus_run/frame_measuring.h"
 
 #include "frames/frames.h"
 #include "modules/loader.h"
@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace run_shell {
+namespace vfocus_run {
 
 // The module is loaded on the first frame, on the worker that measures it; when it cannot be,
 // each frame's row gives the loader's reason.
@@ -37,4 +37,4 @@ run_window::FramePixels readFramePixels(const std::string &path)
     }
 }
 
-} // namespace run_shell
+} // namespace vfocus_run

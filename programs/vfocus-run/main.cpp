@@ -1,6 +1,6 @@
-#include "run_shell/run_shell.h"
+#include "vfocus_run/run_shell.h"
 
 int main(int argc, char **argv)
 {
-    return run_shell::runFocusRun(argc, argv);
+    return vfocus_run::runFocusRun(argc, argv);
 }

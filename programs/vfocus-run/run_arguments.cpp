@@ -1,10 +1,10 @@
-#include "run_shell/run_arguments.h"
+#include "vfocus_run/run_arguments.h"
 
-#include "run_shell/run_option_table.h"
+#include "vfocus_run/run_option_table.h"
 
 #include <QFile>
 
-namespace run_shell {
+namespace vfocus_run {
 
 const char *const runUsageText = "Usage: vfocus-run [FILE | FOLDER | FRAME...]\n"
                                  "Try 'vfocus-run --help' for more information.\n";
@@ -55,4 +55,4 @@ RunArguments parseRunArguments(const std::vector<std::string> &arguments)
     return parsed;
 }
 
-} // namespace run_shell
+} // namespace vfocus_run

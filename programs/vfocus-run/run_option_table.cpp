@@ -1,6 +1,6 @@
-#include "run_shell/run_option_table.h"
+#include "vfocus_run/run_option_table.h"
 
-namespace run_shell {
+namespace vfocus_run {
 
 const cli::OptionTable &runOptionTable()
 {
@@ -14,4 +14,4 @@ const cli::OptionTable &runOptionTable()
     return table;
 }
 
-} // namespace run_shell
+} // namespace vfocus_run

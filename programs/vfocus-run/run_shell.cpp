@@ -1,10 +1,10 @@
-#include "run_shell/run_shell.h"
+#include "vfocus_run/run_shell.h"
 
-#include "run_shell/frame_measuring.h"
+#include "vfocus_run/frame_measuring.h"
 
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
-#include "run_shell/run_arguments.h"
+#include "vfocus_run/run_arguments.h"
 #include "run_window/plot_view.h"
 #include "run_window/run_window.h"
 
@@ -22,7 +22,7 @@ static void initResources()
     Q_INIT_RESOURCE(vfocus_run);
 }
 
-namespace run_shell {
+namespace vfocus_run {
 namespace {
 
 constexpr const char *program = "vfocus-run";
@@ -92,4 +92,4 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     return QApplication::exec();
 }
 
-} // namespace run_shell
+} // namespace vfocus_run

@@ -1,4 +1,4 @@
-#include "app/application_shell.h"
+#include "vfocus/application_shell.h"
 
 #include "platform_start.h"
 #include "ui/error_box.h"
@@ -19,7 +19,7 @@ static void initResources()
     Q_INIT_RESOURCE(vfocus);
 }
 
-namespace app {
+namespace vfocus {
 
 QString titleFromExecutablePath(const QString &executablePath)
 {
@@ -77,4 +77,4 @@ int runVfocus(int argc, char **argv, const ShellOptions &options)
     return 0;
 }
 
-} // namespace app
+} // namespace vfocus

@@ -1,6 +1,6 @@
-#include "app/application_shell.h"
+#include "vfocus/application_shell.h"
 
 int main(int argc, char **argv)
 {
-    return app::runVfocus(argc, argv);
+    return vfocus::runVfocus(argc, argv);
 }

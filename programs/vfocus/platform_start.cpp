@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace app {
+namespace vfocus {
 namespace {
 
 // What Qt logs while the application object is being created, held back until it is known
@@ -81,4 +81,4 @@ std::unique_ptr<QApplication> startApplication(int &argc, char **argv)
     return application;
 }
 
-} // namespace app
+} // namespace vfocus

@@ -1,6 +1,6 @@
-#include "app/vfocus_option_table.h"
+#include "vfocus/vfocus_option_table.h"
 
-namespace app {
+namespace vfocus {
 
 const cli::OptionTable &vfocusOptionTable()
 {
@@ -10,4 +10,4 @@ const cli::OptionTable &vfocusOptionTable()
     return table;
 }
 
-} // namespace app
+} // namespace vfocus

@@ -2,9 +2,9 @@
 
 #include "cli/option_table.h"
 
-namespace cli {
+namespace vfocus_calc {
 
 /// vfocus-calc's options, for its parser, its --help and the shell's completion.
-const OptionTable &calcOptionTable();
+const cli::OptionTable &calcOptionTable();
 
-} // namespace cli
+} // namespace vfocus_calc

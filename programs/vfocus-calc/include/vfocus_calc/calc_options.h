@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_calc {
 
 /// What the command line asks for.
 struct CalcOptions {
-    CommandLine::Action action = CommandLine::Action::Run;
+    cli::CommandLine::Action action = cli::CommandLine::Action::Run;
     bool json = false;               ///< report as one JSON object on stdout
     bool check = false;              ///< warn about readings the model will misread
-    std::optional<PlotRequest> plot; ///< draw the calculation into a file
+    std::optional<cli::PlotRequest> plot; ///< draw the calculation into a file
     focus::TFocusTexts texts;
 };
 
@@ -30,4 +30,4 @@ std::string calcUsageText();
 /// The full help.
 std::string calcHelpText();
 
-} // namespace cli
+} // namespace vfocus_calc

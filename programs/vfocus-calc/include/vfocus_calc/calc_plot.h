@@ -5,7 +5,7 @@
 #include "focus/focus_estimate.h"
 #include "plot/figure.h"
 
-namespace cli {
+namespace vfocus_calc {
 
 /// The picture of one calculation: the three readings, the line through reading 1 down to zero
 /// width at LowSideZero and the one through reading 3 down to zero width at HighSideZero, both
@@ -14,7 +14,7 @@ plot::Figure calculationFigure(const focus::TFocusReadings &readings,
                                const focus::TFocusEstimate &estimate);
 
 /// Draws calculationFigure into the requested file. Throws plot::Error naming the file.
-void writeCalculationPlot(const PlotRequest &request, const focus::TFocusReadings &readings,
+void writeCalculationPlot(const cli::PlotRequest &request, const focus::TFocusReadings &readings,
                           const focus::TFocusEstimate &estimate);
 
-} // namespace cli
+} // namespace vfocus_calc

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_fit {
 
 /// vfocus-fit's options, for its parser, its --help and the shell's completion.
-const OptionTable &fitOptionTable();
+const cli::OptionTable &fitOptionTable();
 
 /// The names --model takes: each model's, and "all".
 std::vector<std::string> fitModelChoices();
 
-} // namespace cli
+} // namespace vfocus_fit

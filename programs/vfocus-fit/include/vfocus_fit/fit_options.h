@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_fit {
 
 /// What the command line of vfocus-fit asks for.
 struct FitOptions {
-    CommandLine::Action action = CommandLine::Action::Run;
+    cli::CommandLine::Action action = cli::CommandLine::Action::Run;
     /// The models to fit, in the order they are reported.
     std::vector<fit::Model> models;
     bool json = false;           ///< report as one JSON object on stdout
@@ -24,7 +24,7 @@ struct FitOptions {
     bool listRuns = false;       ///< --list-runs: list every run of the files
     /// --run N: fit run N of the files, counted from 1 over all of them in order.
     std::optional<std::size_t> run;
-    std::optional<PlotRequest> plot; ///< draw the readings and the fits into a file
+    std::optional<cli::PlotRequest> plot; ///< draw the readings and the fits into a file
     /// The run file; "-" for standard input.
     std::string file = "-";
     /// Every file given: the run file (several with --run or --list-runs), or the frames to
@@ -46,4 +46,4 @@ std::string fitHelpText();
 /// The names --model takes, one a line, for scripts.
 std::string modelListText();
 
-} // namespace cli
+} // namespace vfocus_fit

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-namespace cli {
+namespace vfocus_fit {
 
 /// Draws the picture of the run's fits (report::fitFigure) into the requested file; nothing when
 /// no model could be fitted. Throws plot::Error naming the file.
-void writeFitPlot(const PlotRequest &request, const fit::Run &run,
+void writeFitPlot(const cli::PlotRequest &request, const fit::Run &run,
                   const std::vector<report::ModelOutcome> &outcomes);
 
-} // namespace cli
+} // namespace vfocus_fit

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_fit {
 
 /// One run of the files, as --list-runs lists it and the report names it.
 struct RunEntry {
@@ -51,4 +51,4 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
 /// "temperature", "completed"}.
 nlohmann::ordered_json runJson(const RunEntry &entry);
 
-} // namespace cli
+} // namespace vfocus_fit

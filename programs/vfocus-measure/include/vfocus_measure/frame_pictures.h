@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_measure {
 
 /// The annotated pictures of a run's frames (--annotate DIR), one PNG a frame read, written while
 /// the frames are measured. The measuring workers draw each frame's grey picture as soon as it
@@ -66,4 +66,4 @@ private:
     std::exception_ptr failure_;
 };
 
-} // namespace cli
+} // namespace vfocus_measure

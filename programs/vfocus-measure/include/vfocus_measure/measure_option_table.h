@@ -2,9 +2,9 @@
 
 #include "cli/option_table.h"
 
-namespace cli {
+namespace vfocus_measure {
 
 /// vfocus-measure's options, for its parser, its --help and the shell's completion.
-const OptionTable &measureOptionTable();
+const cli::OptionTable &measureOptionTable();
 
-} // namespace cli
+} // namespace vfocus_measure

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_measure {
 
 /// What the command line of vfocus-measure asks for.
 struct MeasureOptions {
-    CommandLine::Action action = CommandLine::Action::Run;
+    cli::CommandLine::Action action = cli::CommandLine::Action::Run;
     measure::WidthKind width = measure::WidthKind::hfr;
     /// Given with --positions, one a frame, in place of the headers' positions.
     std::optional<std::vector<double>> positions;
@@ -31,4 +31,4 @@ std::string measureUsageText();
 /// The full help.
 std::string measureHelpText();
 
-} // namespace cli
+} // namespace vfocus_measure

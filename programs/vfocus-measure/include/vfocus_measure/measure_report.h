@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_measure {
 
 /// The run as vfocus-fit reads it: "position,width,error,stars,temperature,file", then one line
 /// a frame that gives a reading.
@@ -27,4 +27,4 @@ std::string starsCsv(const measure::FrameRun &run);
 /// line break.
 std::string csvCell(const std::string &text);
 
-} // namespace cli
+} // namespace vfocus_measure

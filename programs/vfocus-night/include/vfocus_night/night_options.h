@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_night {
 
 /// What the command line of vfocus-night asks for.
 struct NightOptions {
-    CommandLine::Action action = CommandLine::Action::Run;
+    cli::CommandLine::Action action = cli::CommandLine::Action::Run;
     bool listModels = false; ///< --list-models: print the names --model takes
     /// The model every completed run is fitted with.
     fit::Model model = fit::Model::hyperbola;
     /// The filter the offsets are measured from; by default the one with the most runs.
     std::optional<std::string> reference;
     bool json = false;               ///< report as one JSON object on stdout
-    std::optional<PlotRequest> plot; ///< draw best focus against temperature and time
+    std::optional<cli::PlotRequest> plot; ///< draw best focus against temperature and time
     /// The sources of the night's runs, in the order given; "-" is standard input.
     std::vector<std::string> files;
 };
@@ -36,4 +36,4 @@ std::string nightHelpText();
 /// The names --model takes, one a line, for scripts.
 std::string nightModelListText();
 
-} // namespace cli
+} // namespace vfocus_night

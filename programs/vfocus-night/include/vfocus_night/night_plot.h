@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_night {
 
 /// The picture's upper panel: best focus against temperature, each run in the fit with its
 /// ±sigma, labelled with its filter, and each filter's line, named with its offset
@@ -31,6 +31,6 @@ std::optional<plot::Figure> nightTimeFigure(const night::NightReport &report);
 std::vector<plot::Figure> nightPanels(const night::NightReport &report, const std::string &file);
 
 /// Draws nightPanels into the requested file. Throws plot::Error naming the file.
-void writeNightPlot(const PlotRequest &request, const night::NightReport &report);
+void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &report);
 
-} // namespace cli
+} // namespace vfocus_night

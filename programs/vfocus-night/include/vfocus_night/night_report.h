@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_night {
 
 
 /// The text form for stdout: the table of runs, the coefficient, the offsets, outlying runs.
@@ -29,4 +29,4 @@ std::string coefficientText(const night::NightFit &night);
 /// "+35.0 ± 3.3", "−18.4 ± 3.1", or "0" for the reference filter.
 std::string offsetText(const night::FilterFocus &filter, const std::string &reference);
 
-} // namespace cli
+} // namespace vfocus_night

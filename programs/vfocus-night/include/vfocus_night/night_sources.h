@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace vfocus_night {
 
 
 /// The runs in `source`: a file of any format runfile reads ("-" for standard input), or a
@@ -22,4 +22,4 @@ namespace cli {
 /// reports, and a ".json" file in a folder that is not a N.I.N.A. report.
 night::Source readSource(const std::string &source);
 
-} // namespace cli
+} // namespace vfocus_night

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace vfocus_night {
 
 /// When a run started, read from the time its source gives, so that runs can be put in order
 /// and drawn along a time axis.
@@ -32,4 +32,4 @@ struct RunClock {
 /// zone's name ("CET"), or nothing. Nothing when the text is not such a time.
 std::optional<RunClock> readRunClock(std::string_view time);
 
-} // namespace cli
+} // namespace vfocus_night

@@ -2,9 +2,9 @@
 
 #include "cli/option_table.h"
 
-namespace app {
+namespace vfocus {
 
 /// The window's options: none, for the shell's completion and the manual's test.
 const cli::OptionTable &vfocusOptionTable();
 
-} // namespace app
+} // namespace vfocus

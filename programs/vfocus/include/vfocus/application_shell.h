@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace app {
+namespace vfocus {
 
 /// The application's title for the executable at this path: its file name up to the first ".",
 /// with every character but the first in lower case ("/opt/DOVU.EXE" gives "Dovu").
@@ -22,4 +22,4 @@ struct ShellOptions {
 /// when no display can be opened, says so on stderr and ends the process with status 1.
 int runVfocus(int argc, char **argv, const ShellOptions &options = {});
 
-} // namespace app
+} // namespace vfocus

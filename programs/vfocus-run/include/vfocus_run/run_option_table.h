@@ -2,9 +2,9 @@
 
 #include "cli/option_table.h"
 
-namespace run_shell {
+namespace vfocus_run {
 
 /// vfocus-run's options, for its parser, its --help and the shell's completion.
 const cli::OptionTable &runOptionTable();
 
-} // namespace run_shell
+} // namespace vfocus_run

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace run_shell {
+namespace vfocus_run {
 
 /// What the command line of vfocus-run asks for.
 struct RunArguments {
@@ -27,4 +27,4 @@ extern const char *const runUsageText;
 /// The full help.
 std::string runHelpText();
 
-} // namespace run_shell
+} // namespace vfocus_run

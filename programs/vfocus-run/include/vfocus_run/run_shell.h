@@ -1,6 +1,6 @@
 #pragma once
 
-namespace run_shell {
+namespace vfocus_run {
 
 /// How the shell runs; the shipped program always uses the defaults.
 struct RunShellOptions {
@@ -20,4 +20,4 @@ struct RunShellOptions {
 /// status: 0, or 2 for a usage error.
 int runFocusRun(int argc, char **argv, const RunShellOptions &options = {});
 
-} // namespace run_shell
+} // namespace vfocus_run

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace run_shell {
+namespace vfocus_run {
 
 /// The reading of the frame at `path` as vfocus-fit takes frames: the focuser position its
 /// header gives (FOCUSPOS or FOCPOS), the half-flux radius over its measured stars with its
@@ -17,4 +17,4 @@ run_window::FrameReading measureFrameFile(const std::string &path);
 /// run_window::Error.
 run_window::FramePixels readFramePixels(const std::string &path);
 
-} // namespace run_shell
+} // namespace vfocus_run
