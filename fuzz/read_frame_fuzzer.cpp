@@ -9,8 +9,8 @@
 
 #include "fuzz_support.h"
 
-#include "measure/measure_error.h"
 #include "measure/frame.h"
+#include "measure/measure_error.h"
 #include "measure/measurement.h"
 
 #include <sys/mman.h>

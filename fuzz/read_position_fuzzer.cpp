@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     if (const auto *failure = std::get_if<exact_model::Failure>(&outcome)) {
         require(*failure == exact_model::Failure{"EConvertError",
-                                                "'" + text + "' is not a valid integer value"},
+                                                 "'" + text + "' is not a valid integer value"},
                 "a position error is EConvertError naming the whole text", shown);
         return 0;
     }

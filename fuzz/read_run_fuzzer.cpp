@@ -16,8 +16,8 @@
 #include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "runfile/runfile_error.h"
 #include "runfile/run_file.h"
+#include "runfile/runfile_error.h"
 
 #include <algorithm>
 #include <charconv>

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const WidthOutcome outcome = readWidth(text, separator);
     if (const auto *failure = std::get_if<exact_model::Failure>(&outcome)) {
         const exact_model::Failure notANumber{"EConvertError",
-                                             "'" + text + "' is not a valid floating point value"};
+                                              "'" + text + "' is not a valid floating point value"};
         const exact_model::Failure overflow{"EOverflow", "Floating point overflow"};
         require(*failure == notANumber || *failure == overflow,
                 "a width error is EConvertError naming the whole text, or EOverflow",

@@ -1,8 +1,8 @@
 // Writes the bash completion of every program into the file it is given, from the programs'
 // tables of options; the build runs it.
+#include "cli/bash_completion.h"
 #include "vfocus/vfocus_option_table.h"
 #include "vfocus_calc/calc_option_table.h"
-#include "cli/bash_completion.h"
 #include "vfocus_fit/fit_option_table.h"
 #include "vfocus_measure/measure_option_table.h"
 #include "vfocus_night/night_option_table.h"
@@ -18,8 +18,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const cli::OptionTable *const tables[] = {
-        &vfocus::vfocusOptionTable(),  &vfocus_calc::calcOptionTable(),  &vfocus_fit::fitOptionTable(),
-        &vfocus_measure::measureOptionTable(), &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()};
+        &vfocus::vfocusOptionTable(),      &vfocus_calc::calcOptionTable(),
+        &vfocus_fit::fitOptionTable(),     &vfocus_measure::measureOptionTable(),
+        &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()};
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << cli::bashCompletion(tables);
     if (!out.flush()) {

@@ -4,9 +4,9 @@
 #include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "runfile/runfile_error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
+#include "runfile/runfile_error.h"
 
 #include <gtest/gtest.h>
 

@@ -145,8 +145,8 @@ void TestErrorBox::quotedTextIsShownSafely()
 void TestErrorBox::textThatIsNotUtf8IsShortenedToo()
 {
     // A million bytes that each continue a character none of them starts.
-    const QString shown = ui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80')))
-                              .remove(zeroWidthSpace);
+    const QString shown =
+        ui::errorBoxText(std::runtime_error(std::string(1'000'000, '\x80'))).remove(zeroWidthSpace);
     QVERIFY2(shown.size() < 1000, qPrintable(QString::number(shown.size())));
     QVERIFY(shown.contains(u'\u2026'));
 }

@@ -5,9 +5,9 @@
 #include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "plot/palette.h"
 #include "plot/draw/layout.h"
 #include "plot/draw/plot_file.h"
+#include "plot/palette.h"
 #include "report/fit_figure.h"
 #include "svg_facts.h"
 

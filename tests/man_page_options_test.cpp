@@ -97,14 +97,15 @@ TEST_P(ManPageOptionsTest, NamesExactlyTheTablesOptions)
                                  << ": in the manual's OPTIONS, not in the table";
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ManPageOptionsTest,
-                         testing::Values(&vfocus::vfocusOptionTable(), &vfocus_calc::calcOptionTable(),
-                                         &vfocus_fit::fitOptionTable(), &vfocus_measure::measureOptionTable(),
-                                         &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()),
-                         [](const testing::TestParamInfo<const cli::OptionTable *> &program) {
-                             std::string name = program.param->program;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ManPageOptionsTest,
+    testing::Values(&vfocus::vfocusOptionTable(), &vfocus_calc::calcOptionTable(),
+                    &vfocus_fit::fitOptionTable(), &vfocus_measure::measureOptionTable(),
+                    &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()),
+    [](const testing::TestParamInfo<const cli::OptionTable *> &program) {
+        std::string name = program.param->program;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -1,12 +1,12 @@
 // vfocus-night's picture: the panel of best focus against time, from the figure the program
 // makes to the SVG and PNG files the drawing module writes of both panels.
 
+#include "svg_facts.h"
 #include "vfocus_night/night_plot.h"
 #include "vfocus_night/night_report.h"
-#include "svg_facts.h"
 
-#include "plot/plot_error.h"
 #include "plot/palette.h"
+#include "plot/plot_error.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ using svg_facts::SvgElement;
 
 /// A run a focus log gives: its writer's best focus, without readings.
 night::SourceRun logged(const char *filter, std::optional<double> temperature, double focus,
-                 std::optional<std::string> time)
+                        std::optional<std::string> time)
 {
     night::SourceRun run;
     run.source = "night.log";
@@ -53,7 +53,7 @@ std::vector<night::SourceRun> offsetNight()
 night::NightReport reportOf(std::vector<night::SourceRun> runs)
 {
     return night::nightReport({night::Source{std::move(runs), {}}}, fit::Model::hyperbola,
-                            std::nullopt);
+                              std::nullopt);
 }
 
 /// The colour the temperature panel gives the line of `filter`.
@@ -124,7 +124,7 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
     };
     for (const Case &c : cases) {
         std::vector<night::SourceRun> runs{logged("L", 5, 36900, c.times[0]),
-                                    logged("L", 6, 36880, c.times[1])};
+                                           logged("L", 6, 36880, c.times[1])};
         const plot::Figure figure = *vfocus_night::nightTimeFigure(reportOf(std::move(runs)));
         EXPECT_EQ(figure.xLabel, c.axis) << c.name;
         // Each at its clock's own time, whatever the offset: 21:00 before 21:30.
@@ -134,7 +134,7 @@ TEST(NightTimePanel, LocalTimesAreReadOnTheirOwnClock)
     }
 
     std::vector<night::SourceRun> untimed{logged("L", 5, 36900, std::nullopt),
-                                   logged("L", 6, 36880, "at dusk")};
+                                          logged("L", 6, 36880, "at dusk")};
     EXPECT_FALSE(vfocus_night::nightTimeFigure(reportOf(std::move(untimed))));
 }
 

@@ -64,9 +64,10 @@ std::vector<night::SourceRun> night(double outlierShift = 0)
 }
 
 night::NightReport reportOf(std::vector<night::SourceRun> runs,
-                          const std::optional<std::string> &reference = std::nullopt)
+                            const std::optional<std::string> &reference = std::nullopt)
 {
-    return night::nightReport({night::Source{std::move(runs), {}}}, fit::Model::hyperbola, reference);
+    return night::nightReport({night::Source{std::move(runs), {}}}, fit::Model::hyperbola,
+                              reference);
 }
 
 TEST(NightReport, RecoversTheCoefficientAndOffsetsOfTheRunsFits)
@@ -134,7 +135,8 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
     const plot::Figure figure = *vfocus_night::nightFigure(report);
     EXPECT_EQ(figure.xLabel, "Temperature (°C)");
     EXPECT_EQ(figure.yLabel, "Best focus");
-    EXPECT_EQ(figure.title, "Temperature coefficient " + vfocus_night::coefficientText(*report.night));
+    EXPECT_EQ(figure.title,
+              "Temperature coefficient " + vfocus_night::coefficientText(*report.night));
     ASSERT_EQ(figure.readings.size(), 12u);
     EXPECT_EQ(figure.readings[0].position, 12);
     EXPECT_EQ(figure.readings[0].label, "L");

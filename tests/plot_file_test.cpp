@@ -1,7 +1,7 @@
-#include "plot/plot_error.h"
-#include "plot/palette.h"
 #include "plot/draw/layout.h"
 #include "plot/draw/plot_file.h"
+#include "plot/palette.h"
+#include "plot/plot_error.h"
 #include "svg_facts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "plot/plot_error.h"
 #include "plot/draw/layout.h"
+#include "plot/plot_error.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // and readings written as delimited text read back as they were.
 
 #include "runfile/delimited_writer.h"
-#include "runfile/runfile_error.h"
 #include "runfile/run_file.h"
+#include "runfile/runfile_error.h"
 
 #include <gtest/gtest.h>
 

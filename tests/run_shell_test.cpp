@@ -4,12 +4,12 @@
 
 #include "measure/fits_bytes.h"
 
-#include "vfocus_run/frame_measuring.h"
-#include "vfocus_run/run_arguments.h"
-#include "run_window/run_window_error.h"
 #include "run_window/frame_view.h"
 #include "run_window/readings_model.h"
 #include "run_window/run_window.h"
+#include "run_window/run_window_error.h"
+#include "vfocus_run/frame_measuring.h"
+#include "vfocus_run/run_arguments.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,9 +11,9 @@
 #include "run_window/plot_view.h"
 #include "run_window/readings_model.h"
 #include "run_window/run_window.h"
-#include "runfile/runfile_error.h"
 #include "runfile/location.h"
 #include "runfile/run_file.h"
+#include "runfile/runfile_error.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

@@ -5,6 +5,6 @@
 int main(int argc, char **argv)
 {
     return vfocus_run::runFocusRun(argc, argv,
-                                 {argc > 1 ? vfocus_run::RunShellOptions::FirstResult
-                                           : vfocus_run::RunShellOptions::FirstPaint});
+                                   {argc > 1 ? vfocus_run::RunShellOptions::FirstResult
+                                             : vfocus_run::RunShellOptions::FirstPaint});
 }

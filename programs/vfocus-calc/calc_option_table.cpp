@@ -10,8 +10,9 @@ const cli::OptionTable &calcOptionTable()
                         "print the result, or what went wrong, as one JSON object on stdout"),
                     {.name = "--check",
                      .help = "also warn on stderr about readings the model will misread"},
-                    cli::plotOption("also draw the readings and the V through them into FILE, an SVG "
-                               "or\nPNG picture by its name's ending (.svg, .png)"),
+                    cli::plotOption(
+                        "also draw the readings and the V through them into FILE, an SVG "
+                        "or\nPNG picture by its name's ending (.svg, .png)"),
                     cli::sizeOption("the picture's size in pixels (default 800x500)"),
                     cli::helpOption(),
                     cli::versionOption(),

@@ -1,7 +1,7 @@
 #include "vfocus_calc/calc_options.h"
 
-#include "vfocus_calc/calc_option_table.h"
 #include "cli/usage_error.h"
+#include "vfocus_calc/calc_option_table.h"
 
 namespace vfocus_calc {
 
@@ -61,10 +61,10 @@ bool isReading(std::string_view argument)
 CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
 {
     CalcOptions options;
-    const cli::CommandLine line = cli::readCommandLine(arguments, calcOptionTable(), isReading,
-                                             [&](std::string_view, const std::string &) {
-                                                 options.check = true; // the only own option
-                                             });
+    const cli::CommandLine line = cli::readCommandLine(
+        arguments, calcOptionTable(), isReading, [&](std::string_view, const std::string &) {
+            options.check = true; // the only own option
+        });
     options.action = line.action;
     if (line.action != cli::CommandLine::Action::Run)
         return options;

@@ -1,7 +1,7 @@
-#include "vfocus_calc/calc_options.h"
 #include "cli/json_output.h"
 #include "cli/program_main.h"
 #include "cli/terminal_text.h"
+#include "vfocus_calc/calc_options.h"
 
 #include "focus/calculate_focus.h"
 #include "focus/error_text.h"
@@ -72,7 +72,8 @@ int run(const vfocus_calc::CalcOptions &options)
 
 int main(int argc, char **argv)
 {
-    return cli::runProgram<vfocus_calc::CalcOptions>(
-        {"vfocus-calc", vfocus_calc::parseCalcOptions, vfocus_calc::calcUsageText, vfocus_calc::calcHelpText, run}, argc,
-        argv);
+    return cli::runProgram<vfocus_calc::CalcOptions>({"vfocus-calc", vfocus_calc::parseCalcOptions,
+                                                      vfocus_calc::calcUsageText,
+                                                      vfocus_calc::calcHelpText, run},
+                                                     argc, argv);
 }

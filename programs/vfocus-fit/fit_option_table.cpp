@@ -63,33 +63,33 @@ const cli::OptionTable &fitOptionTable()
 {
     static const cli::OptionTable table{
         .program = "vfocus-fit",
-        .options = {{.name = "--model",
-                     .value = "M",
-                     .help = "the curve to fit (default v):" + modelList(),
-                     .completion = cli::Completion::words,
-                     .words = fitModelChoices()},
-                    {.name = "--list-models",
-                     .help = "print the names --model takes, one a line, and exit",
-                     .exits = true},
-                    {.name = "--list-runs",
-                     .help = "list every run of the FILEs: its number, time, filter, temperature,\n"
-                             "readings, whether it completed, and its writer's own result"},
-                    {.name = "--run",
-                     .value = "N",
-                     .help = "fit run N of the FILEs, counted from 1 over all of them in order"},
-                    cli::widthOption("the width measured on frames: half-flux radius (default) or FWHM"),
-                    cli::jsonOption(
-                        "print the result, or what went wrong, as one JSON object on stdout"),
-                    {.name = "--reject-outliers",
-                     .help = "fit again without the readings named outliers, at most three times,\n"
-                             "keeping two positions or more on each side of best focus"},
-                    cli::plotOption(
-                        "also draw the readings, each fitted curve and its best focus with the\n"
-                        "±sigma band into FILE, an SVG or PNG picture by its name's ending"),
-                    cli::sizeOption("the picture's size in pixels (default 800x500)"),
-                    cli::helpOption(),
-                    cli::versionOption(),
-                    cli::endOfOptions("end the options; a later argument is the file")},
+        .options =
+            {{.name = "--model",
+              .value = "M",
+              .help = "the curve to fit (default v):" + modelList(),
+              .completion = cli::Completion::words,
+              .words = fitModelChoices()},
+             {.name = "--list-models",
+              .help = "print the names --model takes, one a line, and exit",
+              .exits = true},
+             {.name = "--list-runs",
+              .help = "list every run of the FILEs: its number, time, filter, temperature,\n"
+                      "readings, whether it completed, and its writer's own result"},
+             {.name = "--run",
+              .value = "N",
+              .help = "fit run N of the FILEs, counted from 1 over all of them in order"},
+             cli::widthOption("the width measured on frames: half-flux radius (default) or FWHM"),
+             cli::jsonOption("print the result, or what went wrong, as one JSON object on stdout"),
+             {.name = "--reject-outliers",
+              .help = "fit again without the readings named outliers, at most three times,\n"
+                      "keeping two positions or more on each side of best focus"},
+             cli::plotOption(
+                 "also draw the readings, each fitted curve and its best focus with the\n"
+                 "±sigma band into FILE, an SVG or PNG picture by its name's ending"),
+             cli::sizeOption("the picture's size in pixels (default 800x500)"),
+             cli::helpOption(),
+             cli::versionOption(),
+             cli::endOfOptions("end the options; a later argument is the file")},
         .operands = cli::Completion::files,
         .helpColumn = 15};
     return table;

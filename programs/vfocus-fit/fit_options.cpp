@@ -112,36 +112,36 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
     options.models = {fit::Model::v};
     const cli::CommandLine line =
         cli::readCommandLine(arguments, fitOptionTable(), isRunFile,
-                        [&](std::string_view option, const std::string &name) {
-                            if (option == "--list-models") {
-                                options.listModels = true;
-                                return;
-                            }
-                            if (option == "--width") {
-                                options.width = cli::widthKindFrom(name);
-                                return;
-                            }
-                            if (option == "--list-runs") {
-                                options.listRuns = true;
-                                return;
-                            }
-                            if (option == "--run") {
-                                options.run = runNumber(name);
-                                if (!options.run)
-                                    throw cli::UsageError("the run number '" + name +
-                                                     "' is not a whole number from 1 up");
-                                return;
-                            }
-                            if (option == "--reject-outliers") {
-                                options.rejectOutliers = true;
-                                return;
-                            }
-                            const auto models = modelsNamed(name);
-                            if (!models)
-                                throw cli::UsageError("unknown model '" + name + "': choose " +
-                                                 joined(fitModelChoices(), ", ", " or "));
-                            options.models = *models;
-                        });
+                             [&](std::string_view option, const std::string &name) {
+                                 if (option == "--list-models") {
+                                     options.listModels = true;
+                                     return;
+                                 }
+                                 if (option == "--width") {
+                                     options.width = cli::widthKindFrom(name);
+                                     return;
+                                 }
+                                 if (option == "--list-runs") {
+                                     options.listRuns = true;
+                                     return;
+                                 }
+                                 if (option == "--run") {
+                                     options.run = runNumber(name);
+                                     if (!options.run)
+                                         throw cli::UsageError("the run number '" + name +
+                                                               "' is not a whole number from 1 up");
+                                     return;
+                                 }
+                                 if (option == "--reject-outliers") {
+                                     options.rejectOutliers = true;
+                                     return;
+                                 }
+                                 const auto models = modelsNamed(name);
+                                 if (!models)
+                                     throw cli::UsageError("unknown model '" + name + "': choose " +
+                                                           joined(fitModelChoices(), ", ", " or "));
+                                 options.models = *models;
+                             });
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;

@@ -1,14 +1,14 @@
 #include "vfocus_fit/fit_runs.h"
 
 #include "cli/json_output.h"
-#include "fit/number_text.h"
-#include "report/sigma_text.h"
-#include "report/run_text.h"
 #include "cli/text_table.h"
+#include "fit/number_text.h"
+#include "report/run_text.h"
+#include "report/sigma_text.h"
 
 #include "report/run_choice.h"
-#include "runfile/runfile_error.h"
 #include "runfile/location.h"
+#include "runfile/runfile_error.h"
 
 namespace vfocus_fit {
 namespace {
@@ -121,9 +121,10 @@ ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::si
         if (count > 1) {
             const std::optional<std::size_t> last = report::lastCompletedRun(*log);
             if (!last)
-                throw cli::sourceError(file, runfile::Error("none of its " + std::to_string(count) +
-                                                       " autofocus runs completed; give --run N to "
-                                                       "fit one of them"));
+                throw cli::sourceError(file,
+                                       runfile::Error("none of its " + std::to_string(count) +
+                                                      " autofocus runs completed; give --run N to "
+                                                      "fit one of them"));
             index = *last;
             lastCompleted = true;
         }

@@ -9,8 +9,8 @@
 #include "fit/fit_error.h"
 #include "fit/model.h"
 #include "fit/run.h"
-#include "measure/frame_kind.h"
 #include "frames/frames.h"
+#include "measure/frame_kind.h"
 #include "plot/plot_error.h"
 #include "report/fit_report.h"
 #include "runfile/location.h"
@@ -62,8 +62,8 @@ void takeRun(vfocus_fit::ChosenRun chosen, report::FitReport &report, std::optio
 
 /// Fits every model asked for to the run; fills `report` and returns the exit status. A model
 /// that cannot be fitted is reported in its place.
-int fitModels(const vfocus_fit::FitOptions &options, const std::string &source, report::FitReport &report,
-              const fit::Run &run)
+int fitModels(const vfocus_fit::FitOptions &options, const std::string &source,
+              report::FitReport &report, const fit::Run &run)
 {
     int status = 0;
     for (const fit::Model model : options.models) {

@@ -88,8 +88,8 @@ void FramePictures::writeUntilMeasured()
     }
 }
 
-measure::FrameRun
-FramePictures::whileMeasuring(const std::function<measure::FrameRun(const measure::Measured &)> &measure)
+measure::FrameRun FramePictures::whileMeasuring(
+    const std::function<measure::FrameRun(const measure::Measured &)> &measure)
 {
     std::optional<measure::FrameRun> run;
     std::exception_ptr measuring;

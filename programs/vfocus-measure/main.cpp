@@ -25,7 +25,7 @@ void writeFile(const std::string &path, const std::string &content)
 
 // With --annotate, the frames are drawn as they are measured.
 measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
-                            std::optional<vfocus_measure::FramePictures> &pictures)
+                                std::optional<vfocus_measure::FramePictures> &pictures)
 {
     const auto measuring = [&](const measure::Measured &measured) {
         const cli::ProgressLine progress;
@@ -52,8 +52,8 @@ int run(const vfocus_measure::MeasureOptions &options)
         std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     if (options.json)
         std::cout << vfocus_measure::runJson(frames, options.width,
-                                  pictures ? pictures->writtenFiles()
-                                           : std::vector<std::optional<std::string>>())
+                                             pictures ? pictures->writtenFiles()
+                                                      : std::vector<std::optional<std::string>>())
                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
     else
@@ -73,7 +73,8 @@ int run(const vfocus_measure::MeasureOptions &options)
 
 int main(int argc, char **argv)
 {
-    return cli::runProgram<vfocus_measure::MeasureOptions>({"vfocus-measure", vfocus_measure::parseMeasureOptions,
-                                                 vfocus_measure::measureUsageText, vfocus_measure::measureHelpText, run},
-                                                argc, argv);
+    return cli::runProgram<vfocus_measure::MeasureOptions>(
+        {"vfocus-measure", vfocus_measure::parseMeasureOptions, vfocus_measure::measureUsageText,
+         vfocus_measure::measureHelpText, run},
+        argc, argv);
 }

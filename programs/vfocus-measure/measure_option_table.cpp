@@ -9,7 +9,7 @@ const cli::OptionTable &measureOptionTable()
     static const cli::OptionTable table{
         .program = "vfocus-measure",
         .options = {cli::widthOption("the width: the half-flux radius (default), or the FWHM of a\n"
-                                "fitted Moffat profile, both in pixels"),
+                                     "fitted Moffat profile, both in pixels"),
                     {.name = "--positions",
                      .value = "P1,P2,...",
                      .help = "the frames' focuser positions, one a frame, in place of the\n"

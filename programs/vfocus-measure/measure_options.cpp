@@ -45,7 +45,8 @@ std::string measureUsageText()
 
 std::string measureHelpText()
 {
-    return std::string(synopsis) + description + cli::optionsHelp(measureOptionTable()) + afterOptions;
+    return std::string(synopsis) + description + cli::optionsHelp(measureOptionTable()) +
+           afterOptions;
 }
 
 namespace {
@@ -70,7 +71,7 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
                 options.positions = measure::positionsFrom(value);
                 if (!options.positions)
                     throw cli::UsageError("--positions takes numbers separated by commas, not '" +
-                                     value + "'");
+                                          value + "'");
             } else if (option == "--stars") {
                 options.starsFile = value;
             } else {
@@ -86,8 +87,8 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
         throw cli::UsageError("no frames: give the FITS or raw files of the focus run");
     if (options.positions && options.positions->size() != options.frames.size())
         throw cli::UsageError("--positions gives " + std::to_string(options.positions->size()) +
-                         " positions for " + std::to_string(options.frames.size()) +
-                         " frames; give one a frame");
+                              " positions for " + std::to_string(options.frames.size()) +
+                              " frames; give one a frame");
     return options;
 }
 

@@ -73,9 +73,9 @@ Json runJson(const measure::FrameRun &run, measure::WidthKind kind,
     std::size_t next = 0;
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         const measure::FrameMeasurement &frame = run.frames[i];
-        const measure::FrameReading *reading = next < run.readings.size() && run.readings[next].frame == i
-                                          ? &run.readings[next++]
-                                          : nullptr;
+        const measure::FrameReading *reading =
+            next < run.readings.size() && run.readings[next].frame == i ? &run.readings[next++]
+                                                                        : nullptr;
         Json rejected = Json::object();
         const auto counts = measure::rejectionCounts(frame.stars);
         for (std::size_t r = 0; r < measure::rejections.size(); ++r)

@@ -62,6 +62,7 @@ int run(const vfocus_night::NightOptions &options)
 int main(int argc, char **argv)
 {
     return cli::runProgram<vfocus_night::NightOptions>(
-        {"vfocus-night", vfocus_night::parseNightOptions, vfocus_night::nightUsageText, vfocus_night::nightHelpText, run},
+        {"vfocus-night", vfocus_night::parseNightOptions, vfocus_night::nightUsageText,
+         vfocus_night::nightHelpText, run},
         argc, argv);
 }

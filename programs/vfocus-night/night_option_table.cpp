@@ -49,12 +49,12 @@ const cli::OptionTable &nightOptionTable()
                              "the most runs, the first by name of those with as many)"},
                     cli::jsonOption("print the result, or what went wrong, as one JSON object"),
                     cli::plotOption("also draw best focus against temperature, each filter's\n"
-                               "line and the runs with their ±sigma, and below it best\n"
-                               "focus against time (the one panel there are runs for\n"
-                               "when no run has a temperature, or none a time), into\n"
-                               "FILE, an SVG or PNG picture by its name's ending"),
+                                    "line and the runs with their ±sigma, and below it best\n"
+                                    "focus against time (the one panel there are runs for\n"
+                                    "when no run has a temperature, or none a time), into\n"
+                                    "FILE, an SVG or PNG picture by its name's ending"),
                     cli::sizeOption("the picture's size in pixels (default 800x500), which the\n"
-                               "panels share"),
+                                    "panels share"),
                     cli::helpOption(),
                     cli::versionOption(),
                     cli::endOfOptions("end the options; every later argument is a FILE")},

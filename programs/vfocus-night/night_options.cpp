@@ -72,26 +72,27 @@ std::string nightHelpText()
 NightOptions parseNightOptions(const std::vector<std::string> &arguments)
 {
     NightOptions options;
-    const cli::CommandLine line =
-        cli::readCommandLine(arguments, nightOptionTable(), isRunFile,
-                        [&](std::string_view option, const std::string &value) {
-                            if (option == "--list-models") {
-                                options.listModels = true;
-                            } else if (option == "--reference") {
-                                options.reference = value;
-                            } else {
-                                const std::optional<fit::Model> model = fit::modelNamed(value);
-                                if (!model)
-                                    throw cli::UsageError("unknown model '" + value + "': choose " +
-                                                     nightModelNames(", ", " or "));
-                                options.model = *model;
-                            }
-                        });
+    const cli::CommandLine line = cli::readCommandLine(
+        arguments, nightOptionTable(), isRunFile,
+        [&](std::string_view option, const std::string &value) {
+            if (option == "--list-models") {
+                options.listModels = true;
+            } else if (option == "--reference") {
+                options.reference = value;
+            } else {
+                const std::optional<fit::Model> model = fit::modelNamed(value);
+                if (!model)
+                    throw cli::UsageError("unknown model '" + value + "': choose " +
+                                          nightModelNames(", ", " or "));
+                options.model = *model;
+            }
+        });
     options.action = line.action;
     options.json = line.json;
     options.plot = line.plot;
     options.files = line.operands;
-    if (options.files.empty() && !options.listModels && options.action == cli::CommandLine::Action::Run)
+    if (options.files.empty() && !options.listModels &&
+        options.action == cli::CommandLine::Action::Run)
         throw cli::UsageError("no FILE given: name the files of the night's focus runs");
     return options;
 }

@@ -2,8 +2,8 @@
 
 #include "vfocus_night/run_clock.h"
 
-#include "plot/plot_error.h"
 #include "plot/panels_module.h"
+#include "plot/plot_error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +27,8 @@ std::map<std::string, std::size_t> filterColours(const night::NightReport &repor
 }
 
 /// A run's best focus as a point of a panel, at `at` along its axis.
-plot::Reading runPoint(const night::NightReport &report, const night::RunOutcome &outcome, double at,
-                       std::size_t colour)
+plot::Reading runPoint(const night::NightReport &report, const night::RunOutcome &outcome,
+                       double at, std::size_t colour)
 {
     plot::Reading point;
     point.position = at;
@@ -125,8 +125,9 @@ std::optional<plot::Figure> nightTimeFigure(const night::NightReport &report)
     plot::Figure figure;
     figure.xScale = plot::AxisScale::clock;
     figure.yLabel = "Best focus";
-    const std::size_t drawable = static_cast<std::size_t>(std::count_if(
-        report.runs.begin(), report.runs.end(), [](const night::RunOutcome &o) { return o.bestFocus; }));
+    const std::size_t drawable = static_cast<std::size_t>(
+        std::count_if(report.runs.begin(), report.runs.end(),
+                      [](const night::RunOutcome &o) { return o.bestFocus; }));
     const std::size_t untimed = drawable - timed.size();
     figure.title = untimed == 0
                        ? std::string("Best focus against time")

@@ -1,10 +1,10 @@
 #include "vfocus_night/night_report.h"
 
 #include "cli/json_output.h"
-#include "fit/number_text.h"
-#include "report/sigma_text.h"
-#include "report/run_text.h"
 #include "cli/text_table.h"
+#include "fit/number_text.h"
+#include "report/run_text.h"
+#include "report/sigma_text.h"
 
 #include "fit/fit_error.h"
 #include "fit/run.h"
@@ -19,7 +19,6 @@ namespace vfocus_night {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
 
 /// "run 3", "runs 3 and 5", "runs 3, 5 and 8": the runs of the night at those indices.
 std::string runList(const night::NightReport &report, const std::vector<std::size_t> &nightRuns)
@@ -37,9 +36,9 @@ std::string runList(const night::NightReport &report, const std::vector<std::siz
 
 const night::RunOutcome &outcomeOf(const night::NightReport &report, std::size_t nightIndex)
 {
-    return *std::find_if(report.runs.begin(), report.runs.end(), [&](const night::RunOutcome &outcome) {
-        return outcome.nightIndex == nightIndex;
-    });
+    return *std::find_if(
+        report.runs.begin(), report.runs.end(),
+        [&](const night::RunOutcome &outcome) { return outcome.nightIndex == nightIndex; });
 }
 
 bool withoutTemperature(const night::NightReport &report, const night::RunOutcome &outcome)
@@ -177,14 +176,14 @@ std::vector<std::string> nightNotes(const night::NightReport &report)
                    "one of "
                  : " have no sigma for their best focus: they are weighted as if "
                    "each had one of ") +
-            report::shownText(night.assumedSigma, report::sigmaPrecision(night.assumedSigma, night.assumedSigma)) +
+            report::shownText(night.assumedSigma,
+                              report::sigmaPrecision(night.assumedSigma, night.assumedSigma)) +
             ", the median of the known ones");
     }
     return notes;
 }
 
 } // namespace
-
 
 std::string filterShown(const std::string &filter)
 {
@@ -196,7 +195,7 @@ std::string coefficientText(const night::NightFit &night)
     if (!night.temperatureCoefficient)
         return "none";
     return report::valueWithSigma(night.temperatureCoefficient->value,
-                          night.temperatureCoefficient->sigma) +
+                                  night.temperatureCoefficient->sigma) +
            " steps/°C";
 }
 
@@ -207,7 +206,6 @@ std::string offsetText(const night::FilterFocus &filter, const std::string &refe
     const std::string text = report::valueWithSigma(filter.offset.value, filter.offset.sigma);
     return filter.offset.value > 0 ? "+" + text : text;
 }
-
 
 std::string nightText(const night::NightReport &report)
 {

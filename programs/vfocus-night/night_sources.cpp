@@ -2,9 +2,9 @@
 
 #include "vfocus_night/run_clock.h"
 
+#include "cli/source_log.h"
 #include "fit/number_text.h"
 #include "report/run_text.h"
-#include "cli/source_log.h"
 
 #include "fit/fit_error.h"
 #include "runfile/location.h"
@@ -81,9 +81,9 @@ std::vector<std::string> reportFiles(const std::string &folder)
         throw cannotRead(error);
     if (files.empty())
         throw cli::SourceError(runfile::located(folder, 0,
-                                           "the folder holds no N.I.N.A. autofocus report "
-                                           "(a file ending in .json)"),
-                          0);
+                                                "the folder holds no N.I.N.A. autofocus report "
+                                                "(a file ending in .json)"),
+                               0);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -94,10 +94,11 @@ night::Source readReportFolder(const std::string &folder)
     for (const std::string &file : reportFiles(folder)) {
         runfile::RunLog log = cli::readLog(file);
         if (log.format != runfile::Format::ninaReport)
-            throw cli::SourceError(runfile::located(file, 0,
-                                               "is not a N.I.N.A. autofocus report, and a folder "
-                                               "is read for the reports in it"),
-                              0);
+            throw cli::SourceError(
+                runfile::located(file, 0,
+                                 "is not a N.I.N.A. autofocus report, and a folder "
+                                 "is read for the reports in it"),
+                0);
         night::Source report = sourceOf(std::move(log), file);
         night.warnings.insert(night.warnings.end(), report.warnings.begin(), report.warnings.end());
         for (night::SourceRun &run : report.runs)

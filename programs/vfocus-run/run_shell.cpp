@@ -4,9 +4,9 @@
 
 #include "cli/program_output.h"
 #include "cli/terminal_text.h"
-#include "vfocus_run/run_arguments.h"
 #include "run_window/plot_view.h"
 #include "run_window/run_window.h"
+#include "vfocus_run/run_arguments.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -7,9 +7,9 @@
 #include "model_fits.h"
 
 #include "fit/fit_error.h"
+#include "fit/number_text.h"
 #include "least_squares.h"
 #include "normal_equations.h"
-#include "fit/number_text.h"
 #include "shapes.h"
 
 #include <Eigen/Dense>

@@ -1,9 +1,9 @@
 #include "fit/run.h"
 
 #include "fit/fit_error.h"
+#include "fit/number_text.h"
 #include "fit/position_order.h"
 #include "normal_equations.h"
-#include "fit/number_text.h"
 
 #include <algorithm>
 #include <array>

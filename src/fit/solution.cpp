@@ -1,9 +1,9 @@
 #include "solution.h"
 
 #include "fit/fit_error.h"
+#include "fit/number_text.h"
 #include "fit/student_t.h"
 #include "normal_equations.h"
-#include "fit/number_text.h"
 
 #include <algorithm>
 #include <cmath>

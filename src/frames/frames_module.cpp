@@ -3,10 +3,10 @@
 #include "frames_entries.h"
 
 #include "cli/progress_line.h"
-#include "measure/measure_error.h"
+#include "measure/frame.h"
 #include "measure/frame_marks.h"
 #include "measure/frame_run.h"
-#include "measure/frame.h"
+#include "measure/measure_error.h"
 #include "measure/measurement.h"
 #include "modules/loader.h"
 
@@ -46,8 +46,8 @@ vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind 
 }
 
 extern "C" __attribute__((visibility("default"))) bool
-vfocus_measure_frame(const std::string &path, measure::WidthKind kind, frames::MeasuredFrame &measured,
-                     std::string &error) noexcept
+vfocus_measure_frame(const std::string &path, measure::WidthKind kind,
+                     frames::MeasuredFrame &measured, std::string &error) noexcept
 {
     return modules::withErrorText(error, [&] {
         const measure::FrameMeasurement frame =

@@ -68,8 +68,7 @@ std::vector<plot::FrameMark> frameMarks(const std::vector<Star> &stars)
     return marks;
 }
 
-plot::FramePicture framePicture(const Frame &frame,
-                                const FrameMeasurement &measurement)
+plot::FramePicture framePicture(const Frame &frame, const FrameMeasurement &measurement)
 {
     plot::FramePicture picture;
     picture.grey =

@@ -1,10 +1,10 @@
 // Tells a frame's format from its content: FITS begins with the card "SIMPLE  =", anything
 // else is offered to LibRaw, which knows the raw formats by their own signatures.
 #include "fits_reader.h"
-#include "measure/frame_kind.h"
 #include "frame_reading.h"
-#include "measure/measure_error.h"
 #include "measure/frame.h"
+#include "measure/frame_kind.h"
+#include "measure/measure_error.h"
 #include "raw_reader.h"
 
 #include <cerrno>

@@ -8,7 +8,6 @@
 
 namespace measure {
 
-
 std::optional<std::vector<double>> positionsFrom(const std::string &text)
 {
     std::vector<double> positions;
@@ -32,8 +31,7 @@ FrameWidthResult frameWidth(const FrameMeasurement &frame, WidthKind kind)
 {
     if (frame.problem)
         return {std::nullopt, *frame.problem};
-    const std::optional<FrameWidth> &width =
-        kind == WidthKind::hfr ? frame.hfr : frame.fwhm;
+    const std::optional<FrameWidth> &width = kind == WidthKind::hfr ? frame.hfr : frame.fwhm;
     if (!width)
         return {std::nullopt, "no FWHM can be measured: none of its " +
                                   std::to_string(frame.accepted) +
@@ -43,8 +41,8 @@ FrameWidthResult frameWidth(const FrameMeasurement &frame, WidthKind kind)
 }
 
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
-                    const std::optional<std::vector<double>> &positions,
-                    const Progress &progress, const Measured &measured)
+                    const std::optional<std::vector<double>> &positions, const Progress &progress,
+                    const Measured &measured)
 {
     FrameRun run;
     run.frames = measureFrames(files, progress, 0, measured);
@@ -55,9 +53,8 @@ FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
         std::optional<double> position =
             positions ? std::optional<double>((*positions)[i]) : frame.header.position;
         if (!position)
-            throw Error(frame.file,
-                                 "no focuser position: the header has no FOCUSPOS or FOCPOS; "
-                                 "give every frame's position with --positions P1,P2,...");
+            throw Error(frame.file, "no focuser position: the header has no FOCUSPOS or FOCPOS; "
+                                    "give every frame's position with --positions P1,P2,...");
         const FrameWidthResult width = frameWidth(frame, kind);
         if (width.width)
             run.readings.push_back({i, *position, *width.width});

@@ -1,7 +1,7 @@
 #include "night/night_fit.h"
 
-#include "focus_line.h"
 #include "fit/number_text.h"
+#include "focus_line.h"
 #include "night/night_error.h"
 #include "run_weights.h"
 

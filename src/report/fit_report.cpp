@@ -111,7 +111,8 @@ std::string reportText(const FitReport &report)
         text = report.runTitle + '\n' + text;
     if (report.report) {
         text += "Report: ";
-        text += report.report->position ? fit::numberText(*report.report->position) : "no best focus";
+        text +=
+            report.report->position ? fit::numberText(*report.report->position) : "no best focus";
         if (report.report->fitting)
             text += " (" + *report.report->fitting + ")";
         text += '\n';

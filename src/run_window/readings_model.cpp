@@ -1,7 +1,7 @@
 #include "run_window/readings_model.h"
 
-#include "shown_number.h"
 #include "runfile/location.h"
+#include "shown_number.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "run_window/run_source.h"
 
-#include "run_window/run_window_error.h"
 #include "run_window/frame_measurer.h"
+#include "run_window/run_window_error.h"
 
 #include <QDir>
 #include <QFileInfo>

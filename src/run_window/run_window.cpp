@@ -2,15 +2,15 @@
 
 #include "deliver_later.h"
 #include "fit/fit_error.h"
-#include "shown_number.h"
-#include "plot/plot_error.h"
 #include "plot/draw/plot_file.h"
+#include "plot/plot_error.h"
 #include "report/fit_figure.h"
 #include "report/fit_report.h"
 #include "report/run_choice.h"
-#include "run_window/run_window_error.h"
 #include "run_window/run_export.h"
+#include "run_window/run_window_error.h"
 #include "runfile/location.h"
+#include "shown_number.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

@@ -4,8 +4,8 @@
 // how large its readings' markers are.
 
 #include "figure_style.h"
-#include "plot/figure.h"
 #include "plot/draw/layout.h"
+#include "plot/figure.h"
 
 #include <QColor>
 #include <QPointF>

@@ -2,8 +2,8 @@
 
 #include "gui_session.h"
 #include "picture_file.h"
-#include "plot/plot_error.h"
 #include "plot/palette.h"
+#include "plot/plot_error.h"
 #include "plot/quoted.h"
 
 #include <QFont>

@@ -1,7 +1,7 @@
 #include "plot/draw/layout.h"
 
-#include "plot/plot_error.h"
 #include "plot/draw/clock_ticks.h"
+#include "plot/plot_error.h"
 
 #include <algorithm>
 #include <cmath>

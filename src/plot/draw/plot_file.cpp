@@ -3,9 +3,9 @@
 #include "draw_figure.h"
 #include "gui_session.h"
 #include "picture_file.h"
+#include "plot/draw/layout.h"
 #include "plot/plot_error.h"
 #include "plot/quoted.h"
-#include "plot/draw/layout.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "vfocus_calc/calc_plot.h"
 #include "cli/command_line.h"
 #include "focus/focus_fields.h"
+#include "vfocus_calc/calc_plot.h"
 
 #include <optional>
 #include <string>
@@ -13,8 +13,8 @@ namespace vfocus_calc {
 /// What the command line asks for.
 struct CalcOptions {
     cli::CommandLine::Action action = cli::CommandLine::Action::Run;
-    bool json = false;               ///< report as one JSON object on stdout
-    bool check = false;              ///< warn about readings the model will misread
+    bool json = false;                    ///< report as one JSON object on stdout
+    bool check = false;                   ///< warn about readings the model will misread
     std::optional<cli::PlotRequest> plot; ///< draw the calculation into a file
     focus::TFocusTexts texts;
 };

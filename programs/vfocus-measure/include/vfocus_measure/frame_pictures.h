@@ -37,7 +37,8 @@ public:
     /// measured frame, and meanwhile writes the pictures on this thread; returns what `measure`
     /// returns, or throws what it throws, once every picture is written. After a picture that
     /// cannot be written no other is written, and the measuring goes on.
-    measure::FrameRun whileMeasuring(const std::function<measure::FrameRun(const measure::Measured &)> &measure);
+    measure::FrameRun
+    whileMeasuring(const std::function<measure::FrameRun(const measure::Measured &)> &measure);
 
     /// Throws the plot::Error of the first picture that could not be written, if one could not.
     void checkWritten() const;

@@ -18,7 +18,7 @@ struct NightOptions {
     fit::Model model = fit::Model::hyperbola;
     /// The filter the offsets are measured from; by default the one with the most runs.
     std::optional<std::string> reference;
-    bool json = false;               ///< report as one JSON object on stdout
+    bool json = false;                    ///< report as one JSON object on stdout
     std::optional<cli::PlotRequest> plot; ///< draw best focus against temperature and time
     /// The sources of the night's runs, in the order given; "-" is standard input.
     std::vector<std::string> files;

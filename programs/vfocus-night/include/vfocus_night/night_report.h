@@ -14,7 +14,6 @@
 
 namespace vfocus_night {
 
-
 /// The text form for stdout: the table of runs, the coefficient, the offsets, outlying runs.
 std::string nightText(const night::NightReport &report);
 /// The warnings for stderr, in order: the sources', each run's, then the night's.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "cli/source_log.h"
-#include "night/night_runs.h"
 #include "fit/reading.h"
 #include "fit/readings.h"
+#include "night/night_runs.h"
 
 #include <cstddef>
 #include <optional>
@@ -11,7 +11,6 @@
 #include <vector>
 
 namespace vfocus_night {
-
 
 /// The runs in `source`: a file of any format runfile reads ("-" for standard input), or a
 /// folder of N.I.N.A. autofocus reports, each a run named by its file in the folder

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "measure/width_kind.h"
 #include "fit/reading.h"
+#include "measure/width_kind.h"
 #include "plot/frame_picture.h"
 
 #include <cstddef>

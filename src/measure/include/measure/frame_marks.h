@@ -20,8 +20,7 @@ std::vector<plot::FrameMark> frameMarks(const std::vector<Star> &stars);
 /// What a person is to see of a measured frame: its pixels in grey, scaled down, each star
 /// circled where it was measured, and a caption that names the frame and counts its stars by
 /// what became of them.
-plot::FramePicture framePicture(const Frame &frame,
-                                const FrameMeasurement &measurement);
+plot::FramePicture framePicture(const Frame &frame, const FrameMeasurement &measurement);
 
 /// The pictures' files of `frames` in `folder`: each frame's file name without its ending (.fits,
 /// .fits.fz, .cr2 ...) and ".png". A name an earlier frame has taken (frames of the same name in

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plot/figure.h"
 #include "plot/draw/axis_ticks.h"
+#include "plot/figure.h"
 
 namespace plot {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plot/figure.h"
 #include "plot/draw/layout.h"
+#include "plot/figure.h"
 
 class QPainter;
 
