@@ -77,6 +77,11 @@ expect list-runs 0 "Run  File                 Time                         Filte
 10   focus.log            2026-12-19T01:40:12.000      L       1.8 °C       0         completed  36610, width 1.955
 11   run-comma.csv        -                            -       -            11        completed  -" "" -- \
   --list-runs night.analyze ccdciel-session.log focus.log run-comma.csv
+# A filter's name goes to stdout with its control characters escaped, as messages are.
+printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
+got=$("$program" --list-runs control-filter.log)
+check list-runs-filter-escaped grep -qF 'L\x1b[2J\a  3.1' <<<"$got"
+check list-runs-has-no-controls test -z "$(tr -d '\n' <<<"$got" | tr -d '[:print:]' | tr -d '\200-\377')"
 got=$(head -n 2 focus.log | "$program" --list-runs --json | /usr/bin/python3 -c '
 import json, sys
 run = json.load(sys.stdin)["runs"][0]

@@ -59,6 +59,12 @@ printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21
 got=$("$program" nan-temperature.log 2>&1 >/dev/null | head -n 1)
 check nan-temperature test "$got" = "warning: nan-temperature.log: run 1: its temperature is nan, not a number; it is taken as giving none"
 
+# A filter's name goes to stdout with its control characters escaped, as messages are.
+printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
+got=$("$program" control-filter.log 2>/dev/null)
+check night-filter-escaped grep -qF '1    2026-12-18T21:02:10.000  L\x1b[2J\a  3.1' <<<"$got"
+check night-text-has-no-controls test -z "$(tr -d '\n' <<<"$got" | tr -d '[:print:]' | tr -d '\200-\377')"
+
 # Logs with readings: each completed run fitted, an aborted run listed, a run without an end
 # named; runs of several files numbered over the night.
 got=$("$program" --model hyperbola night.analyze nina-report.json 2>&1)

@@ -154,7 +154,7 @@ int listRuns(const vfocus_fit::FitOptions &options)
     if (options.json)
         cli::printJson(vfocus_fit::runListJson(runs));
     else
-        std::cout << vfocus_fit::runListText(runs);
+        std::cout << cli::escapeControlsByLine(vfocus_fit::runListText(runs));
     return 0;
 }
 
@@ -211,7 +211,7 @@ int run(const FitCommand &command)
     }
     int status = fitModels(options, source, report, *fittedRun);
     if (!options.json) {
-        std::cout << report::reportText(report);
+        std::cout << cli::escapeControlsByLine(report::reportText(report));
         for (const report::ModelOutcome &outcome : report.outcomes)
             if (!outcome.fit)
                 std::cerr << cli::escapeControls(outcome.error) << '\n';

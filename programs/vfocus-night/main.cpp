@@ -42,7 +42,7 @@ int run(const vfocus_night::NightOptions &options)
     if (options.json) {
         cli::printJson(vfocus_night::nightJson(report));
     } else {
-        std::cout << vfocus_night::nightText(report);
+        std::cout << cli::escapeControlsByLine(vfocus_night::nightText(report));
         for (const std::string &warning : vfocus_night::nightWarnings(report))
             std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
         if (!report.night)

@@ -1,5 +1,6 @@
 #include "cli/terminal_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -85,6 +86,20 @@ std::string escapeControls(std::string_view text)
         i += length;
     }
     return out;
+}
+
+std::string escapeControlsByLine(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        escaped += escapeControls(text.substr(start, end - start));
+        if (end < text.size())
+            escaped += '\n';
+        start = end + 1;
+    }
+    return escaped;
 }
 
 } // namespace cli

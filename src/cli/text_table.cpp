@@ -1,5 +1,7 @@
 #include "cli/text_table.h"
 
+#include "cli/terminal_text.h"
+
 #include <algorithm>
 
 namespace cli {
@@ -15,8 +17,13 @@ std::size_t shownWidth(const std::string &text)
 
 } // namespace
 
-std::string textTable(const std::vector<std::vector<std::string>> &rows)
+std::string textTable(const std::vector<std::vector<std::string>> &given)
 {
+    // Cells are escaped before they are measured, so that a column stays aligned.
+    std::vector<std::vector<std::string>> rows = given;
+    for (auto &row : rows)
+        for (std::string &cell : row)
+            cell = escapeControls(cell);
     std::vector<std::size_t> widths;
     for (const auto &row : rows) {
         widths.resize(std::max(widths.size(), row.size()), 0);

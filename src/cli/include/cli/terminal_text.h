@@ -13,4 +13,9 @@ namespace cli {
 /// that are not UTF-8 and backslashes included, is kept as given.
 std::string escapeControls(std::string_view text);
 
+/// Each line of `text` made safe as escapeControls makes it, the line feeds between them kept:
+/// for text a program writes to stdout, whose cells (a filter's name, a run's time) come from
+/// the files it reads.
+std::string escapeControlsByLine(std::string_view text);
+
 } // namespace cli
