@@ -1,5 +1,6 @@
 #include "focus_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -72,15 +73,38 @@ double FocusLine::focusVarianceAt(std::size_t filter, double temperature) const
     return row.dot(covariance_ * row);
 }
 
-bool temperatureVariesWithinAFilter(const std::vector<FocusPoint> &points)
+double temperatureResolution(const std::vector<FocusPoint> &points)
 {
-    std::map<std::size_t, double> first;
+    // A temperature is rounded to ε·|T|, and the slope is off by about that over the spread of
+    // the temperatures: a spread of √ε·|T| keeps half the digits of a double, a smaller one
+    // leaves the slope to the rounding. The fit judges its rank with the temperatures beside
+    // columns of 1 (the intercepts), so |T| counts as 1 °C at least. At 100 °C this is
+    // 1.5e-6 °C, far below what a thermometer tells apart.
+    constexpr double sqrtEpsilon = 0x1p-26;
+    double largest = 1;
+    for (const FocusPoint &point : points)
+        largest = std::max(largest, std::abs(point.temperature));
+    return sqrtEpsilon * largest;
+}
+
+bool temperaturesApart(double a, double b, double resolution) noexcept
+{
+    return std::abs(a - b) > resolution;
+}
+
+bool temperatureVariesWithinAFilter(const std::vector<FocusPoint> &points, double resolution)
+{
+    // Each filter's coldest and warmest point.
+    std::map<std::size_t, std::pair<double, double>> ranges;
     for (const FocusPoint &point : points) {
-        const auto [at, added] = first.emplace(point.filter, point.temperature);
-        if (!added && at->second != point.temperature)
-            return true;
+        const auto at =
+            ranges.try_emplace(point.filter, point.temperature, point.temperature).first;
+        at->second.first = std::min(at->second.first, point.temperature);
+        at->second.second = std::max(at->second.second, point.temperature);
     }
-    return false;
+    return std::any_of(ranges.begin(), ranges.end(), [&](const auto &range) {
+        return temperaturesApart(range.second.first, range.second.second, resolution);
+    });
 }
 
 } // namespace night

@@ -62,7 +62,15 @@ private:
     double scale_ = 1;
 };
 
+/// The spread of temperatures at and below which the points' temperatures count as one: what
+/// rounding alone makes of them, for the slope.
+double temperatureResolution(const std::vector<FocusPoint> &points);
+
+/// Whether two temperatures are more than `resolution` apart: the one test of whether runs lie
+/// at two temperatures.
+bool temperaturesApart(double a, double b, double resolution) noexcept;
+
 /// Whether some filter has points at two temperatures or more, which the slope needs.
-bool temperatureVariesWithinAFilter(const std::vector<FocusPoint> &points);
+bool temperatureVariesWithinAFilter(const std::vector<FocusPoint> &points, double resolution);
 
 } // namespace night

@@ -3,6 +3,7 @@
 #include "fit/number_text.h"
 #include "focus_line.h"
 #include "night/night_error.h"
+#include "possible_temperature.h"
 #include "run_weights.h"
 
 #include <algorithm>
@@ -49,8 +50,15 @@ Points pointsOf(const std::vector<RunResult> &runs, const std::vector<std::size_
     return points;
 }
 
+/// "5 to 5.0000000000001", or "5" for two that are equal.
+std::string rangeText(double low, double high)
+{
+    return low == high ? fit::numberText(low)
+                       : fit::numberText(low) + " to " + fit::numberText(high);
+}
+
 /// Why the runs with a temperature give no temperature coefficient; "" when they give one.
-std::string coefficientRefusal(const std::vector<FocusPoint> &withTemperature)
+std::string coefficientRefusal(const std::vector<FocusPoint> &withTemperature, double resolution)
 {
     const char *const twoNeeded = ": the temperature coefficient needs runs at two temperatures "
                                   "or more";
@@ -60,7 +68,13 @@ std::string coefficientRefusal(const std::vector<FocusPoint> &withTemperature)
     if (std::all_of(withTemperature.begin(), withTemperature.end(),
                     [&](const FocusPoint &point) { return point.temperature == first; }))
         return "every run with a temperature is at " + fit::numberText(first) + " °C" + twoNeeded;
-    if (!temperatureVariesWithinAFilter(withTemperature))
+    const auto [coldest, warmest] = std::minmax_element(
+        withTemperature.begin(), withTemperature.end(),
+        [](const FocusPoint &a, const FocusPoint &b) { return a.temperature < b.temperature; });
+    if (!temperaturesApart(coldest->temperature, warmest->temperature, resolution))
+        return "the runs' temperatures (" + rangeText(coldest->temperature, warmest->temperature) +
+               " °C) lie too close together to tell apart" + twoNeeded;
+    if (!temperatureVariesWithinAFilter(withTemperature, resolution))
         return "no filter has runs at two temperatures: the temperature coefficient cannot be "
                "told apart from the filter offsets";
     return "";
@@ -83,16 +97,30 @@ double meanTemperature(const std::vector<FocusPoint> &points)
 }
 
 /// Whether `points` can be fitted at all: a point in every filter, and with a slope
-/// temperatures that vary within a filter.
-bool fittable(const std::vector<FocusPoint> &points, std::size_t filters, bool withSlope)
+/// temperatures that vary within a filter by more than `resolution`.
+bool fittable(const std::vector<FocusPoint> &points, std::size_t filters, bool withSlope,
+              double resolution)
 {
     const std::vector<std::size_t> counts = filterCounts(points, filters);
     return std::find(counts.begin(), counts.end(), 0) == counts.end() &&
-           (!withSlope || temperatureVariesWithinAFilter(points));
+           (!withSlope || temperatureVariesWithinAFilter(points, resolution));
+}
+
+/// Why the line cannot be fitted to points that fix every parameter: their temperatures are
+/// apart, so it is the weights the fit cannot resolve.
+std::string unweighableSigmas(const std::vector<FocusPoint> &points)
+{
+    const auto [least, most] = std::minmax_element(
+        points.begin(), points.end(),
+        [](const FocusPoint &a, const FocusPoint &b) { return a.sigma < b.sigma; });
+    return "the runs' sigmas (" + rangeText(least->sigma, most->sigma) +
+           " steps) lie beyond what the fit can weigh: their weights, 1/sigma², outrun double "
+           "precision";
 }
 
 /// Each point judged against the line fitted to all the others (see NightFit).
-std::vector<OutlyingRun> outlyingRuns(const Points &all, bool withSlope, bool weighted)
+std::vector<OutlyingRun> outlyingRuns(const Points &all, bool withSlope, bool weighted,
+                                      double temperatureTolerance)
 {
     const std::vector<FocusPoint> &points = all.points;
     // Rounding of the focus values alone moves a run this far: an unweighted fit of runs exactly
@@ -107,7 +135,7 @@ std::vector<OutlyingRun> outlyingRuns(const Points &all, bool withSlope, bool we
     for (std::size_t i = 0; i < points.size(); ++i) {
         others.assign(points.begin(), points.end());
         others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-        if (!fittable(others, all.filters.size(), withSlope))
+        if (!fittable(others, all.filters.size(), withSlope, temperatureTolerance))
             continue;
         const std::optional<FocusLine> line =
             FocusLine::fit(others, all.filters.size(), withSlope, weighted,
@@ -171,13 +199,16 @@ void checkRuns(const std::vector<RunResult> &runs)
             throw Error("a run's best focus is not a finite number");
         if (run.temperature && !std::isfinite(*run.temperature))
             throw Error("a run's temperature is not a finite number");
+        if (run.temperature && !isPossibleTemperature(*run.temperature))
+            throw Error("a run's temperature is " + impossibleTemperatureText(*run.temperature));
     }
 }
 
 /// The runs fitted: those with a temperature when they give a temperature coefficient, else
-/// every run. Sets night.refusal and night.withoutTemperature.
+/// every run. Sets night.refusal and night.withoutTemperature, and `resolution` to the least
+/// difference of temperatures the fit tells apart.
 std::vector<std::size_t> fittedRuns(const std::vector<RunResult> &runs, const RunWeights &weights,
-                                    NightFit &night)
+                                    NightFit &night, double &resolution)
 {
     std::vector<std::size_t> withTemperature, everyRun;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -187,7 +218,9 @@ std::vector<std::size_t> fittedRuns(const std::vector<RunResult> &runs, const Ru
         else
             night.withoutTemperature.push_back(i);
     }
-    night.refusal = coefficientRefusal(pointsOf(runs, withTemperature, weights).points);
+    const std::vector<FocusPoint> temperatures = pointsOf(runs, withTemperature, weights).points;
+    resolution = temperatureResolution(temperatures);
+    night.refusal = coefficientRefusal(temperatures, resolution);
     if (night.refusal.empty())
         return withTemperature;
     // Without a coefficient the temperature plays no part, and every run counts.
@@ -198,16 +231,16 @@ std::vector<std::size_t> fittedRuns(const std::vector<RunResult> &runs, const Ru
 /// The points without the outlying runs when those left can still be fitted, else all of them.
 /// Sets night.outliers and night.outliersLeftOut.
 std::vector<FocusPoint> withoutOutliers(const Points &all, bool withSlope, bool weighted,
-                                        NightFit &night)
+                                        double resolution, NightFit &night)
 {
-    night.outliers = outlyingRuns(all, withSlope, weighted);
+    night.outliers = outlyingRuns(all, withSlope, weighted, resolution);
     std::vector<FocusPoint> kept;
     for (std::size_t i = 0; i < all.points.size(); ++i)
         if (std::none_of(night.outliers.begin(), night.outliers.end(),
                          [&](const OutlyingRun &outlier) { return outlier.run == all.runs[i]; }))
             kept.push_back(all.points[i]);
     night.outliersLeftOut =
-        !night.outliers.empty() && fittable(kept, all.filters.size(), withSlope);
+        !night.outliers.empty() && fittable(kept, all.filters.size(), withSlope, resolution);
     if (!night.outliersLeftOut)
         kept = all.points;
     return kept;
@@ -222,7 +255,7 @@ FocusLine fittedLine(const std::vector<FocusPoint> &kept, std::size_t filters, b
     const std::optional<FocusLine> line =
         FocusLine::fit(kept, filters, withSlope, weighted, night.referenceTemperature);
     if (!line)
-        throw Error("the runs' temperatures lie too close together to fit a line through them");
+        throw Error(unweighableSigmas(kept));
     night.scale = line->scale();
     night.degreesOfFreedom = line->degreesOfFreedom();
     if (withSlope) {
@@ -270,10 +303,12 @@ NightFit fitNight(const std::vector<RunResult> &runs, const std::optional<std::s
     night.assumedSigma = weights.assumed;
     night.assumedSigmaRuns = weights.assumedRuns;
 
-    const Points all = pointsOf(runs, fittedRuns(runs, weights, night), weights);
+    double resolution = 0;
+    const Points all = pointsOf(runs, fittedRuns(runs, weights, night, resolution), weights);
     const bool withSlope = night.refusal.empty();
     const std::size_t filters = all.filters.size();
-    const std::vector<FocusPoint> kept = withoutOutliers(all, withSlope, weights.weighted, night);
+    const std::vector<FocusPoint> kept =
+        withoutOutliers(all, withSlope, weights.weighted, resolution, night);
     const FocusLine line = fittedLine(kept, filters, withSlope, weights.weighted, night);
 
     const std::vector<std::size_t> counts = filterCounts(kept, filters);

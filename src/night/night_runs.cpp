@@ -4,6 +4,7 @@
 #include "fit/number_text.h"
 #include "fit/run.h"
 #include "night/night_error.h"
+#include "possible_temperature.h"
 #include "runfile/location.h"
 
 #include <cmath>
@@ -16,6 +17,15 @@ namespace {
 std::string aboutRun(const SourceRun &run, std::size_t line, const std::string &text)
 {
     return runfile::located(run.source, line, runName(run) + ": " + text);
+}
+
+/// What is wrong with a temperature its source gives, which is taken as none.
+std::string unusableTemperature(double celsius)
+{
+    // A log may write a temperature it did not measure as "nan", and a sensor's fault as a
+    // number no focuser meets.
+    return std::isfinite(celsius) ? impossibleTemperatureText(celsius)
+                                  : fit::numberText(celsius) + ", not a number";
 }
 
 void fitRun(RunOutcome &outcome, fit::Model model)
@@ -62,12 +72,11 @@ NightReport nightReport(std::vector<Source> sources, fit::Model model,
             RunOutcome outcome;
             outcome.run = std::move(run);
             outcome.run.number = report.runs.size() + 1;
-            // A log may write a temperature it did not measure as "nan".
-            if (outcome.run.temperature && !std::isfinite(*outcome.run.temperature)) {
+            if (outcome.run.temperature && !isPossibleTemperature(*outcome.run.temperature)) {
                 outcome.warnings.push_back(
                     aboutRun(outcome.run, 0,
-                             "its temperature is " + fit::numberText(*outcome.run.temperature) +
-                                 ", not a number; it is taken as giving none"));
+                             "its temperature is " + unusableTemperature(*outcome.run.temperature) +
+                                 "; it is taken as giving none"));
                 outcome.run.temperature.reset();
             }
             if (outcome.run.completed)

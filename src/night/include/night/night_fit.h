@@ -100,8 +100,11 @@ struct NightFit {
 
 /// Fits the night's runs. `reference` names the filter the offsets are measured from; without
 /// it, the filter with the most runs in the fit (the first by name of those with as many).
-/// Throws night::Error when there is no run, when a run's best focus or temperature is not
-/// finite, or when no run fitted was made in the reference filter asked for.
+/// Temperatures closer together than rounding makes them count as one. Throws night::Error
+/// when there is no run, when a run's best focus or temperature is not finite, when a run's
+/// temperature is one no focuser meets (beyond -100 to 100 °C), when the runs' sigmas give
+/// weights beyond double precision, or when no run fitted was made in the reference filter
+/// asked for.
 NightFit fitNight(const std::vector<RunResult> &runs,
                   const std::optional<std::string> &reference = std::nullopt);
 

@@ -9,7 +9,8 @@ namespace night {
 struct RunResult {
     /// The filter the run was made in, as its writer names it; "" is a filter like any other.
     std::string filter;
-    /// The temperature during the run, in °C; nothing when the run does not say.
+    /// The temperature during the run, in °C, from -100 to 100; nothing when the run does not
+    /// say.
     std::optional<double> temperature;
     /// The run's best focus, in focuser steps; a finite number.
     double bestFocus = 0;
