@@ -166,6 +166,8 @@ expect flag-with-value 2 "" "vfocus-fit: option '--json' doesn't allow an argume
 expect unknown-short-option 2 "" "vfocus-fit: unknown option '-x'${nl}$usage" -- -x run-comma.csv
 expect two-files 2 "" "vfocus-fit: expected at most one FILE, got 2 (several FILEs take --run N or --list-runs)${nl}$usage" -- run-comma.csv run-tab.tsv
 expect run-not-a-number 2 "" "vfocus-fit: the run number '0' is not a whole number from 1 up${nl}$usage" -- --run 0 night.analyze
+# A number beyond what the count of runs could reach is beyond the files' runs, not "not a number".
+expect run-beyond-32-bits 1 "" "vfocus-fit: there is no run 4294967297: the files hold 4 runs" -- --run 4294967297 night.analyze
 expect run-and-list 2 "" "vfocus-fit: --list-runs lists the runs and --run fits one: give one of them${nl}$usage" -- \
   --list-runs --run 1 night.analyze
 expect double-dash-ends-options 1 "" "--json: cannot open the file: No such file or directory" -- -- --json

@@ -3,6 +3,8 @@
 #include "cli/usage_error.h"
 #include "vfocus_fit/fit_option_table.h"
 
+#include <charconv>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -95,12 +97,16 @@ bool isRunFile(std::string_view argument)
 }
 
 /// A run number as --run takes it: decimal digits, 1 or more.
+/// A run's number from 1 up; one too large to hold is beyond every file's count of runs, and is
+/// taken as the largest number, to be told so.
 std::optional<std::size_t> runNumber(const std::string &text)
 {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
-    const std::size_t number = std::stoul(text);
+    std::size_t number = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), number).ec ==
+        std::errc::result_out_of_range)
+        number = std::numeric_limits<std::size_t>::max();
     return number == 0 ? std::nullopt : std::optional(number);
 }
 
