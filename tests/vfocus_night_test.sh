@@ -59,6 +59,11 @@ printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21
 got=$("$program" nan-temperature.log 2>&1 >/dev/null | head -n 1)
 check nan-temperature test "$got" = "warning: nan-temperature.log: run 1: its temperature is nan, not a number; it is taken as giving none"
 
+# The same log given twice, by another path: named, its runs counted once.
+got=$("$program" night-focus.log ./night-focus.log 2>&1 >/dev/null | head -n 1)
+check same-file-twice-named test "$got" = "warning: ./night-focus.log: is the same file as night-focus.log; its runs are counted once"
+check same-file-twice-counted-once test "$("$program" night-focus.log 2>/dev/null)" = "$("$program" night-focus.log ./night-focus.log 2>/dev/null)"
+
 # A filter's name goes to stdout with its control characters escaped, as messages are.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
 got=$("$program" control-filter.log 2>/dev/null)

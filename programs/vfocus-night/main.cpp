@@ -21,7 +21,14 @@ int run(const vfocus_night::NightOptions &options)
         return 0;
     }
     std::vector<night::Source> sources;
-    for (const std::string &file : options.files) {
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const std::string &file = options.files[i];
+        if (const std::optional<std::string> earlier =
+                vfocus_night::earlierSame(options.files, i)) {
+            sources.push_back(
+                {{}, {file + ": is the same file as " + *earlier + "; its runs are counted once"}});
+            continue;
+        }
         try {
             sources.push_back(vfocus_night::readSource(file));
         } catch (const cli::SourceError &error) {

@@ -135,4 +135,16 @@ night::Source readSource(const std::string &source)
     return sourceOf(cli::readLog(source), cli::sourceName(source));
 }
 
+std::optional<std::string> earlierSame(const std::vector<std::string> &sources, std::size_t index)
+{
+    if (sources[index] == "-")
+        return std::nullopt;
+    for (std::size_t i = 0; i < index; ++i) {
+        std::error_code error;
+        if (sources[i] != "-" && std::filesystem::equivalent(sources[i], sources[index], error))
+            return sources[i];
+    }
+    return std::nullopt;
+}
+
 } // namespace vfocus_night

@@ -21,4 +21,8 @@ namespace vfocus_night {
 /// reports, and a ".json" file in a folder that is not a N.I.N.A. report.
 night::Source readSource(const std::string &source);
 
+/// The first of `sources` before the one at `index` that is the same file or folder (also by
+/// another path or a link), when there is one; standard input ("-") is none's.
+std::optional<std::string> earlierSame(const std::vector<std::string> &sources, std::size_t index);
+
 } // namespace vfocus_night
