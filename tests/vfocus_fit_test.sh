@@ -75,13 +75,18 @@ expect list-runs 0 "Run  File                 Time                         Filte
 8    focus.log            2026-12-18T22:10:00.000      Ha      3.3 °C       0         completed  30010, width 1.901
 9    focus.log            2026-12-18T23:05:00.000      L       2.9 °C       0         completed  36690, width 1.901
 10   focus.log            2026-12-19T01:40:12.000      L       1.8 °C       0         completed  36610, width 1.955
-11   run-comma.csv        -                            -       -            11        completed  -" "" -- \
+11   run-comma.csv        -                            -       -            11        completed  -" \
+  "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out" -- \
   --list-runs night.analyze ccdciel-session.log focus.log run-comma.csv
 # A filter's name goes to stdout with its control characters escaped, as messages are.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
 got=$("$program" --list-runs control-filter.log)
 check list-runs-filter-escaped grep -qF 'L\x1b[2J\a  3.1' <<<"$got"
 check list-runs-has-no-controls test -z "$(tr -d '\n' <<<"$got" | tr -d '[:print:]' | tr -d '\200-\377')"
+# What a file says as a whole comes with its runs: on stderr beside the table, in the JSON.
+check list-runs-file-warning test "$("$program" --list-runs night.analyze 2>&1 >/dev/null)" = "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out"
+got=$("$program" --list-runs --json night.analyze | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["warnings"])')
+check list-runs-json-file-warning test "$got" = "['night.analyze:16: the autofocus run that starts here has no end in the log; it is left out']"
 got=$(head -n 2 focus.log | "$program" --list-runs --json | /usr/bin/python3 -c '
 import json, sys
 run = json.load(sys.stdin)["runs"][0]

@@ -47,15 +47,19 @@ std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
 
 } // namespace
 
-std::vector<RunEntry> listRuns(const std::vector<std::string> &files)
+RunList listRuns(const std::vector<std::string> &files)
 {
-    std::vector<RunEntry> entries;
-    for (const std::string &file : files)
-        for (const runfile::FocusRun &run : cli::readLog(file).runs)
-            entries.push_back(entryOf(file, entries.size() + 1, run));
-    for (RunEntry &entry : entries)
-        entry.count = entries.size();
-    return entries;
+    RunList list;
+    for (const std::string &file : files) {
+        const runfile::RunLog log = cli::readLog(file);
+        for (const runfile::FocusRun &run : log.runs)
+            list.runs.push_back(entryOf(file, list.runs.size() + 1, run));
+        for (const fit::Note &note : log.warnings)
+            list.warnings.push_back(runfile::located(file, note.line, note.text));
+    }
+    for (RunEntry &entry : list.runs)
+        entry.count = list.runs.size();
+    return list;
 }
 
 std::string runListText(const std::vector<RunEntry> &runs)
@@ -71,10 +75,10 @@ std::string runListText(const std::vector<RunEntry> &runs)
     return cli::textTable(rows);
 }
 
-Json runListJson(const std::vector<RunEntry> &runs)
+Json runListJson(const RunList &runList)
 {
     Json list = Json::array();
-    for (const RunEntry &entry : runs) {
+    for (const RunEntry &entry : runList.runs) {
         Json object = runJson(entry);
         object.erase("of");
         object["run_in_source"] = entry.run.number;
@@ -91,7 +95,7 @@ Json runListJson(const std::vector<RunEntry> &runs)
         object["warnings"] = warnings;
         list.push_back(object);
     }
-    return Json{{"runs", list}};
+    return Json{{"runs", list}, {"warnings", runList.warnings}};
 }
 
 Json runJson(const RunEntry &entry)

@@ -145,16 +145,19 @@ std::vector<std::string> runFiles(const vfocus_fit::FitOptions &options)
 
 int listRuns(const vfocus_fit::FitOptions &options)
 {
-    std::vector<vfocus_fit::RunEntry> runs;
+    vfocus_fit::RunList list;
     try {
-        runs = vfocus_fit::listRuns(runFiles(options));
+        list = vfocus_fit::listRuns(runFiles(options));
     } catch (const cli::SourceError &error) {
         return failed(options, error.message(), error.line());
     }
-    if (options.json)
-        cli::printJson(vfocus_fit::runListJson(runs));
-    else
-        std::cout << cli::escapeControlsByLine(vfocus_fit::runListText(runs));
+    if (options.json) {
+        cli::printJson(vfocus_fit::runListJson(list));
+    } else {
+        std::cout << cli::escapeControlsByLine(vfocus_fit::runListText(list.runs));
+        for (const std::string &warning : list.warnings)
+            std::cerr << "warning: " << cli::escapeControls(warning) << '\n';
+    }
     return 0;
 }
 

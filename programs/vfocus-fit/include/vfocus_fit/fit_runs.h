@@ -33,13 +33,20 @@ struct ChosenRun {
     std::string title;
 };
 
-/// Every run of `files` ("-" for standard input), in order, without their readings. Throws
-/// SourceError.
-std::vector<RunEntry> listRuns(const std::vector<std::string> &files);
+/// The runs of the files --list-runs is given, and what the files say as a whole.
+struct RunList {
+    std::vector<RunEntry> runs;
+    /// Located: "night.analyze:12: a run that never ended ...".
+    std::vector<std::string> warnings;
+};
+
+/// Every run of `files` ("-" for standard input), in order, without their readings, and the
+/// files' own warnings. Throws SourceError.
+RunList listRuns(const std::vector<std::string> &files);
 /// The table of runs for --list-runs.
 std::string runListText(const std::vector<RunEntry> &runs);
-/// {"runs": [...]} for --list-runs --json.
-nlohmann::ordered_json runListJson(const std::vector<RunEntry> &runs);
+/// {"runs": [...], "warnings": [...]} for --list-runs --json.
+nlohmann::ordered_json runListJson(const RunList &list);
 
 /// The run to fit: run `number` (from 1) over all `files`, or, without one, the only run of the
 /// one file or the last of its runs that completed. Throws SourceError for a file that cannot be
