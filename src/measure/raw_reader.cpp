@@ -35,12 +35,43 @@ std::string utcText(std::time_t when)
     return text;
 }
 
-/// LibRaw's object for the raw file at `path`, its data unpacked. Throws when LibRaw cannot read
-/// the file or its header claims more pixels than the file can hold.
-std::unique_ptr<LibRaw> openRaw(const std::string &path, double fileBytes)
+/// What LibRaw finds wrong with a file's data while it reads them, which it would otherwise
+/// print to stderr itself, without the program's name: the first fault, and how many more.
+struct DataFaults {
+    std::string first;
+    std::size_t more = 0;
+
+    static void note(void *faults, const char * /*file*/, const int offset)
+    {
+        auto &self = *static_cast<DataFaults *>(faults);
+        if (!self.first.empty()) {
+            ++self.more;
+            return;
+        }
+        self.first = offset < 0 ? "the file ends before its raw data do"
+                                : "the raw data are damaged at byte " + std::to_string(offset);
+    }
+
+    /// "LibRaw: the raw data are damaged at byte 4096 (and in 2 more places)", or "" for none.
+    std::string text() const
+    {
+        if (first.empty())
+            return "";
+        return "LibRaw: " + first +
+               (more == 0 ? ""
+                          : " (and in " + std::to_string(more) +
+                                (more == 1 ? " more place)" : " more places)"));
+    }
+};
+
+/// LibRaw's object for the raw file at `path`, its data unpacked, with the faults LibRaw found
+/// in them in `faults`. Throws when LibRaw cannot read the file or its header claims more pixels
+/// than the file can hold.
+std::unique_ptr<LibRaw> openRaw(const std::string &path, double fileBytes, DataFaults &faults)
 {
     // LibRaw's object is large (its tables are members): on the heap, not a worker's stack.
     auto raw = std::make_unique<LibRaw>();
+    raw->set_dataerror_handler(&DataFaults::note, &faults);
     const int opened = raw->open_file(path.c_str());
     if (opened != LIBRAW_SUCCESS)
         throw Error(path, "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a "
@@ -54,7 +85,8 @@ std::unique_ptr<LibRaw> openRaw(const std::string &path, double fileBytes)
     checkFrameSize(path, sizes.raw_width, sizes.raw_height, 1.0 / 8, fileBytes, "the raw header");
     const int unpacked = raw->unpack();
     if (unpacked != LIBRAW_SUCCESS)
-        throw Error(path, "cannot unpack the raw data: " + librawMessage(unpacked));
+        throw Error(path, "cannot unpack the raw data: " + librawMessage(unpacked) +
+                              (faults.first.empty() ? "" : " (" + faults.text() + ")"));
     return raw;
 }
 
@@ -144,7 +176,8 @@ void setExposure(const LibRaw &raw, Frame &frame)
 
 Frame readRawFile(const std::string &path, double fileBytes)
 {
-    const std::unique_ptr<LibRaw> raw = openRaw(path, fileBytes);
+    DataFaults faults;
+    const std::unique_ptr<LibRaw> raw = openRaw(path, fileBytes, faults);
     const libraw_rawdata_t &data = raw->imgdata.rawdata;
     const RawValues values{raw->imgdata.sizes, data, raw->imgdata.color};
     Frame frame;
@@ -160,6 +193,8 @@ Frame readRawFile(const std::string &path, double fileBytes)
     if (frame.width < 1 || frame.height < 1)
         throw Error(path, "holds an empty image");
     setExposure(*raw, frame);
+    if (!faults.first.empty())
+        frame.notes.push_back(faults.text());
     return frame;
 }
 

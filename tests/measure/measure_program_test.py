@@ -27,7 +27,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # The helpers all the program tests share are in the folder above; imported without leaving
 # compiled files in the source tree.
 sys.path.insert(0, os.path.dirname(HERE))
+sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True
+from dng_file import write_bayer_dng  # noqa: E402
 from program_checks import check, run_test  # noqa: E402
 
 MEASURE, FIT = sys.argv[1], sys.argv[2]
@@ -308,6 +310,17 @@ def main(work):
     check(cube.returncode == 0 and cube.stderr == "vfocus-measure: %s: holds 3 planes (a "
           "colour cube); the first is measured\n" % os.path.join(work, "cube.fits"),
           "a cube: %r" % cube.stderr)
+
+    # A raw file cut short: what LibRaw finds is in the program's message, not printed by
+    # LibRaw itself without the program's name.
+    raw_path = os.path.join(work, "cut.dng")
+    write_bayer_dng(raw_path, np.random.default_rng(5).normal(600, 8, (120, 160)).clip(0))
+    with open(raw_path, "r+b") as f:
+        f.truncate(os.path.getsize(raw_path) // 2)
+    cut = run(MEASURE, raw_path)
+    check(cut.returncode == 1 and cut.stderr == "vfocus-measure: %s: cannot unpack the raw data: "
+          "Input/output error (LibRaw: the file ends before its raw data do)\n" % raw_path,
+          "a raw file cut short: %r" % cut.stderr)
 
     # A frame without stars is named and left out; the run goes on.
     blank_path = os.path.join(work, "blank.fits")
