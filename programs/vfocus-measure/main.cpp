@@ -2,6 +2,7 @@
 #include "vfocus_measure/measure_options.h"
 #include "vfocus_measure/measure_report.h"
 
+#include "cli/json_output.h"
 #include "cli/program_main.h"
 #include "cli/progress_line.h"
 #include "cli/terminal_text.h"
@@ -47,7 +48,16 @@ int run(const vfocus_measure::MeasureOptions &options)
         for (const std::string &message : pictures->messages())
             std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     }
-    const measure::FrameRun frames = measureFrames(options, pictures);
+    measure::FrameRun frames;
+    try {
+        frames = measureFrames(options, pictures);
+    } catch (const measure::Error &error) {
+        // With --json the error is what stdout holds, as vfocus-fit gives it.
+        if (!options.json)
+            throw;
+        cli::printJson(nlohmann::ordered_json{{"error", {{"message", error.what()}}}});
+        return 1;
+    }
     for (const std::string &message : frames.messages)
         std::cerr << "vfocus-measure: " << cli::escapeControls(message) << '\n';
     if (options.json)

@@ -321,6 +321,10 @@ def main(work):
     check(cut.returncode == 1 and cut.stderr == "vfocus-measure: %s: cannot unpack the raw data: "
           "Input/output error (LibRaw: the file ends before its raw data do)\n" % raw_path,
           "a raw file cut short: %r" % cut.stderr)
+    cut_json = run(MEASURE, "--json", raw_path)
+    check(cut_json.returncode == 1 and cut_json.stderr == "" and json.loads(cut_json.stdout) ==
+          {"error": {"message": cut.stderr[len("vfocus-measure: "):-1]}},
+          "with --json, a frame that cannot be read gives the error object: %r" % cut_json.stdout)
 
     # A frame without stars is named and left out; the run goes on.
     blank_path = os.path.join(work, "blank.fits")
