@@ -45,7 +45,7 @@ private:
     void readHeader(std::string_view text)
     {
         for (const std::string_view name : splitFields(text, ','))
-            names_.push_back(withoutBlanks(name));
+            names_.emplace_back(withoutBlanks(name));
     }
 
     std::optional<std::size_t> column(std::string_view name) const
@@ -89,7 +89,8 @@ private:
 
     Input &input_;
     std::size_t line_ = 0;
-    std::vector<std::string_view> names_;
+    /// Copies, since the header's line leaves the input's buffer long before the last run is read.
+    std::vector<std::string> names_;
 };
 
 } // namespace
