@@ -8,13 +8,17 @@
 // whose points are "|"-separated quadruples position|value|weight|outlier. Older logs end a run
 // with AutofocusComplete,t,filter,points[,curve,title] or AutofocusAborted,t,filter,points and
 // pairs position|value. A completed run's last point is the position it settled on. Every other
-// kind of line (guiding, captures, the mount) is not read.
+// kind of line (guiding, captures, the mount) is not read. Ekos adds lines as a session goes on:
+// a last line without its line end that does not read whole ends the one run open as not
+// completed, or is left out.
 
 #include "fields.h"
 #include "log_time.h"
 #include "readers.h"
 #include "runfile/runfile_error.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -27,6 +31,10 @@ namespace {
 
 /// Ekos itself leaves out any line timed beyond ten days into its log.
 constexpr double longestLogSeconds = 10 * 24 * 3600;
+
+/// The kinds of line read.
+constexpr std::array<std::string_view, 4> kinds{"AnalyzeStartTime", "AutofocusStarting",
+                                                "AutofocusComplete", "AutofocusAborted"};
 
 /// An AutofocusStarting line still waiting for its end.
 struct Start {
@@ -44,31 +52,77 @@ public:
     {
         log_.format = Format::ekosAnalyze;
         Input::Line line;
+        std::optional<fit::Note> unfinished;
         while (input_.nextLine(line)) {
             line_ = line.number;
             if (line.text.empty() || line.text.front() == '#')
                 continue;
             const std::string_view type = line.text.substr(0, line.text.find(','));
-            if (type != "AnalyzeStartTime" && type != "AutofocusStarting" &&
-                type != "AutofocusComplete" && type != "AutofocusAborted")
+            const bool cutInType =
+                !line.ended && type.size() == line.text.size() &&
+                std::any_of(kinds.begin(), kinds.end(),
+                            [type](std::string_view kind) { return cutShortOf(type, kind); });
+            if (!cutInType && std::find(kinds.begin(), kinds.end(), type) == kinds.end())
                 continue;
             fields_ = splitFields(line.text, ',');
-            if (type == "AnalyzeStartTime")
-                startTime();
-            else if (type == "AutofocusStarting")
-                starting();
-            else
-                ended(type == "AutofocusComplete");
+            lineEnded_ = line.ended;
+            if (cutInType || !readWhole(line, [&] { return readLine(type); }))
+                unfinished = unfinishedLine(type);
         }
         for (const auto &[device, start] : started_)
             log_.warnings.push_back(runWithoutEnd(start.line));
+        if (unfinished)
+            log_.warnings.push_back(*unfinished);
         numberInOrder(log_.runs);
         return std::move(log_);
     }
 
 private:
-    void startTime()
+    /// False for a line cut short (see cutShort).
+    bool readLine(std::string_view type)
     {
+        if (type == "AnalyzeStartTime")
+            return startTime();
+        if (type == "AutofocusStarting")
+            return starting();
+        return ended(type == "AutofocusComplete");
+    }
+
+    /// Whether the line has no line end and ends in or before field `last`, the last it reads.
+    bool cutShort(std::size_t last) const { return !lineEnded_ && fields_.size() <= last + 1; }
+
+    /// A last line that does not read whole: the end of the one run open, when it can be an
+    /// end, or else left out, since which run it is part of cannot be told.
+    fit::Note unfinishedLine(std::string_view type)
+    {
+        const auto mayBe = [type](std::string_view kind) { return kind.starts_with(type); };
+        if (!(mayBe("AutofocusComplete") || mayBe("AutofocusAborted")) || started_.size() != 1)
+            return unfinishedLastLine(line_, false);
+        const Start &start = started_.begin()->second;
+        FocusRun run;
+        run.completed = false;
+        run.line = start.line;
+        run.filter = start.filter;
+        run.temperature = start.temperature;
+        timeRun(run, start.seconds);
+        started_.clear();
+        log_.runs.push_back(std::move(run));
+        return unfinishedLastLine(line_, true);
+    }
+
+    /// Gives `run` the local time `seconds` into the log, when the log gives its start time.
+    void timeRun(FocusRun &run, double seconds) const
+    {
+        if (startTime_.empty())
+            return;
+        run.time = localTimeAfter(startTime_, seconds).value_or("");
+        run.timeZone = timeZone_;
+    }
+
+    bool startTime()
+    {
+        if (cutShort(2))
+            return false;
         needFields(2);
         if (!localTimeAfter(fields_[1]))
             throw Error(inQuotes(fields_[1]) +
@@ -76,10 +130,13 @@ private:
                         line_);
         startTime_ = fields_[1];
         timeZone_ = fields_.size() > 2 ? std::string(fields_[2]) : std::string();
+        return true;
     }
 
-    void starting()
+    bool starting()
     {
+        if (cutShort(6))
+            return false;
         needFields(4);
         Start start{line_, seconds(), std::string(fields_[2]),
                     numberIn(fields_[3], "temperature", line_)};
@@ -89,14 +146,17 @@ private:
             log_.warnings.push_back(runWithoutEnd(at->second.line));
             at->second = start;
         }
+        return true;
     }
 
-    void ended(bool completed)
+    bool ended(bool completed)
     {
         needFields(4);
         const std::string_view type = fields_[0];
         // The field counts at which Ekos itself reads the second form.
         const bool second = fields_.size() >= (completed ? 8u : 9u);
+        if (cutShort(second ? 10 : 3))
+            return false;
         const double endSeconds = seconds();
         FocusRun run;
         run.completed = completed;
@@ -116,25 +176,25 @@ private:
         }
         run.line = line_;
         double startSeconds = endSeconds;
-        if (const auto start = started_.find(device); start != started_.end()) {
+        const auto start = started_.find(device);
+        if (start != started_.end()) {
             run.line = start->second.line;
             startSeconds = start->second.seconds;
             if (run.filter.empty())
                 run.filter = start->second.filter;
             if (!run.temperature)
                 run.temperature = start->second.temperature;
-            started_.erase(start);
         }
-        if (!startTime_.empty()) {
-            run.time = localTimeAfter(startTime_, startSeconds).value_or("");
-            run.timeZone = timeZone_;
-        }
+        timeRun(run, startSeconds);
         if (completed && points.empty())
             throw Error("the " + std::string(type) +
                             " line has no points; a completed run has its readings there",
                         line_);
         readPoints(run, points, second, weighted);
+        if (start != started_.end())
+            started_.erase(start);
         log_.runs.push_back(std::move(run));
+        return true;
     }
 
     /// Reads `points` into the run's readings, and its last point as its result when the run
@@ -212,6 +272,7 @@ private:
     RunLog log_;
     std::size_t line_ = 0;
     std::vector<std::string_view> fields_;
+    bool lineEnded_ = true;
     std::string startTime_, timeZone_;
     /// The runs started and not yet ended, by focuser.
     std::map<std::string, Start> started_;

@@ -155,11 +155,11 @@ bool Input::nextLine(Line &line)
         if (newline || !fill())
             break;
     }
-    line = {window_.substr(at_, scanned), line_};
+    line = {window_.substr(at_, scanned), line_, at_ + scanned < window_.size()};
     if (line.text.ends_with('\r'))
         line.text.remove_suffix(1);
     at_ += scanned;
-    if (at_ < window_.size()) {
+    if (line.ended) {
         ++at_; // the line feed
         ++line_;
     }

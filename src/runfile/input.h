@@ -34,6 +34,9 @@ public:
         /// Without its line feed, and without the carriage return before it.
         std::string_view text;
         std::size_t number = 0;
+        /// Whether a line feed ends it: not so for a last line without one, such as a line its
+        /// program is still writing.
+        bool ended = true;
     };
     /// The next line, or false at the end of the file. The text stays valid until the next
     /// call. Throws runfile::Error for a NUL byte in it or a line beyond the limit.

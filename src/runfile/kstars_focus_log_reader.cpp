@@ -4,12 +4,15 @@
 //   2026-12-18, 22:41:07, 37762, 3.4, L, 2.054, 45.2
 // the position it found, with the temperature, filter and HFR there. The columns are found by
 // the header's names. No readings: the log shows how focus moved through a night, not a run.
+// KStars adds a line as each run ends; a last line without its line end that does not read
+// whole is a run not completed.
 
 #include "fields.h"
 #include "log_time.h"
 #include "readers.h"
 #include "runfile/runfile_error.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +38,13 @@ public:
             line_ = line.number;
             if (withoutBlanks(line.text).empty())
                 continue;
-            log.runs.push_back(run(line.text));
+            std::optional<FocusRun> found;
+            if (readWhole(line, [&] { return (found = run(line)).has_value(); })) {
+                log.runs.push_back(std::move(*found));
+            } else {
+                log.runs.push_back(unfinishedRun(line.text));
+                log.warnings.push_back(unfinishedLastLine(line_, true));
+            }
         }
         numberInOrder(log.runs);
         return log;
@@ -45,7 +54,9 @@ private:
     void readHeader(std::string_view text)
     {
         for (const std::string_view name : splitFields(text, ','))
-            names_.push_back(withoutBlanks(name));
+            names_.emplace_back(withoutBlanks(name));
+        for (const char *name : {"temperature", "filter", "HFR"})
+            lastRead_ = std::max(lastRead_, column(name).value_or(0));
     }
 
     std::optional<std::size_t> column(std::string_view name) const
@@ -56,9 +67,13 @@ private:
         return std::nullopt;
     }
 
-    FocusRun run(std::string_view text) const
+    /// Nothing for a line without its line end that ends in or before a column read.
+    std::optional<FocusRun> run(const Input::Line &line) const
     {
+        const std::string_view text = line.text;
         std::vector<std::string_view> cells = splitFields(text, ',');
+        if (!line.ended && cells.size() <= lastRead_ + 1)
+            return std::nullopt;
         if (cells.size() < names_.size())
             throw Error("expected " + std::to_string(names_.size()) +
                             " columns separated by a comma, as the header names, found " +
@@ -87,9 +102,26 @@ private:
         return run;
     }
 
+    /// The run of a last line cut short: its time, when the cells of the date and time are whole.
+    FocusRun unfinishedRun(std::string_view text) const
+    {
+        FocusRun run;
+        run.line = line_;
+        run.completed = false;
+        const std::vector<std::string_view> cells = splitFields(text, ',');
+        if (cells.size() > 2)
+            run.time = localTimeAfter(std::string(withoutBlanks(cells[0])) + " " +
+                                      std::string(withoutBlanks(cells[1])))
+                           .value_or("");
+        return run;
+    }
+
     Input &input_;
     std::size_t line_ = 0;
-    std::vector<std::string_view> names_;
+    /// Copies, since the header's line leaves the input's buffer long before the last run is read.
+    std::vector<std::string> names_;
+    /// The last column read: the position's, or a later one the header names.
+    std::size_t lastRead_ = 2;
 };
 
 } // namespace

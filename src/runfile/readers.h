@@ -2,6 +2,7 @@
 
 #include "input.h"
 #include "runfile/run_file.h"
+#include "runfile/runfile_error.h"
 
 #include <string>
 #include <string_view>
@@ -37,5 +38,32 @@ fit::Note runWithoutEnd(std::size_t line);
 
 /// The note about a reading a log gives at `position` without a width it measured (`value`).
 fit::Note unmeasuredReading(std::string_view position, std::string_view value, std::size_t line);
+
+// For the logs their programs append to while vfocus reads them (Ekos Analyze, KStars, CCDciel).
+
+/// Reads a log's `line` with `read`, which gives false when the line has no line end and ends in
+/// or before a value it reads, since that value may be cut short. A line with its line end is
+/// read as any other, its faults thrown. One without is the last line, perhaps still being
+/// written: true when it reads whole, false when it does not, for a fault in it as for a cut.
+/// `read` changes nothing until it is sure of the line.
+template <typename Read> bool readWhole(const Input::Line &line, Read read)
+{
+    if (line.ended)
+        return read();
+    try {
+        return read();
+    } catch (const Error &) {
+        // The cut is the fault, and the reader's warning names it.
+        return false;
+    }
+}
+
+/// Whether `text` is the start of `word` but not all of it: a last line cut inside the word
+/// that names its kind.
+bool cutShortOf(std::string_view text, std::string_view word);
+
+/// The warning about a last line that does not read whole: `ofRun` when the autofocus run it
+/// belongs to is kept as not completed, false when the line is left out.
+fit::Note unfinishedLastLine(std::size_t line, bool ofRun);
 
 } // namespace runfile

@@ -53,6 +53,19 @@ fit::Note unmeasuredReading(std::string_view position, std::string_view value, s
             line};
 }
 
+bool cutShortOf(std::string_view text, std::string_view word)
+{
+    return text.size() < word.size() && word.starts_with(text);
+}
+
+fit::Note unfinishedLastLine(std::size_t line, bool ofRun)
+{
+    return {std::string("the last line is unfinished (no line end); ") +
+                (ofRun ? "the autofocus run it belongs to is taken as not completed"
+                       : "it is left out"),
+            line};
+}
+
 namespace {
 
 RunLog readFrom(Input &input)
