@@ -65,6 +65,30 @@ std::vector<double> starField(double peak, double ceiling = 1e9)
     return pixels;
 }
 
+/// A 400 × 300 sky of 1000 with noise of 10 and 40 cosmic rays, each three lit pixels in
+/// consecutive columns, each pixel on the ray's first row or as many rows down as it is columns
+/// along: straight, diagonal and bent streaks.
+std::vector<double> cosmicRays()
+{
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0, 10);
+    std::vector<double> pixels(400 * 300);
+    for (double &pixel : pixels)
+        pixel = std::round(1000 + noise(random));
+    std::uniform_int_distribution<int> column(10, 386);
+    std::uniform_int_distribution<int> row(10, 286);
+    std::uniform_real_distribution<double> light(3e3, 2e4);
+    std::bernoulli_distribution down(0.5);
+    for (int ray = 0; ray < 40; ++ray) {
+        const int x = column(random);
+        const int y = row(random);
+        for (int k = 0; k < 3; ++k)
+            pixels[static_cast<std::size_t>((y + (down(random) ? k : 0)) * 400 + x + k)] +=
+                std::round(light(random));
+    }
+    return pixels;
+}
+
 TEST_F(Frames, EveryBitpixIsReadWithItsScalingAndSaturation)
 {
     struct Case {
@@ -141,6 +165,28 @@ TEST_F(Frames, StarsAreFoundAndMeasuredOrTheFrameSaysWhyNot)
         messageFor(write("clipped.fits", fitsbytes::image(16, {200, 150}, starField(40000, 20000),
                                                           {card("SATURATE", "20000")}))),
         "no star can be measured: of 3 detections, 3 saturated");
+}
+
+// Frames whose objects are not stars have no width: each says why.
+TEST_F(Frames, AFrameWithoutStarsHasNoWidth)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> pixels;
+        std::vector<long> axes;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"cosmic rays of three pixels",
+         cosmicRays(),
+         {400, 300},
+         "no star can be measured: of 40 detections, 40 too small"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(messageFor(write("field.fits", fitsbytes::image(-32, row.axes, row.pixels))),
+                  row.message);
+    }
 }
 
 TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
