@@ -101,13 +101,16 @@ Detection unionOf(const std::vector<Detection> &list, const std::vector<std::siz
     return whole;
 }
 
-std::string problemOf(const FrameMeasurement &measurement)
+/// Why no star of the frame can be measured; `crowded` when its last ones were taken for blends
+/// of a crowded field (see rejectCrowdedField).
+std::string problemOf(const FrameMeasurement &measurement, bool crowded)
 {
     if (measurement.stars.empty())
         return "no star can be measured: nothing stands out of the sky (detection at " +
                std::to_string(static_cast<int>(detectionThreshold)) + " times its noise)";
-    std::string text =
-        "no star can be measured: of " + std::to_string(measurement.stars.size()) + " detections";
+    std::string text = std::string("no star can be measured: ") +
+                       (crowded ? "the field is too crowded: " : "") + "of " +
+                       std::to_string(measurement.stars.size()) + " detections";
     const char *separator = ", ";
     const auto counts = rejectionCounts(measurement.stars);
     for (std::size_t i = 0; i < rejections.size(); ++i)
@@ -255,6 +258,35 @@ void rejectCrowded(StarsFound &found, const std::vector<Detection> &list)
     }
 }
 
+/// Rejects as blended every accepted star of a crowded field, and tells whether it did. Deblending
+/// splits a crowded field into its stars until most detections are blended; the few objects left
+/// alone are then stars run together past what deblending splits, measured with the unresolved
+/// stars about them. A typical detection there is one star, and a star's half-flux radius lies
+/// well within the reach of its detection's box (a fifth to two thirds of it on focus runs, at
+/// every defocus): accepted stars whose typical half-flux radius exceeds that reach are blends.
+bool rejectCrowdedField(std::vector<Star> &stars, const std::vector<Detection> &list)
+{
+    std::vector<double> hfrs;
+    for (const Star &star : stars)
+        if (star.rejection == Rejection::none)
+            hfrs.push_back(star.hfr);
+    const auto blended =
+        static_cast<std::size_t>(std::count_if(stars.begin(), stars.end(), [](const Star &star) {
+            return star.rejection == Rejection::blended;
+        }));
+    if (hfrs.empty() || 2 * blended <= stars.size())
+        return false;
+    std::vector<double> reaches;
+    for (const Detection &detection : list)
+        reaches.push_back(extentOf(detection));
+    if (!(robustWidth(std::move(hfrs))->value > robustWidth(std::move(reaches))->value))
+        return false;
+    for (Star &star : stars)
+        if (star.rejection == Rejection::none)
+            star.rejection = Rejection::blended;
+    return true;
+}
+
 /// Fits the first mostStarsFitted accepted stars, the brightest, with a Moffat profile for their
 /// FWHM. A fit narrower than a star can be on compact light (see compactHfr) is a speck's, whose
 /// half-flux radius is a speck's too: the star is rejected as tiny. On wider light it is a fit gone
@@ -376,11 +408,12 @@ FrameMeasurement measureFrame(const Frame &frame)
     rejectTiny(found.stars);
     rejectCrowded(found, detections.list);
     measurement.stars = std::move(found.stars);
+    const bool crowded = rejectCrowdedField(measurement.stars, detections.list);
     fitProfiles(frame, measurement.stars);
     rejectSpeckField(measurement.stars);
     setWidths(measurement);
     if (measurement.accepted == 0)
-        measurement.problem = problemOf(measurement);
+        measurement.problem = problemOf(measurement, crowded);
     return measurement;
 }
 

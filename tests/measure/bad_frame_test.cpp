@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -85,6 +86,35 @@ std::vector<double> cosmicRays()
         for (int k = 0; k < 3; ++k)
             pixels[static_cast<std::size_t>((y + (down(random) ? k : 0)) * 400 + x + k)] +=
                 std::round(light(random));
+    }
+    return pixels;
+}
+
+/// A side × side sky of 1000 with noise of 10 and `count` Moffat stars (FWHM 2.7 px, β 3, half-flux
+/// radius 1.7 px) strewn at random, of fluxes from 500 to 5000 evenly in log.
+std::vector<double> crowdedField(int side, int count)
+{
+    std::mt19937 random(1);
+    std::normal_distribution<double> noise(0, 10);
+    std::vector<double> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (double &pixel : pixels)
+        pixel = 1000 + noise(random);
+    std::uniform_real_distribution<double> at(0, side);
+    std::uniform_real_distribution<double> logFlux(std::log(500.0), std::log(5000.0));
+    const double alpha = 2.7 / (2 * std::sqrt(std::cbrt(2.0) - 1));
+    for (int star = 0; star < count; ++star) {
+        const double x = at(random);
+        const double y = at(random);
+        const double peak = std::exp(logFlux(random)) * 2 / (std::numbers::pi * alpha * alpha);
+        for (int row = std::max(0, static_cast<int>(y) - 11);
+             row <= std::min(side - 1, static_cast<int>(y) + 11); ++row)
+            for (int column = std::max(0, static_cast<int>(x) - 11);
+                 column <= std::min(side - 1, static_cast<int>(x) + 11); ++column) {
+                const double base =
+                    1 + ((column - x) * (column - x) + (row - y) * (row - y)) / (alpha * alpha);
+                pixels[static_cast<std::size_t>(row * side + column)] +=
+                    peak / (base * base * base);
+            }
     }
     return pixels;
 }
@@ -181,12 +211,27 @@ TEST_F(Frames, AFrameWithoutStarsHasNoWidth)
          cosmicRays(),
          {400, 300},
          "no star can be measured: of 40 detections, 40 too small"},
+        {"20000 faint stars on 600 × 600",
+         crowdedField(600, 20000),
+         {600, 600},
+         "no star can be measured: the field is too crowded: of 1265 detections, 34 at the edge, "
+         "1000 blended, 13 too small, 218 too faint"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(messageFor(write("field.fits", fitsbytes::image(-32, row.axes, row.pixels))),
                   row.message);
     }
+}
+
+// Nearly all its detections are blended, yet the few stars that stand alone are stars.
+TEST_F(Frames, ACrowdedFieldOfLoneStarsIsMeasured)
+{
+    const auto measured = measure::measureFrame(measure::readFrame(
+        write("crowded.fits", fitsbytes::image(-32, {800, 800}, crowdedField(800, 5000)))));
+    ASSERT_TRUE(measured.hfr);
+    EXPECT_GT(measured.accepted, 10u);
+    EXPECT_NEAR(measured.hfr->value, 1.7, 0.1);
 }
 
 TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
