@@ -15,9 +15,17 @@ namespace measure {
 
 namespace {
 
-// Anything smaller than this half-flux radius is a hot pixel or a cosmic ray: a single lit
-// pixel has one of 0.4, and no optics put a star into less.
+// A star is at least sampled by its pixels: the sharpest has a FWHM of a pixel before it falls
+// on them. The pixels widen every star (one of 0.6 px fits at 0.9), and that one fits at 1.15 px
+// or more: a fit under a pixel followed the light of one or two pixels, a hot pixel or a cosmic
+// ray. Its half-flux radius is 0.73 where it is centred on a pixel and 0.9 on a corner, but two
+// or three lit pixels side by side have 0.6 to 0.8 (a single one 0.4): the half-flux radius alone
+// tells specks only below 0.8, which a star of 1.2 px exceeds unless it is at the faintest.
+constexpr double smallestStarFwhm = 1.0;
 constexpr double smallestStarHfr = 0.8;
+// Light whose half lies within a pixel of its centre is a star at the sampling limit or a speck
+// of two or three pixels, and only a star's profile tells them apart.
+constexpr double compactHfr = 1.0;
 // A neighbour this bright, relative to a star, spoils the star's measuring circle.
 constexpr double neighbourFraction = 0.02;
 // A family of deblended detections whose light is this round (1 - b/a) is one object.
@@ -33,6 +41,13 @@ constexpr std::size_t mostStarsFitted = 50;
 constexpr std::size_t mostBlendsMeasured = 20;
 // Deblending splits a ring into a few arcs; a larger family is a crowd of stars.
 constexpr std::size_t largestFamily = 8;
+
+/// Narrower than a star can be (see smallestStarFwhm), by its half-flux radius or, once it is
+/// fitted, its FWHM.
+bool belowSamplingLimit(const Star &star)
+{
+    return star.hfr < smallestStarHfr || (star.fwhm && *star.fwhm < smallestStarFwhm);
+}
 
 /// The families of detections that deblending split from one object: those whose boxes
 /// overlap, found with a union–find over the deblended ones.
@@ -86,13 +101,16 @@ Detection unionOf(const std::vector<Detection> &list, const std::vector<std::siz
     return whole;
 }
 
-std::string problemOf(const FrameMeasurement &measurement)
+/// Why no star of the frame can be measured; `crowded` when its last ones were taken for blends
+/// of a crowded field (see rejectCrowdedField).
+std::string problemOf(const FrameMeasurement &measurement, bool crowded)
 {
     if (measurement.stars.empty())
         return "no star can be measured: nothing stands out of the sky (detection at " +
                std::to_string(static_cast<int>(detectionThreshold)) + " times its noise)";
-    std::string text =
-        "no star can be measured: of " + std::to_string(measurement.stars.size()) + " detections";
+    std::string text = std::string("no star can be measured: ") +
+                       (crowded ? "the field is too crowded: " : "") + "of " +
+                       std::to_string(measurement.stars.size()) + " detections";
     const char *separator = ", ";
     const auto counts = rejectionCounts(measurement.stars);
     for (std::size_t i = 0; i < rejections.size(); ++i)
@@ -202,12 +220,12 @@ void rejectTiny(std::vector<Star> &stars)
 {
     std::vector<double> candidates;
     for (const Star &star : stars)
-        if (star.rejection == Rejection::none && star.hfr >= smallestStarHfr)
+        if (star.rejection == Rejection::none && !belowSamplingLimit(star))
             candidates.push_back(star.hfr);
     const double typical = candidates.empty() ? 0 : robustWidth(candidates)->value;
     for (Star &star : stars)
         if (star.rejection == Rejection::none &&
-            (star.hfr < smallestStarHfr || star.hfr < 0.6 * typical))
+            (belowSamplingLimit(star) || star.hfr < 0.6 * typical))
             star.rejection = Rejection::tiny;
 }
 
@@ -240,17 +258,79 @@ void rejectCrowded(StarsFound &found, const std::vector<Detection> &list)
     }
 }
 
-/// The frame's widths over its accepted stars, the brightest of them fitted with a Moffat
-/// profile for their FWHM.
-void setWidths(const Frame &frame, FrameMeasurement &measurement)
+/// Rejects as blended every accepted star of a crowded field, and tells whether it did. Deblending
+/// splits a crowded field into its stars until most detections are blended; the few objects left
+/// alone are then stars run together past what deblending splits, measured with the unresolved
+/// stars about them. A typical detection there is one star, and a star's half-flux radius lies
+/// well within the reach of its detection's box (a fifth to two thirds of it on focus runs, at
+/// every defocus): accepted stars whose typical half-flux radius exceeds that reach are blends.
+bool rejectCrowdedField(std::vector<Star> &stars, const std::vector<Detection> &list)
+{
+    std::vector<double> hfrs;
+    for (const Star &star : stars)
+        if (star.rejection == Rejection::none)
+            hfrs.push_back(star.hfr);
+    const auto blended =
+        static_cast<std::size_t>(std::count_if(stars.begin(), stars.end(), [](const Star &star) {
+            return star.rejection == Rejection::blended;
+        }));
+    if (hfrs.empty() || 2 * blended <= stars.size())
+        return false;
+    std::vector<double> reaches;
+    for (const Detection &detection : list)
+        reaches.push_back(extentOf(detection));
+    if (!(robustWidth(std::move(hfrs))->value > robustWidth(std::move(reaches))->value))
+        return false;
+    for (Star &star : stars)
+        if (star.rejection == Rejection::none)
+            star.rejection = Rejection::blended;
+    return true;
+}
+
+/// Fits the first mostStarsFitted accepted stars, the brightest, with a Moffat profile for their
+/// FWHM. A fit narrower than a star can be on compact light (see compactHfr) is a speck's, whose
+/// half-flux radius is a speck's too: the star is rejected as tiny. On wider light it is a fit gone
+/// wrong (wings with β under 1 spreading a blend), and the star keeps its half-flux radius alone.
+void fitProfiles(const Frame &frame, std::vector<Star> &stars)
+{
+    std::size_t fitted = 0;
+    for (Star &star : stars) {
+        if (star.rejection != Rejection::none || fitted == mostStarsFitted)
+            continue;
+        fitProfile(frame, star);
+        if (!belowSamplingLimit(star)) {
+            ++fitted;
+        } else if (star.hfr < compactHfr) {
+            star.rejection = Rejection::tiny;
+        } else {
+            star.fwhm.reset();
+            star.beta.reset();
+            ++fitted;
+        }
+    }
+}
+
+/// Rejects as tiny every accepted star when all are compact (see compactHfr) and none has a
+/// star's profile: specks' fits do not converge, or follow a pixel, and a frame where no such
+/// light fits as a star holds specks alone.
+void rejectSpeckField(std::vector<Star> &stars)
+{
+    for (const Star &star : stars)
+        if (star.rejection == Rejection::none && (star.hfr >= compactHfr || star.fwhm))
+            return;
+    for (Star &star : stars)
+        if (star.rejection == Rejection::none)
+            star.rejection = Rejection::tiny;
+}
+
+/// The frame's widths over its accepted stars.
+void setWidths(FrameMeasurement &measurement)
 {
     std::vector<double> hfrs;
     std::vector<double> fwhms;
-    for (Star &star : measurement.stars) {
+    for (const Star &star : measurement.stars) {
         if (star.rejection != Rejection::none)
             continue;
-        if (hfrs.size() < mostStarsFitted)
-            fitProfile(frame, star);
         hfrs.push_back(star.hfr);
         if (star.fwhm)
             fwhms.push_back(*star.fwhm);
@@ -328,9 +408,12 @@ FrameMeasurement measureFrame(const Frame &frame)
     rejectTiny(found.stars);
     rejectCrowded(found, detections.list);
     measurement.stars = std::move(found.stars);
-    setWidths(frame, measurement);
+    const bool crowded = rejectCrowdedField(measurement.stars, detections.list);
+    fitProfiles(frame, measurement.stars);
+    rejectSpeckField(measurement.stars);
+    setWidths(measurement);
     if (measurement.accepted == 0)
-        measurement.problem = problemOf(measurement);
+        measurement.problem = problemOf(measurement, crowded);
     return measurement;
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -62,6 +63,59 @@ std::vector<double> starField(double peak, double ceiling = 1e9)
             }
             pixels[static_cast<std::size_t>(y * 200 + x)] = std::min(std::round(v), ceiling);
         }
+    return pixels;
+}
+
+/// A 400 × 300 sky of 1000 with noise of 10 and 40 cosmic rays, each three lit pixels in
+/// consecutive columns, each pixel on the ray's first row or as many rows down as it is columns
+/// along: straight, diagonal and bent streaks.
+std::vector<double> cosmicRays()
+{
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0, 10);
+    std::vector<double> pixels(400 * 300);
+    for (double &pixel : pixels)
+        pixel = std::round(1000 + noise(random));
+    std::uniform_int_distribution<int> column(10, 386);
+    std::uniform_int_distribution<int> row(10, 286);
+    std::uniform_real_distribution<double> light(3e3, 2e4);
+    std::bernoulli_distribution down(0.5);
+    for (int ray = 0; ray < 40; ++ray) {
+        const int x = column(random);
+        const int y = row(random);
+        for (int k = 0; k < 3; ++k)
+            pixels[static_cast<std::size_t>((y + (down(random) ? k : 0)) * 400 + x + k)] +=
+                std::round(light(random));
+    }
+    return pixels;
+}
+
+/// A side × side sky of 1000 with noise of 10 and `count` Moffat stars (FWHM 2.7 px, β 3, half-flux
+/// radius 1.7 px) strewn at random, of fluxes from 500 to 5000 evenly in log.
+std::vector<double> crowdedField(int side, int count)
+{
+    std::mt19937 random(1);
+    std::normal_distribution<double> noise(0, 10);
+    std::vector<double> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    for (double &pixel : pixels)
+        pixel = 1000 + noise(random);
+    std::uniform_real_distribution<double> at(0, side);
+    std::uniform_real_distribution<double> logFlux(std::log(500.0), std::log(5000.0));
+    const double alpha = 2.7 / (2 * std::sqrt(std::cbrt(2.0) - 1));
+    for (int star = 0; star < count; ++star) {
+        const double x = at(random);
+        const double y = at(random);
+        const double peak = std::exp(logFlux(random)) * 2 / (std::numbers::pi * alpha * alpha);
+        for (int row = std::max(0, static_cast<int>(y) - 11);
+             row <= std::min(side - 1, static_cast<int>(y) + 11); ++row)
+            for (int column = std::max(0, static_cast<int>(x) - 11);
+                 column <= std::min(side - 1, static_cast<int>(x) + 11); ++column) {
+                const double base =
+                    1 + ((column - x) * (column - x) + (row - y) * (row - y)) / (alpha * alpha);
+                pixels[static_cast<std::size_t>(row * side + column)] +=
+                    peak / (base * base * base);
+            }
+    }
     return pixels;
 }
 
@@ -141,6 +195,43 @@ TEST_F(Frames, StarsAreFoundAndMeasuredOrTheFrameSaysWhyNot)
         messageFor(write("clipped.fits", fitsbytes::image(16, {200, 150}, starField(40000, 20000),
                                                           {card("SATURATE", "20000")}))),
         "no star can be measured: of 3 detections, 3 saturated");
+}
+
+// Frames whose objects are not stars have no width: each says why.
+TEST_F(Frames, AFrameWithoutStarsHasNoWidth)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> pixels;
+        std::vector<long> axes;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"cosmic rays of three pixels",
+         cosmicRays(),
+         {400, 300},
+         "no star can be measured: of 40 detections, 40 too small"},
+        {"20000 faint stars on 600 × 600",
+         crowdedField(600, 20000),
+         {600, 600},
+         "no star can be measured: the field is too crowded: of 1265 detections, 34 at the edge, "
+         "1000 blended, 13 too small, 218 too faint"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(messageFor(write("field.fits", fitsbytes::image(-32, row.axes, row.pixels))),
+                  row.message);
+    }
+}
+
+// Nearly all its detections are blended, yet the few stars that stand alone are stars.
+TEST_F(Frames, ACrowdedFieldOfLoneStarsIsMeasured)
+{
+    const auto measured = measure::measureFrame(measure::readFrame(
+        write("crowded.fits", fitsbytes::image(-32, {800, 800}, crowdedField(800, 5000)))));
+    ASSERT_TRUE(measured.hfr);
+    EXPECT_GT(measured.accepted, 10u);
+    EXPECT_NEAR(measured.hfr->value, 1.7, 0.1);
 }
 
 TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)

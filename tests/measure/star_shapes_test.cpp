@@ -98,6 +98,15 @@ void undersampledStars(measure::Frame &frame)
     addStar(frame, 450.3, 600.8, 1.6, 3e4);
 }
 
+void undersampledStarsAndCosmicRay(measure::Frame &frame)
+{
+    undersampledStars(frame);
+    // A streak whose profile fit follows its two bright pixels, to a FWHM of a quarter pixel.
+    pixel(frame, 199, 799) += 19121;
+    pixel(frame, 200, 800) += 16899;
+    pixel(frame, 201, 801) += 5220;
+}
+
 void trailedStar(measure::Frame &frame)
 {
     // Tracking that ran 8 px during the exposure, at 30° to the rows.
@@ -139,6 +148,12 @@ TEST(StarShapes, StarsAreMeasuredAndSpecksAreTooSmall)
          {{"the centred star", 300, 300, Rejection::none},
           {"the star on a corner", 600.5, 300.5, Rejection::none},
           {"the faint star", 450.3, 600.8, Rejection::none}}},
+        {"undersampled stars and a cosmic ray narrower than a pixel",
+         undersampledStarsAndCosmicRay,
+         {{"the centred star", 300, 300, Rejection::none},
+          {"the star on a corner", 600.5, 300.5, Rejection::none},
+          {"the faint star", 450.3, 600.8, Rejection::none},
+          {"the streak", 200, 800, Rejection::tiny}}},
         {"a trailed star", trailedStar, {{"the trail", 500.2, 500.7, Rejection::none}}},
         {"a defocused ring", defocusedRing, {{"the ring", 500.4, 500.1, Rejection::none, true}}},
     };

@@ -18,7 +18,8 @@ enum class Rejection {
     saturated,
     /// Its measuring circle leaves the frame.
     edge,
-    /// Split from a neighbour by deblending, or another detection inside its measuring circle.
+    /// Split from a neighbour by deblending, another detection inside its measuring circle, or
+    /// alone in a crowded field where it is stars run together.
     blended,
     /// Smaller than a star can be, or its light in a few sharp pixels however far apart: hot
     /// pixels and cosmic rays.
