@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""The files the programs' options write: whole or not at all, the old file kept when the disk
-fills, its permissions and its link kept when it is replaced.
+"""The files the programs' options write (--plot, --stars, --annotate's pictures): never over
+one of the program's inputs, however its path is spelled, nor over a frame or a run file, each
+refused as a usage error that leaves every file as it was; and written whole or not at all, the
+old file kept when the disk fills.
 
     output_files_test.py VFOCUS_CALC VFOCUS_FIT VFOCUS_MEASURE VFOCUS_NIGHT FIXTURES
 """
@@ -73,6 +75,60 @@ def make_fixtures(work):
         os.symlink(target, os.path.join(work, link))
 
 
+# What each program is told and what it is to say: a usage error's message, or None for a file
+# that is written.
+REFUSED = "one of the %s given: it would be written over"
+STARS_INSTEAD = "give a file to write the stars to"
+PLOT_INSTEAD = "give a file to draw the plot into"
+CASES = [
+    # The shell's expansion of *.fits makes the first frame the option's value.
+    ("stars-first-of-the-frames", "vfocus-measure", ["--stars", *FRAMES],
+     "--stars 'frames/frame_00.fits' is a frame: " + STARS_INSTEAD),
+    ("stars-a-frame-given", "vfocus-measure", ["--stars", FRAMES[1], *FRAMES],
+     "--stars 'frames/frame_01.fits' is " + REFUSED % "frames"),
+    ("stars-a-link-to-a-frame-given", "vfocus-measure", ["--stars", "frame-link.csv", *FRAMES],
+     "--stars 'frame-link.csv' is " + REFUSED % "frames"),
+    ("stars-a-frame-given-spelled-otherwise", "vfocus-measure",
+     ["--stars", "./" + FRAMES[2], "frames/../" + FRAMES[2]],
+     "--stars './frames/frame_02.fits' is " + REFUSED % "frames"),
+    ("stars-another-frame", "vfocus-measure", ["--stars", "other.fits", *FRAMES],
+     "--stars 'other.fits' is a frame: " + STARS_INSTEAD),
+    ("stars-a-run-file", "vfocus-measure", ["--stars", "run.csv", *FRAMES],
+     "--stars 'run.csv' is a run file: " + STARS_INSTEAD),
+    ("stars-new", "vfocus-measure", ["--stars", "stars.csv", *FRAMES], None),
+    ("stars-a-device", "vfocus-measure", ["--stars", "/dev/null", *FRAMES], None),
+    # A frame named as its picture would be.
+    ("annotate-a-frame-given", "vfocus-measure", ["--annotate", ".", "frame.png"],
+     "--annotate's picture './frame.png' is " + REFUSED % "frames"),
+    ("annotate-another-frame", "vfocus-measure", ["--annotate", "pictures", *FRAMES],
+     "--annotate's picture 'pictures/frame_02.png' is a frame: give a folder to draw the "
+     "frames into"),
+    ("fit-plot-the-run-spelled-otherwise", "vfocus-fit", ["--plot", "./run.png", "run.png"],
+     "--plot './run.png' is " + REFUSED % "files"),
+    ("fit-plot-a-link-to-the-run", "vfocus-fit", ["--plot", "run-link.svg", "run.csv"],
+     "--plot 'run-link.svg' is " + REFUSED % "files"),
+    ("fit-plot-the-run-on-standard-input", "vfocus-fit", ["--plot", "run.png"],
+     "--plot 'run.png' is the file on standard input: it would be written over", "run.png"),
+    ("fit-plot-a-link-to-a-frame", "vfocus-fit", ["--plot", "frame-link.png", *FRAMES],
+     "--plot 'frame-link.png' is " + REFUSED % "frames"),
+    ("fit-plot-another-run", "vfocus-fit", ["--plot", "run.png", "run.csv"],
+     "--plot 'run.png' is a run file: " + PLOT_INSTEAD),
+    ("fit-plot-new", "vfocus-fit", ["--plot", "fit.svg", "run.csv"], None),
+    ("night-plot-a-link-to-a-log", "vfocus-night", ["--plot", "night-link.png", "night.log"],
+     "--plot 'night-link.png' is " + REFUSED % "files"),
+    ("night-plot-a-run-file", "vfocus-night", ["--plot", "run.png", "night.log"],
+     "--plot 'run.png' is a run file: " + PLOT_INSTEAD),
+    ("night-plot-new", "vfocus-night", ["--plot", "night.svg", "night.log"], None),
+    ("calc-plot-a-frame", "vfocus-calc", ["--plot", "frame.png", *READINGS],
+     "--plot 'frame.png' is a frame: " + PLOT_INSTEAD),
+    ("calc-plot-a-run-file", "vfocus-calc", ["--plot", "run.png", *READINGS],
+     "--plot 'run.png' is a run file: " + PLOT_INSTEAD),
+    ("calc-plot-new", "vfocus-calc", ["--plot", "calc.png", *READINGS], None),
+    # A picture the program drew earlier, as any picture, is replaced.
+    ("calc-plot-again", "vfocus-calc", ["--plot", "calc.png", *READINGS], None),
+]
+
+
 def fresh(fixtures, work, name):
     """A copy of the fixtures of its own, so that no check sees what another one did."""
     folder = os.path.join(work, name)
@@ -80,13 +136,39 @@ def fresh(fixtures, work, name):
     return folder
 
 
+def check_cases(fixtures, work):
+    for name, program, arguments, message, *stdin in CASES:
+        folder = fresh(fixtures, work, name)
+        before = snapshot(folder)
+        done = run(folder, program, arguments, *stdin)
+        after = snapshot(folder)
+        if message is None:
+            check(done.returncode == 0, "%s: status %d, %r" % (name, done.returncode,
+                                                               done.stderr))
+            written = os.path.join(folder, arguments[1])
+            check(set(after) - set(before) <= {written} and
+                  all(after[path] == before[path] for path in before if path != written),
+                  "%s: only %s written" % (name, arguments[1]))
+            continue
+        stderr = done.stderr.decode()
+        check(done.returncode == 2 and done.stdout == b"" and
+              stderr.startswith("%s: %s\nUsage: %s " % (program, message, program)) and
+              stderr.endswith("Try '%s --help' for more information.\n" % program),
+              "%s: status %d, %r" % (name, done.returncode, stderr))
+        check(after == before, "%s: every file as it was" % name)
+
+
 def check_stars_replaced(fixtures, work):
-    """An earlier --stars file is replaced with its permissions and through its link."""
+    """An earlier --stars file is replaced, even one that reads as a run, with its permissions
+    and through its link."""
     work = fresh(fixtures, work, "stars-replaced")
+    # A frame whose name is a number makes a stars file whose lines read as readings.
     shutil.copy(os.path.join(work, FRAMES[1]), os.path.join(work, "7"))
     os.symlink("stars-7.csv", os.path.join(work, "stars-link.csv"))
     first = run(work, "vfocus-measure", ["--stars", "stars-link.csv", "7"])
     check(first.returncode == 0, "stars of frame 7: %r" % first.stderr)
+    check(run(work, "vfocus-fit", ["--list-runs", "stars-7.csv"]).returncode == 0,
+          "the stars of frame 7 read as a run")
     os.chmod(os.path.join(work, "stars-7.csv"), 0o640)
     again = run(work, "vfocus-measure", ["--stars", "stars-link.csv", FRAMES[0]])
     check(again.returncode == 0, "the stars file replaced: %r" % again.stderr)
@@ -151,6 +233,7 @@ def main(work):
     fixtures = os.path.join(work, "fixtures")
     os.mkdir(fixtures)
     make_fixtures(fixtures)
+    check_cases(fixtures, work)
     check_stars_replaced(fixtures, work)
     limited = fresh(fixtures, work, "limited")
     check_failed_write(limited, earlier_stars(limited), 1024, "File too large")
