@@ -1,5 +1,6 @@
 #include "vfocus_calc/calc_options.h"
 
+#include "cli/output_file.h"
 #include "cli/usage_error.h"
 #include "vfocus_calc/calc_option_table.h"
 
@@ -74,6 +75,9 @@ CalcOptions parseCalcOptions(const std::vector<std::string> &arguments)
         throw cli::UsageError("expected 6 readings, got " + std::to_string(line.operands.size()));
     for (std::size_t i = 0; i < line.operands.size(); ++i)
         options.texts[focus::focusFieldsByRow[i]] = line.operands[i];
+    // The readings are numbers, no files; the picture is still kept off frames and run files.
+    if (options.plot)
+        cli::checkOutputFile(cli::plotOutput(options.plot->file), {});
     return options;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/json_output.h"
+#include "cli/output_file.h"
 #include "cli/program_main.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -177,6 +178,10 @@ FitCommand parse(const std::vector<std::string> &arguments)
         throw cli::UsageError("expected at most one FILE, got " +
                               std::to_string(command.files.size()) +
                               " (several FILEs take --run N or --list-runs)");
+    if (command.action == cli::CommandLine::Action::Run && command.plot)
+        cli::checkOutputFile(
+            cli::plotOutput(command.plot->file),
+            {runFiles(command), command.frames ? "frames" : "files", !command.frames});
     return command;
 }
 

@@ -5,24 +5,13 @@
 #include "cli/json_output.h"
 #include "cli/program_main.h"
 #include "cli/progress_line.h"
+#include "cli/replace_file.h"
 #include "cli/terminal_text.h"
 #include "measure/measure_error.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 
 namespace {
-
-void writeFile(const std::string &path, const std::string &content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out)
-        out << content;
-    if (!out || !out.flush())
-        throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-}
 
 // With --annotate, the frames are drawn as they are measured.
 measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
@@ -69,7 +58,7 @@ int run(const vfocus_measure::MeasureOptions &options)
     else
         std::cout << vfocus_measure::runCsv(frames);
     if (options.starsFile)
-        writeFile(*options.starsFile, vfocus_measure::starsCsv(frames));
+        cli::replaceFile(*options.starsFile, vfocus_measure::starsCsv(frames));
     if (pictures)
         pictures->checkWritten();
     if (frames.readings.empty()) {

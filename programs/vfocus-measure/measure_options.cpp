@@ -1,8 +1,11 @@
 #include "vfocus_measure/measure_options.h"
 
+#include "cli/output_file.h"
 #include "cli/usage_error.h"
 #include "cli/width_option.h"
+#include "measure/frame_marks.h"
 #include "vfocus_measure/measure_option_table.h"
+#include "vfocus_measure/measure_report.h"
 
 #include <string_view>
 
@@ -89,6 +92,16 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
         throw cli::UsageError("--positions gives " + std::to_string(options.positions->size()) +
                               " positions for " + std::to_string(options.frames.size()) +
                               " frames; give one a frame");
+    const cli::ProgramInputs inputs{options.frames, "frames"};
+    if (options.starsFile)
+        cli::checkOutputFile({"--stars", *options.starsFile, "give a file to write the stars to",
+                              std::string(starsCsvHeader)},
+                             inputs);
+    if (options.annotateFolder)
+        for (const std::string &picture :
+             measure::pictureFiles(options.frames, *options.annotateFolder))
+            cli::checkOutputFile(
+                {"--annotate's picture", picture, "give a folder to draw the frames into"}, inputs);
     return options;
 }
 

@@ -110,7 +110,7 @@ Json runJson(const measure::FrameRun &run, measure::WidthKind kind,
 
 std::string starsCsv(const measure::FrameRun &run)
 {
-    std::string text = "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,rejection\n";
+    std::string text = std::string(starsCsvHeader) + '\n';
     for (const measure::FrameMeasurement &frame : run.frames) {
         const std::string file = csvCell(frame.file);
         for (const measure::Star &star : frame.stars)

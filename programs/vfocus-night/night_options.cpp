@@ -1,5 +1,6 @@
 #include "vfocus_night/night_options.h"
 
+#include "cli/output_file.h"
 #include "cli/usage_error.h"
 #include "vfocus_night/night_option_table.h"
 
@@ -94,6 +95,8 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments)
     if (options.files.empty() && !options.listModels &&
         options.action == cli::CommandLine::Action::Run)
         throw cli::UsageError("no FILE given: name the files of the night's focus runs");
+    if (options.action == cli::CommandLine::Action::Run && options.plot)
+        cli::checkOutputFile(cli::plotOutput(options.plot->file), {options.files, "files", true});
     return options;
 }
 

@@ -22,7 +22,8 @@ struct CalcOptions {
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
 /// --check besides. Any other argument that starts with "--" is an unknown option; every other
 /// argument is a reading, even one that starts with a single "-" ("-5", "-,5", "-x"), so that the
-/// calculation names it as it would any reading that cannot be used. Throws UsageError.
+/// calculation names it as it would any reading that cannot be used. Throws UsageError, also for
+/// a picture that would be written over a frame or a run (cli::checkOutputFile).
 CalcOptions parseCalcOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

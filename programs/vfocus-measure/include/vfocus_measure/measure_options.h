@@ -23,7 +23,8 @@ struct MeasureOptions {
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine),
 /// with --width, --positions, --stars and --annotate besides, and no plot (measureOptionTable).
-/// Throws UsageError, also for a run without frames and positions that are not one a frame.
+/// Throws UsageError, also for a run without frames, positions that are not one a frame, and a
+/// stars file or a picture that would be written over a frame or a run (cli::checkOutputFile).
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vfocus_measure {
@@ -19,8 +20,11 @@ std::string runCsv(const measure::FrameRun &run);
 nlohmann::ordered_json runJson(const measure::FrameRun &run, measure::WidthKind kind,
                                const std::vector<std::optional<std::string>> &pictures = {});
 
-/// Every star of every frame: "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,
-/// rejection".
+/// The first line of starsCsv.
+inline constexpr std::string_view starsCsvHeader =
+    "file,x,y,hfr,fwhm,beta,flux,peak,ellipticity,ring,radius,sky,rejection";
+
+/// Every star of every frame: starsCsvHeader, then a line a star.
 std::string starsCsv(const measure::FrameRun &run);
 
 /// `text` as one CSV cell: quoted, with its quotes doubled, when it holds a comma, a quote or a

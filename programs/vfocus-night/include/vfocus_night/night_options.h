@@ -26,7 +26,8 @@ struct NightOptions {
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
 /// --model, --reference and --list-models besides; "-" alone is standard input. Throws
-/// UsageError.
+/// UsageError, also for a picture that would be written over a file of the night or another
+/// run or frame (cli::checkOutputFile).
 NightOptions parseNightOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.
