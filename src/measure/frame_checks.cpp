@@ -1,6 +1,7 @@
 #include "frame_checks.h"
 
 #include "measure/measure_error.h"
+#include "pixel_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@ void checkFrameSize(const std::string &file, std::int64_t width, std::int64_t he
                               std::to_string(height) + " pixels, which the file's " +
                               std::to_string(static_cast<std::int64_t>(availableBytes)) +
                               " bytes of data cannot hold");
+    awaitRoomFor(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
 void replaceNonFinite(Frame &frame)

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
-// What the FITS and the raw reader share: the size check before any allocation, and the
-// pixels that hold no number.
+// What the FITS and the raw reader share: the size check before any allocation, which is where a
+// worker waits for room for the frame, and the pixels that hold no number.
 
 namespace measure {
 
 /// Throws Error unless a width × height image fits within largestFramePixels and in
-/// `availableBytes` at `bytesPerPixel` (0 for no such bound). `what` names the image.
+/// `availableBytes` at `bytesPerPixel` (0 for no such bound). `what` names the image. Then waits
+/// for room for the frame in the thread's PixelRoom, if it has one.
 void checkFrameSize(const std::string &file, std::int64_t width, std::int64_t height,
                     double bytesPerPixel, double availableBytes, const std::string &what);
 

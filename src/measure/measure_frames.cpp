@@ -1,8 +1,11 @@
 #include "measure/measure_frames.h"
 
 #include "detection.h"
-#include "frame_reading.h"
+#include "measure/frame_budget.h"
+#include "measure/frame_memory.h"
 #include "measure/measure_error.h"
+#include "measure/worker_count.h"
+#include "pixel_memory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +17,13 @@ namespace measure {
 
 std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &files,
                                             const Progress &progress, unsigned workers,
-                                            const Measured &measured)
+                                            const Measured &measured, std::size_t frameMemory)
 {
     configureDetection();
     if (workers == 0)
-        workers = std::clamp(std::thread::hardware_concurrency(), 1u, largestWorkerCount);
+        workers = workerCount();
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, files.size()));
+    FrameBudget budget(frameMemory != 0 ? frameMemory : frameMemoryShare(processMemory()));
 
     std::vector<FrameMeasurement> results(files.size());
     std::vector<std::exception_ptr> failures(files.size());
@@ -30,17 +34,17 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
     std::size_t done = 0;
 
     const auto work = [&] {
-        std::vector<float> pixels;
+        PixelRoom room(budget);
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= files.size() || i > firstFailure.load())
                 return;
             try {
-                Frame frame = readFrameInto(files[i], std::move(pixels));
+                Frame frame = readFrame(files[i]);
                 results[i] = measureFrame(frame);
                 if (measured)
                     measured(i, frame, results[i]);
-                pixels = std::move(frame.pixels);
+                room.keep(std::move(frame.pixels));
             } catch (...) {
                 failures[i] = std::current_exception();
                 std::size_t seen = firstFailure.load();

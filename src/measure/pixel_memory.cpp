@@ -1,6 +1,10 @@
 #include "pixel_memory.h"
 
+#include "measure/frame_budget.h"
+#include "measure/frame_memory.h"
+
 #include <cstdint>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -8,10 +12,58 @@
 
 namespace measure {
 
+namespace {
+
+thread_local PixelRoom *threadRoom = nullptr;
+
+} // namespace
+
+PixelRoom::PixelRoom(FrameBudget &budget) : budget_(budget), outer_(threadRoom)
+{
+    threadRoom = this;
+}
+
+PixelRoom::~PixelRoom()
+{
+    threadRoom = outer_;
+    kept_ = {};
+    budget_.give(held_);
+}
+
+void PixelRoom::makeRoom(std::size_t pixels)
+{
+    const std::size_t bytes = frameBytes(pixels);
+    // The frames of a run are mostly of one size, and what the last one held serves the next;
+    // but not while others wait, nor when it is more than twice what the frame needs, or this
+    // worker would keep them waiting for memory it does not use.
+    if (bytes <= held_ && held_ / 2 <= bytes && !budget_.anyoneWaits())
+        return;
+    // Nothing is held while waiting: what a worker waits for is held by workers that measure,
+    // and they go on.
+    kept_ = {};
+    budget_.give(std::exchange(held_, 0));
+    budget_.take(bytes);
+    held_ = bytes;
+}
+
+void awaitRoomFor(std::size_t pixels)
+{
+    if (threadRoom != nullptr)
+        threadRoom->makeRoom(pixels);
+}
+
 void reservePixels(std::vector<float> &pixels, std::size_t count)
 {
     if (pixels.capacity() >= count)
         return;
+    if (threadRoom != nullptr) {
+        // What the room kept is let go before new memory is taken when it is too small.
+        std::vector<float> kept = threadRoom->takeKept();
+        if (kept.capacity() >= count) {
+            pixels = std::move(kept);
+            return;
+        }
+    }
     pixels = {};
     pixels.reserve(count);
 #ifdef MADV_HUGEPAGE

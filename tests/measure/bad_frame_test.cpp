@@ -248,6 +248,12 @@ TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
          "cannot hold"},
         {"a size that lies", fitsbytes::image(16, {1000000, 1000000}, {}),
          "the header claims 1000000 × 1000000 pixels, more than the 268435456 a frame may have"},
+        // largestFramePixels is 16384 × 16384: such a header passes, one row more does not.
+        {"one row past the largest frame", fitsbytes::image(16, {16384, 16385}, {}),
+         "the header claims 16384 × 16385 pixels, more than the 268435456 a frame may have"},
+        {"the largest frame, without its data", fitsbytes::image(16, {16384, 16384}, {}),
+         "is truncated: the header claims 16384 × 16384 pixels, which the file's 0 bytes of data "
+         "cannot hold"},
         {"an empty axis", fitsbytes::image(16, {0, 10}, {}), "the header is empty: 0 × 10 pixels"},
         {"a one-dimensional image", fitsbytes::image(16, {10}, std::vector<double>(10, 1)),
          "holds a one-dimensional image, not a frame"},
