@@ -16,9 +16,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace measure {
@@ -146,7 +148,7 @@ public:
                   "cannot read the pixels");
         }
         frame.saturation = saturationOf(bitpix);
-        frame.header = header();
+        frame.header = header(frame.notes);
         // Integers read as they are hold a number in every pixel.
         if (!zero || bitpix == FLOAT_IMG)
             replaceNonFinite(frame);
@@ -240,44 +242,138 @@ private:
         return scale > 0 ? top * scale + zero : std::optional<double>();
     }
 
-    FrameHeader header()
+    /// What the header says of how the frame was taken; a card it gives twice among `notes`.
+    FrameHeader header(std::vector<std::string> &notes)
     {
         FrameHeader header;
-        header.position = number("FOCUSPOS");
+        header.position = number("FOCUSPOS", &notes);
         if (!header.position)
-            header.position = number("FOCPOS");
-        header.temperature = number("FOCUSTEM");
+            header.position = number("FOCPOS", &notes);
+        header.temperature = number("FOCUSTEM", &notes);
         if (!header.temperature)
-            header.temperature = number("FOCTEMP");
-        header.exposure = number("EXPTIME");
+            header.temperature = number("FOCTEMP", &notes);
+        header.exposure = number("EXPTIME", &notes);
         if (!header.exposure)
-            header.exposure = number("EXPOSURE");
-        header.filter = text("FILTER");
-        header.time = text("DATE-OBS");
+            header.exposure = number("EXPOSURE", &notes);
+        header.filter = text("FILTER", &notes);
+        header.time = text("DATE-OBS", &notes);
         return header;
     }
 
-    std::optional<double> number(const char *key)
+    /// While it lives, the current header is the one that holds `key`: the image's, else the
+    /// primary header of a file whose image is an extension (fpack's, or a capture program's
+    /// that keeps the focuser's cards in the primary header). Its search starts at its first
+    /// card, so a card given twice is read as its first, as astropy and most readers read it.
+    class HeaderHolding {
+    public:
+        HeaderHolding(fitsfile *file, const char *key) : file_(file)
+        {
+            int status = 0;
+            fits_get_hdu_num(file_, &image_);
+            cards_ = cardsNamed(key);
+            if (cards_ == 0 && image_ > 1 && fits_movabs_hdu(file_, 1, nullptr, &status) == 0) {
+                cards_ = cardsNamed(key);
+                if (cards_ == 0)
+                    back();
+            }
+        }
+        HeaderHolding(const HeaderHolding &) = delete;
+        HeaderHolding &operator=(const HeaderHolding &) = delete;
+        ~HeaderHolding() { back(); }
+
+        /// How many cards of the header are named so.
+        int cards() const noexcept { return cards_; }
+
+        /// Puts the header's search back at its first card: each read of a card starts where
+        /// the last one stopped.
+        void rewind()
+        {
+            char card[FLEN_CARD] = {};
+            int status = 0;
+            fits_read_record(file_, 0, card, &status);
+            cfitsioMessage(status);
+        }
+
+    private:
+        int cardsNamed(const char *key)
+        {
+            int status = 0;
+            int keys = 0;
+            int room = 0;
+            if (fits_get_hdrspace(file_, &keys, &room, &status) != 0) {
+                cfitsioMessage(status);
+                return 0;
+            }
+            int found = 0;
+            for (int i = 1; i <= keys; ++i) {
+                char card[FLEN_CARD] = {};
+                char name[FLEN_KEYWORD] = {};
+                int length = 0;
+                if (fits_read_record(file_, i, card, &status) == 0 &&
+                    fits_get_keyname(card, name, &length, &status) == 0 &&
+                    std::strcmp(name, key) == 0)
+                    ++found;
+                cfitsioMessage(status);
+                status = 0;
+            }
+            rewind();
+            return found;
+        }
+
+        void back()
+        {
+            int hdu = 0;
+            fits_get_hdu_num(file_, &hdu);
+            int status = 0;
+            if (hdu != image_ && fits_movabs_hdu(file_, image_, nullptr, &status) != 0)
+                cfitsioMessage(status);
+        }
+
+        fitsfile *file_;
+        int image_ = 1;
+        int cards_ = 0;
+    };
+
+    /// Notes a card the header gives more than once.
+    static void noteTwice(const HeaderHolding &holding, const char *key, const std::string &value,
+                          std::vector<std::string> *notes)
     {
+        if (notes != nullptr && holding.cards() > 1)
+            notes->push_back(std::string("the header gives ") + key + " " +
+                             std::to_string(holding.cards()) + " times; the first, " + value +
+                             ", is taken");
+    }
+
+    std::optional<double> number(const char *key, std::vector<std::string> *notes = nullptr)
+    {
+        HeaderHolding holding(file_, key);
         char value[FLEN_VALUE] = {};
         if (!keyValue(key, value))
             return std::nullopt;
+        holding.rewind();
+        const std::string_view given(value);
+        // CFITSIO reads a logical T as 1 and F as 0; a focuser's position is no truth value.
+        const bool logical = given == "T" || given == "F";
         double number = 0;
         int status = 0;
-        if (fits_read_key_dbl(file_, key, &number, nullptr, &status) != 0 ||
+        if (logical || fits_read_key_dbl(file_, key, &number, nullptr, &status) != 0 ||
             !std::isfinite(number)) {
             cfitsioMessage(status);
             throw Error(name_,
                         std::string("the header's ") + key + " = " + value + " is not a number");
         }
+        noteTwice(holding, key, value, notes);
         return number;
     }
 
-    std::optional<std::string> text(const char *key)
+    std::optional<std::string> text(const char *key, std::vector<std::string> *notes = nullptr)
     {
+        HeaderHolding holding(file_, key);
         char value[FLEN_VALUE] = {};
         if (!keyValue(key, value))
             return std::nullopt;
+        holding.rewind();
+        noteTwice(holding, key, value, notes);
         char content[FLEN_VALUE] = {};
         int status = 0;
         if (fits_read_key_str(file_, key, content, nullptr, &status) != 0) {

@@ -158,6 +158,38 @@ TEST_F(Frames, EveryBitpixIsReadWithItsScalingAndSaturation)
     }
 }
 
+// The focuser's position as other readers find it: the first of two cards, in the primary header
+// of a file whose image is an extension; a logical is no position.
+TEST_F(Frames, TheFocuserPositionIsTheFirstCardWhereverTheImageIs)
+{
+    const std::vector<double> pixels(12, 7);
+    const measure::Frame twice = measure::readFrame(
+        write("twice.fits", fitsbytes::image(16, {4, 3}, pixels,
+                                             {card("FOCUSPOS", "100"), card("FOCUSPOS", "200")})));
+    EXPECT_EQ(twice.header.position, 100);
+    EXPECT_EQ(twice.notes, std::vector<std::string>{
+                               "the header gives FOCUSPOS 2 times; the first, 100, is taken"});
+
+    const std::string primary =
+        fitsbytes::header({card("SIMPLE", "T"), card("BITPIX", "8"), card("NAXIS", "0"),
+                           card("EXTEND", "T"), card("FOCUSPOS", "321"), card("FOCUSTEM", "-2.5")});
+    const std::string extension =
+        fitsbytes::header({card("XTENSION", "'IMAGE   '"), card("BITPIX", "16"), card("NAXIS", "2"),
+                           card("NAXIS1", "4"), card("NAXIS2", "3"), card("PCOUNT", "0"),
+                           card("GCOUNT", "1"), card("FOCUSTEM", "4.5")}) +
+        fitsbytes::data(16, pixels);
+    const measure::Frame inExtension =
+        measure::readFrame(write("extension.fits", primary + extension));
+    EXPECT_EQ(inExtension.width, 4);
+    EXPECT_EQ(inExtension.header.position, 321);
+    EXPECT_EQ(inExtension.header.temperature, 4.5); // the image's own card comes first
+    EXPECT_TRUE(inExtension.notes.empty());
+
+    const std::string logical =
+        write("logical.fits", fitsbytes::image(16, {4, 3}, pixels, {card("FOCUSPOS", "T")}));
+    EXPECT_EQ(messageFor(logical), logical + ": the header's FOCUSPOS = T is not a number");
+}
+
 TEST_F(Frames, PixelsWithoutANumberTakeTheMedianAndACubeItsFirstPlane)
 {
     std::vector<double> values(12, 5);
