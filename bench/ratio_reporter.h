@@ -10,11 +10,15 @@
 
 namespace bench {
 
-/// The console report, followed by the ratio of each measured benchmark to its baseline.
+/// The console report, followed by the ratio of each measured benchmark to its baseline, in CPU
+/// time, or in wall time where the work is done by another process.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
-        : pairs_(std::move(pairs))
+    enum class Time { cpu, wall };
+
+    explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs,
+                           Time time = Time::cpu)
+        : pairs_(std::move(pairs)), time_(time)
     {
     }
 
@@ -22,7 +26,8 @@ public:
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                nanoseconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                nanoseconds_[run.benchmark_name()] =
+                    time_ == Time::cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -40,6 +45,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> pairs_;
+    Time time_;
     std::map<std::string, double> nanoseconds_;
 };
 

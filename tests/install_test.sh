@@ -90,6 +90,11 @@ out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-fi
 out=$("$prefix/bin/vfocus-fit" "$prefix/blank.fits" 2>&1 >/dev/null || true)
 [ "$(head -n 1 <<<"$out")" = "vfocus-fit: $prefix/blank.fits: no star can be measured: nothing stands out of the sky (detection at 2 times its noise); left out" ] ||
   { echo "installed vfocus-fit measured no frame: $out"; exit 1; }
+# ... and the decoder of compressed frames, beside them in the package's libexec folder.
+rice="$(dirname "$0")/../fuzz/corpus/read_frame_fuzzer/rice"
+out=$("$prefix/bin/vfocus-measure" "$rice" 2>&1)
+[ "$(tail -n 1 <<<"$out")" = "9,1.4931,0.1493,1,,$rice" ] ||
+  { echo "installed vfocus-measure decoded no compressed frame: $out"; exit 1; }
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-night" --model v - 2>/dev/null)
 [ "$(sed -n 3p <<<"$out")" = "1    -     -       -            1300 ± 0    1.0000  1 warning" ] ||
   { echo "installed vfocus-night said: $out"; exit 1; }

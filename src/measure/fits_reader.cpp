@@ -1,11 +1,17 @@
 // FITS frames through CFITSIO: the primary array, else the first image extension (which is
 // where fpack puts a compressed image). Files are opened with fits_open_diskfile, which takes
 // the name as it is: fits_open_file would read brackets and other characters in it as
-// CFITSIO's extended file name syntax.
+// CFITSIO's extended file name syntax. An extension's header is checked before CFITSIO parses
+// it, and a compressed image's tile table before a decoder process decodes its tiles.
 
 #include "fits_reader.h"
 
+#include "byte_reader.h"
+#include "cfitsio_message.h"
+#include "compressed_decoding.h"
+#include "extension_checks.h"
 #include "frame_checks.h"
+#include "header_cards.h"
 #include "measure/measure_error.h"
 #include "pixel_memory.h"
 
@@ -17,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -27,16 +32,6 @@ namespace measure {
 
 namespace {
 
-std::string cfitsioMessage(int status)
-{
-    char text[FLEN_STATUS] = {};
-    fits_get_errstatus(status, text);
-    // CFITSIO also queues detail messages of its own; they are not thread-local state that
-    // another frame could read, but they would pile up: drop them.
-    fits_clear_errmsg();
-    return text;
-}
-
 struct FitsCloser {
     void operator()(fitsfile *file) const noexcept
     {
@@ -45,9 +40,6 @@ struct FitsCloser {
     }
 };
 using FitsHandle = std::unique_ptr<fitsfile, FitsCloser>;
-
-/// Reads `count` bytes of the file from `offset` on into `out`; false when the file ends first.
-using ByteReader = std::function<bool(std::int64_t offset, std::size_t count, unsigned char *out)>;
 
 /// Big-endian pixels of one of the plain kinds into floats, as CFITSIO would convert them
 /// with BSCALE 1 and this BZERO (0 for floats): every integer is exact in a float.
@@ -78,8 +70,11 @@ void convertPixels(int bitpix, float zero, const unsigned char *in, std::size_t 
 
 class FitsFrameReader {
 public:
-    FitsFrameReader(fitsfile *file, std::string name, double fileBytes, ByteReader bytes)
-        : file_(file), name_(std::move(name)), fileBytes_(fileBytes), bytes_(std::move(bytes))
+    /// `descriptor` is the file open for a decoder of compressed images to read.
+    FitsFrameReader(fitsfile *file, std::string name, double fileBytes, ByteReader bytes,
+                    int descriptor)
+        : file_(file), name_(std::move(name)), fileBytes_(fileBytes), bytes_(std::move(bytes)),
+          descriptor_(descriptor)
     {
     }
 
@@ -116,6 +111,7 @@ public:
             // for 256 pixels.
             checkFrameSize(name_, naxes[0], naxes[1], 1.0 / 256, fileBytes_,
                            "the compressed image");
+            checkTileTable(name_, file_, static_cast<std::int64_t>(fileBytes_));
         } else {
             LONGLONG headStart = 0;
             LONGLONG dataEnd = 0;
@@ -139,6 +135,11 @@ public:
         if (zero) {
             readPlainPixels(frame.pixels, static_cast<std::size_t>(count), bitpix, *zero,
                             dataStart);
+        } else if (compressed) {
+            int hdu = 0;
+            fits_get_hdu_num(file_, &hdu);
+            decodeCompressedImage(name_, descriptor_, hdu, static_cast<std::size_t>(count),
+                                  frame.pixels);
         } else {
             frame.pixels.resize(static_cast<std::size_t>(count));
             float blank = std::numeric_limits<float>::quiet_NaN();
@@ -213,6 +214,7 @@ private:
                 if (naxis == 1)
                     throw Error(name_, "holds a one-dimensional image, not a frame");
             }
+            checkNextExtension();
             int ignored = 0;
             if (fits_movrel_hdu(file_, 1, &ignored, &status_) != 0) {
                 if (status_ == END_OF_FILE) {
@@ -223,6 +225,21 @@ private:
                 check(status_, "cannot read the next extension");
             }
         }
+    }
+
+    /// Checks the header of the extension after the current HDU before CFITSIO moves to it.
+    void checkNextExtension()
+    {
+        LONGLONG headStart = 0;
+        LONGLONG dataStart = 0;
+        LONGLONG dataEnd = 0;
+        check(fits_get_hduaddrll(file_, &headStart, &dataStart, &dataEnd, &status_),
+              "cannot read the next extension");
+        if (!bytes_)
+            throw Error(name_, "cannot read the next extension: the file cannot be opened a "
+                               "second time to check it");
+        if (const std::optional<HeaderCards> next = HeaderCards::read(bytes_, dataEnd))
+            checkExtensionHeader(name_, *next);
     }
 
     /// SATURATE when the header gives it, else the top of an integer image's range.
@@ -398,6 +415,7 @@ private:
     std::string name_;
     double fileBytes_;
     ByteReader bytes_;
+    int descriptor_;
     int status_ = 0;
 };
 
@@ -422,7 +440,8 @@ Frame readFitsFile(const std::string &path, double fileBytes, std::vector<float>
             return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
                    std::fread(out, 1, count, file) == count;
         };
-    return FitsFrameReader(file.get(), path, fileBytes, bytes).read(std::move(pixels));
+    return FitsFrameReader(file.get(), path, fileBytes, bytes, data ? fileno(data.get()) : -1)
+        .read(std::move(pixels));
 }
 
 } // namespace measure

@@ -2,6 +2,7 @@
 // BITPIX with its scaling, pixels that hold no number, cubes, and every way a frame is unusable.
 
 #include "fits_bytes.h"
+#include "star_field.h"
 
 #include "measure/frame.h"
 #include "measure/measure_error.h"
@@ -11,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -48,22 +52,23 @@ protected:
     }
 };
 
-/// A 200 × 150 sky of 1000 with noise of 10 and round stars of the given peak above it.
-std::vector<double> starField(double peak, double ceiling = 1e9)
+/// The bytes of the fuzzer's seed `name`.
+std::string seed(const std::string &name)
 {
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise(0, 10);
-    std::vector<double> pixels(200 * 150);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x) {
-            double v = 1000 + noise(random);
-            for (const auto &[sx, sy] : {std::pair{50.3, 40.6}, {120.7, 70.2}, {70.1, 110.4}}) {
-                const double r2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
-                v += peak * std::pow(1 + r2 / 9, -3);
-            }
-            pixels[static_cast<std::size_t>(y * 200 + x)] = std::min(std::round(v), ceiling);
-        }
-    return pixels;
+    std::ifstream file(std::string(VFOCUS_FRAME_SEEDS_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+/// `fits`, a compressed seed whose tile table starts at byte 5760, with tile `tile`'s
+/// descriptor (count, offset) made `count` and `offset`.
+std::string withDescriptor(std::string fits, std::size_t tile, std::uint32_t count,
+                           std::uint32_t offset)
+{
+    std::size_t at = 5760 + 8 * (tile - 1);
+    for (const std::uint32_t value : {count, offset})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            fits[at++] = static_cast<char>(value >> shift & 0xff);
+    return fits;
 }
 
 /// A 400 × 300 sky of 1000 with noise of 10 and 40 cosmic rays, each three lit pixels in
@@ -269,6 +274,15 @@ TEST_F(Frames, ACrowdedFieldOfLoneStarsIsMeasured)
 TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
 {
     const std::string good = fitsbytes::image(16, {100, 100}, std::vector<double>(10000, 1));
+    // Tile-compressed frames of 24 × 24 pixels in rows of 24, in a table of 24 rows of 8 bytes
+    // and a heap of 454 bytes; the compression keywords are in the extension's header.
+    const std::string rice = seed("rice");
+    const std::string hcompress = seed("hcompress");
+    constexpr std::size_t extension = 2880;
+    const auto withKey = [](const std::string &fits, const std::string &key,
+                            const std::string &value) {
+        return fitsbytes::withCard(fits, key, value, extension);
+    };
     struct Case {
         const char *name;
         std::string bytes;
@@ -306,6 +320,50 @@ TEST_F(Frames, EachUnusableFrameIsNamedWithWhatIsWrong)
         {"text", "position,width\n1000,3\n",
          "is neither a FITS file (it does not begin with \"SIMPLE  =\") nor a camera raw file "
          "that LibRaw reads (LibRaw: Input/output error)"},
+        {"a compression that is none", withKey(rice, "ZCMPTYPE", "'LZW_1'"),
+         "is damaged: its compression ZCMPTYPE = 'LZW_1' is none of RICE_1, GZIP_1, GZIP_2, "
+         "PLIO_1, HCOMPRESS_1 and NOCOMPRESS"},
+        {"no compression named", fitsbytes::withoutCard(rice, "ZCMPTYPE", extension),
+         "is damaged: it names no compression (ZCMPTYPE)"},
+        {"a ZBITPIX that is none", withKey(rice, "ZBITPIX", "12"),
+         "is damaged: ZBITPIX = 12 is none of 8, 16, 32, 64, -32 and -64"},
+        {"too many axes", withKey(rice, "ZNAXIS", "7"),
+         "is damaged: ZNAXIS = 7 is not from 1 to 6 axes"},
+        {"an empty axis", withKey(rice, "ZNAXIS1", "0"),
+         "is damaged: ZNAXIS1 = 0 is no axis length"},
+        {"tiles larger than a frame",
+         withKey(withKey(rice, "ZTILE1", "100000"), "ZTILE2", "100000"),
+         "is damaged: its tiles of 10000000000 pixels are larger than the 268435456 a frame may "
+         "have"},
+        {"fewer tiles than rows", withKey(rice, "ZTILE2", "2"),
+         "is damaged: its tile table has 24 rows for 12 tiles"},
+        {"a tile size given twice",
+         fitsbytes::withCardReplaced(rice, "EXTNAME", fitsbytes::card("ZTILE1", "12"), extension),
+         "is damaged: its header gives ZTILE1 more than once"},
+        {"a block size that is no number", withKey(rice, "ZVAL1", "'big'"),
+         "is damaged: ZVAL1 = 'big' is not a whole number"},
+        {"no block size", fitsbytes::withoutCard(rice, "ZVAL1", extension),
+         "is damaged: its RICE_1 compression gives no block size (ZVAL1)"},
+        {"an HCOMPRESS scale that is no number", withKey(hcompress, "ZVAL1", "'x'"),
+         "is damaged: its HCOMPRESS_1 scale ZVAL1 = 'x' is not a number"},
+        {"an HCOMPRESS smoothing that is none", withKey(hcompress, "ZVAL2", "5"),
+         "is damaged: its HCOMPRESS_1 smoothing ZVAL2 = 5 is neither 0 nor 1"},
+        {"a heap inside the tile table",
+         fitsbytes::withCardReplaced(rice, "EXTNAME", fitsbytes::card("THEAP", "100"), extension),
+         "is damaged: its heap start THEAP = 100 lies outside its data of 646 bytes"},
+        {"a tile table cut short", rice.substr(0, 5760 + 100),
+         "is damaged: its tile table runs past the end of the file"},
+        {"a heap cut short", rice.substr(0, 5760 + 192 + 300),
+         "is damaged: its heap runs past the end of the file"},
+        {"a tile cut short", withDescriptor(rice, 5, 2, 0x3a),
+         "is damaged: its compressed data cannot be decoded"},
+        // CFITSIO's GZIP decoder waits without end for the rest of a stream cut short.
+        {"a GZIP tile cut short", withDescriptor(seed("gzip"), 1, 45, 0),
+         "is damaged: its compressed data cannot be decoded"},
+        {"a header that the file ends in before its END card",
+         fitsbytes::withoutCard(seed("rice-column-name-too-long"), "END", extension)
+             .substr(0, 5760),
+         "is damaged: its column name TTYPE1 is longer than 68 characters"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
@@ -333,7 +391,26 @@ TEST_F(Frames, WhatTheFuzzerFoundEndsInAMessage)
     };
     const Case cases[] = {
         // A tile-compressed image whose last tile's descriptor points past the end of the file.
-        {"compressed-tile-past-the-end", "cannot read the pixels: tried to move past end of file"},
+        {"compressed-tile-past-the-end",
+         "is damaged: tile 24's compressed data lies beyond the end of the file"},
+        // The rice seed with one keyword or descriptor changed, each of which CFITSIO trusted.
+        {"rice-block-size-zero",
+         "is damaged: its RICE_1 block size ZVAL1 = 0 is neither 16 nor 32"},
+        {"rice-block-size-huge",
+         "is damaged: its RICE_1 block size ZVAL1 = 2000000000 is neither 16 nor 32"},
+        {"rice-bytes-per-pixel-nine",
+         "is damaged: its RICE_1 bytes per pixel ZVAL2 = 9 is none of 1, 2, 4 and 8"},
+        {"rice-tile-width-zero", "is damaged: ZTILE1 = 0 is no tile size"},
+        {"rice-tile-past-its-heap",
+         "is damaged: tile 5's compressed data lies beyond the end of its heap"},
+        // A column name of 70 characters, which CFITSIO copies into 70 bytes with its end: found
+        // by the fuzzer in the table of a compressed image, which CFITSIO reads on its way there.
+        {"rice-column-name-too-long",
+         "is damaged: its column name TTYPE1 is longer than 68 characters"},
+        // The hcompress seed with its tile's stream claiming 16384 × 16384 pixels: sound keywords
+        // and tile table, and a decoder that writes far past its tile.
+        {"hcompress-stream-larger-than-its-tile",
+         "is damaged: its compressed data cannot be decoded"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.seed);

@@ -36,6 +36,33 @@ inline std::string header(const std::vector<std::string> &cards)
     return padded(text + end, ' ');
 }
 
+/// `fits` with the first card named `key` from byte `from` on replaced by `replacement` (80
+/// characters); unchanged when no card has that name.
+inline std::string withCardReplaced(std::string fits, const std::string &key,
+                                    const std::string &replacement, std::size_t from = 0)
+{
+    std::string name = key;
+    name.resize(8, ' ');
+    for (std::size_t at = from; at + 80 <= fits.size(); at += 80)
+        if (fits.compare(at, 8, name) == 0)
+            return fits.replace(at, 80, replacement);
+    return fits;
+}
+
+/// `fits` with the first card named `key` from byte `from` on given `value`.
+inline std::string withCard(const std::string &fits, const std::string &key,
+                            const std::string &value, std::size_t from = 0)
+{
+    return withCardReplaced(fits, key, card(key, value), from);
+}
+
+/// `fits` with the first card named `key` from byte `from` on made a blank card.
+inline std::string withoutCard(const std::string &fits, const std::string &key,
+                               std::size_t from = 0)
+{
+    return withCardReplaced(fits, key, std::string(80, ' '), from);
+}
+
 /// Big-endian bytes of `values` stored as BITPIX `bitpix`.
 inline std::string data(int bitpix, const std::vector<double> &values)
 {

@@ -295,17 +295,22 @@ def main(work):
             check(near and all(s["rejection"] == expected for s in near),
                   "a %s star at %.0f,%.0f: %r" % (kind, drawn["x"], drawn["y"], near))
 
-    # The same frame fpack-compressed (Rice, lossless for integers) and as a colour cube.
+    # The same frame tile-compressed by each lossless method for integers (HCOMPRESS at scale
+    # 0), and as a colour cube.
+    packed_kinds = {"RICE_1": {}, "GZIP_1": {}, "GZIP_2": {}, "HCOMPRESS_1": {"hcomp_scale": 0}}
     with fits.open(frames[7]) as hdus:
         data, header = hdus[0].data, hdus[0].header
-        fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(data, header=header)]).writeto(
-            os.path.join(work, "packed.fits.fz"))
+        for kind, options in packed_kinds.items():
+            fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(
+                data, header=header, compression_type=kind, **options)]).writeto(
+                os.path.join(work, "packed-%s.fits.fz" % kind))
         fits.PrimaryHDU(np.stack([data, data // 2, data // 3]), header=header).writeto(
             os.path.join(work, "cube.fits"))
-    packed = run(MEASURE, os.path.join(work, "packed.fits.fz"))
-    check(packed.stdout.split("\n")[1].rsplit(",", 1)[0] ==
-          measured.stdout.split("\n")[8].rsplit(",", 1)[0],
-          "a compressed frame measures as the plain one: %r" % packed.stdout)
+    for kind in packed_kinds:
+        packed = run(MEASURE, os.path.join(work, "packed-%s.fits.fz" % kind))
+        check(packed.stdout.split("\n")[1].rsplit(",", 1)[0] ==
+              measured.stdout.split("\n")[8].rsplit(",", 1)[0],
+              "a frame compressed by %s measures as the plain one: %r" % (kind, packed.stdout))
     cube = run(MEASURE, os.path.join(work, "cube.fits"))
     check(cube.returncode == 0 and cube.stderr == "vfocus-measure: %s: holds 3 planes (a "
           "colour cube); the first is measured\n" % os.path.join(work, "cube.fits"),
