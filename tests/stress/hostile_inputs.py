@@ -8,7 +8,7 @@ the same file twice. Not part of CI: run it by hand on an asan build and read th
 
 BIN_DIR holds vfocus-measure, vfocus-fit and vfocus-night (build-asan/bin after
 `cmake --preset asan && cmake --build --preset asan`). Each run ends in one of: a message (exit
-1 or 2 with text on stderr), a result (exit 0), a fault (a signal, a sanitizer's report, or a
+1 or 2 with text on stderr, or --json's error object), a result (exit 0), a fault (a signal, a sanitizer's report, or a
 run still going after a minute);
 the script prints the counts and every fault, and exits 1 when there is one."""
 
@@ -116,8 +116,9 @@ def run(arguments):
         return "fault", result.stderr[-600:]
     if result.returncode == 0:
         return "result", ""
-    return ("message", "") if result.stderr.strip() else ("fault", "exit %d without a message"
-                                                          % result.returncode)
+    # With --json a message is the error object on stdout.
+    told = result.stderr.strip() or result.stdout.startswith('{"error":')
+    return ("message", "") if told else ("fault", "exit %d without a message" % result.returncode)
 
 
 def main():
