@@ -78,8 +78,9 @@ public:
     {
     }
 
-    /// Reads the frame into `pixels`' memory where that is large enough.
-    Frame read(std::vector<float> pixels = {})
+    /// Reads the frame, its pixels in the memory the worker's room kept where that is large
+    /// enough (reservePixels).
+    Frame read()
     {
         moveToImage();
         int bitpix = 0;
@@ -126,9 +127,7 @@ public:
         frame.width = static_cast<int>(naxes[0]);
         frame.height = static_cast<int>(naxes[1]);
         const auto count = static_cast<LONGLONG>(naxes[0] * naxes[1]);
-        // The frame takes the memory it is given where that is large enough, and plain pixels
-        // are appended to it as they are converted, never filled with zeros first.
-        frame.pixels = std::move(pixels);
+        // Plain pixels are appended as they are converted, never filled with zeros first.
         reservePixels(frame.pixels, static_cast<std::size_t>(count));
         frame.pixels.clear();
         const std::optional<float> zero = compressed ? std::nullopt : plainZero(bitpix);
@@ -421,7 +420,7 @@ private:
 
 } // namespace
 
-Frame readFitsFile(const std::string &path, double fileBytes, std::vector<float> pixels)
+Frame readFitsFile(const std::string &path, double fileBytes)
 {
     fitsfile *raw = nullptr;
     int status = 0;
@@ -441,7 +440,7 @@ Frame readFitsFile(const std::string &path, double fileBytes, std::vector<float>
                    std::fread(out, 1, count, file) == count;
         };
     return FitsFrameReader(file.get(), path, fileBytes, bytes, data ? fileno(data.get()) : -1)
-        .read(std::move(pixels));
+        .read();
 }
 
 } // namespace measure

@@ -1,7 +1,6 @@
 // Tells a frame's format from its content: FITS begins with the card "SIMPLE  =", anything
 // else is offered to LibRaw, which knows the raw formats by their own signatures.
 #include "fits_reader.h"
-#include "frame_reading.h"
 #include "measure/frame.h"
 #include "measure/frame_kind.h"
 #include "measure/measure_error.h"
@@ -17,11 +16,6 @@
 namespace measure {
 
 Frame readFrame(const std::string &path)
-{
-    return readFrameInto(path, {});
-}
-
-Frame readFrameInto(const std::string &path, std::vector<float> pixels)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -41,7 +35,7 @@ Frame readFrameInto(const std::string &path, std::vector<float> pixels)
     if (got == 0)
         throw Error(path, "is empty");
     if (measure::beginsAsFits(std::string_view(start, got)))
-        return readFitsFile(path, bytes, std::move(pixels));
+        return readFitsFile(path, bytes);
     return readRawFile(path, bytes);
 }
 
