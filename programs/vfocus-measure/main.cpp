@@ -9,6 +9,7 @@
 #include "cli/terminal_text.h"
 #include "measure/measure_error.h"
 
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -19,12 +20,8 @@ measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
 {
     const auto measuring = [&](const measure::Measured &measured) {
         const cli::ProgressLine progress;
-        return measure::measureRun(
-            options.frames, options.width, options.positions,
-            [&progress](std::size_t done, std::size_t total, const std::string &file) {
-                progress.show(done, total, file);
-            },
-            measured);
+        return measure::measureRun(options.frames, options.width, options.positions,
+                                   std::cref(progress), measured);
     };
     return pictures ? pictures->whileMeasuring(measuring) : measuring({});
 }

@@ -10,6 +10,7 @@
 #include "measure/measurement.h"
 #include "modules/loader.h"
 
+#include <functional>
 #include <type_traits>
 
 namespace {
@@ -34,11 +35,7 @@ vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind 
     // measure::Error among what it may throw: "FILE: what is wrong".
     return modules::withErrorText(error, [&] {
         const cli::ProgressLine progress;
-        const measure::FrameRun run = measure::measureRun(
-            files, kind, {},
-            [&progress](std::size_t done, std::size_t total, const std::string &file) {
-                progress.show(done, total, file);
-            });
+        const measure::FrameRun run = measure::measureRun(files, kind, {}, std::cref(progress));
         for (const measure::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;

@@ -15,6 +15,11 @@ public:
     ~ProgressLine();
 
     void show(std::size_t done, std::size_t total, const std::string &file) const;
+    /// show, so that std::cref(line) is what a run of frames takes to tell its progress.
+    void operator()(std::size_t done, std::size_t total, const std::string &file) const
+    {
+        show(done, total, file);
+    }
 
 private:
     bool shown_;
