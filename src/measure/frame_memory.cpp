@@ -66,7 +66,9 @@ std::optional<std::uint64_t> cgroupMemoryLimit(const std::filesystem::path &root
         if (first == std::string::npos || second == std::string::npos ||
             line.compare(second + 1, 1, "/") != 0)
             continue;
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        // Built by appending: GCC 12 at -O3 takes "," + substr + "," for an overlapping copy.
+        std::string controllers(1, ',');
+        controllers.append(line, first + 1, second - first - 1).push_back(',');
         const std::string path = line.substr(second + 1);
         std::optional<std::uint64_t> limit;
         if (line.compare(0, first, "0") == 0 && controllers == ",,")
