@@ -1,6 +1,7 @@
 #include "cli/json_output.h"
 #include "cli/output_file.h"
 #include "cli/program_main.h"
+#include "cli/rereadable_inputs.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "vfocus_fit/fit_options.h"
@@ -170,6 +171,8 @@ struct FitCommand : vfocus_fit::FitOptions {
 FitCommand parse(const std::vector<std::string> &arguments)
 {
     FitCommand command{vfocus_fit::parseFitOptions(arguments)};
+    if (command.action == cli::CommandLine::Action::Run)
+        cli::makeRereadable(command.files);
     // Frames are told from a run file by their content; a run file is one file.
     command.frames = command.action == cli::CommandLine::Action::Run && !command.listModels &&
                      !command.listRuns && !command.run && !command.files.empty() &&

@@ -6,6 +6,7 @@
 #include "cli/program_main.h"
 #include "cli/progress_line.h"
 #include "cli/replace_file.h"
+#include "cli/rereadable_inputs.h"
 #include "cli/terminal_text.h"
 #include "measure/measure_error.h"
 
@@ -28,6 +29,7 @@ measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
 
 int run(const vfocus_measure::MeasureOptions &options)
 {
+    cli::makeRereadable(options.frames);
     std::optional<vfocus_measure::FramePictures> pictures;
     if (options.annotateFolder) {
         pictures.emplace(*options.annotateFolder, options.frames);

@@ -3,6 +3,8 @@
 #include "vfocus_run/frame_measuring.h"
 
 #include "cli/program_output.h"
+#include "cli/rereadable_inputs.h"
+#include "cli/source_log.h"
 #include "cli/terminal_text.h"
 #include "run_window/plot_view.h"
 #include "run_window/run_window.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QIcon>
 #include <QTimer>
 
@@ -58,6 +61,15 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
                   << runUsageText;
         return 2;
     case RunArguments::Open: break;
+    }
+    try {
+        std::vector<std::string> files;
+        for (const QString &path : arguments.paths)
+            files.push_back(QFile::encodeName(path).toStdString());
+        cli::makeRereadable(files);
+    } catch (const cli::SourceError &error) {
+        std::cerr << program << ": " << cli::escapeControls(error.message()) << '\n';
+        return 1;
     }
 
     initResources();

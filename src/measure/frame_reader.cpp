@@ -18,8 +18,12 @@ namespace measure {
 Frame readFrame(const std::string &path)
 {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status))
         throw Error(path, "is a directory; give the frames inside it");
+    // A frame is read by name twice, once to tell its kind: a named pipe could give it once.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw Error(path, "is not a regular file; give the frame as a file");
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
                                                           std::fclose);
     if (!file)

@@ -49,8 +49,10 @@ bool beginsAsFrame(std::string_view start) noexcept
 
 bool isFrameFile(const std::string &path)
 {
+    // A pipe is never opened to look: that would take the bytes its reader needs, or wait on
+    // a named pipe without end.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (!std::filesystem::is_regular_file(path, error))
         return false;
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
                                                                 std::fclose);

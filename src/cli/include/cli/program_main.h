@@ -27,7 +27,8 @@ template <class Options> struct Program {
 
 /// The whole of a command-line program's main, the same in each: a usage error is reported with
 /// the synopsis (exit status 2); --help and --version are printed; anything else is run, and an
-/// exception out of it reported as "PROGRAM: WHAT" (exit status 1). Output that could not be
+/// exception out of it, or out of the parsing other than a usage error, reported as
+/// "PROGRAM: WHAT" (exit status 1). Output that could not be
 /// written makes the status 1 (checkedOutput).
 template <class Options> int runProgram(const Program<Options> &program, int argc, char **argv)
 {
@@ -36,6 +37,10 @@ template <class Options> int runProgram(const Program<Options> &program, int arg
         options = program.parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     } catch (const UsageError &error) {
         return reportUsageError(program.name, error, program.usage());
+    } catch (const std::exception &error) {
+        // An input the command line names that cannot be read as far as telling what it is.
+        std::cerr << program.name << ": " << escapeControls(error.what()) << '\n';
+        return checkedOutput(program.name, 1);
     }
     int status = 0;
     switch (options.action) {
