@@ -155,6 +155,11 @@ TEST(NightFit, NamesTheOutlyingRunAndLeavesItOut)
     EXPECT_EQ(night.temperatureCoefficient->value, without.temperatureCoefficient->value);
     EXPECT_EQ(night.temperatureCoefficient->sigma, without.temperatureCoefficient->sigma);
     EXPECT_EQ(night.filters[1].runs, 3u); // G
+    // Its deviation is from that same line, though found from the fit of every run.
+    const double othersLine =
+        without.filters[1].focus.value + without.temperatureCoefficient->value *
+                                             (*runs[9].temperature - without.referenceTemperature);
+    EXPECT_NEAR(night.outliers[0].deviation, runs[9].bestFocus - othersLine, 1e-9);
 }
 
 TEST(NightFit, KeepsOutlyingRunsWhoseLossWouldEmptyAFilter)
