@@ -5,6 +5,8 @@
 
 #include "outlying_runs.h"
 
+#include "fit/outlier_threshold.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,9 +14,6 @@
 
 namespace night {
 namespace {
-
-/// How many sigma off the line an outlying run lies.
-constexpr double outlierSigmas = 3;
 
 /// A filter's coldest and warmest points and the next of each, by index into the points, to
 /// tell whether its temperatures still vary without any one of them.
@@ -88,7 +87,8 @@ std::vector<OutlyingRun> outlyingPoints(const std::vector<FocusPoint> &points, s
     std::vector<OutlyingRun> outliers;
     const std::optional<FocusLine> line = FocusLine::fit(points, filters, withSlope, weighted,
                                                          withSlope ? meanTemperature(points) : 0);
-    if (!line || line->degreesOfFreedom() == 0)
+    // The others' scale needs a degree of freedom of its own for the t quantile.
+    if (!line || line->degreesOfFreedom() < 2)
         return outliers;
     // Rounding of the focus values alone moves a run this far: an unweighted fit of runs exactly
     // on a line has a scale of 0, and a deviation below this is no measurement.
@@ -99,6 +99,7 @@ std::vector<OutlyingRun> outlyingPoints(const std::vector<FocusPoint> &points, s
 
     const Judgeable judgeable(points, filters, withSlope, temperatureTolerance);
     const auto othersDegrees = static_cast<double>(line->degreesOfFreedom() - 1);
+    const double threshold = fit::outlierThreshold(points.size(), othersDegrees);
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!judgeable(i))
             continue;
@@ -111,15 +112,12 @@ std::vector<OutlyingRun> outlyingPoints(const std::vector<FocusPoint> &points, s
         const double weightedResidual = residual / point.sigma;
         const double othersChiSquare =
             std::max(line->chiSquare() - weightedResidual * weightedResidual / free, 0.0);
-        double scale = std::numeric_limits<double>::quiet_NaN();
-        if (othersDegrees > 0)
-            scale = std::sqrt(othersChiSquare / othersDegrees);
+        double scale = std::sqrt(othersChiSquare / othersDegrees);
         if (weighted)
-            scale = othersDegrees > 0 ? std::max(1.0, scale) : 1.0;
+            scale = std::max(1.0, scale);
         const double deviation = residual / free;
         const double sigma = scale * point.sigma / std::sqrt(free);
-        if (std::isfinite(sigma) &&
-            std::abs(deviation) > outlierSigmas * std::max(sigma, resolution))
+        if (std::isfinite(sigma) && std::abs(deviation) > threshold * std::max(sigma, resolution))
             outliers.push_back({i, deviation, sigma});
     }
     return outliers;
