@@ -7,6 +7,7 @@
 #include "possible_temperature.h"
 #include "runfile/location.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -103,10 +104,12 @@ const OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcom
 {
     if (!report.night || !outcome.nightIndex)
         return nullptr;
-    for (const OutlyingRun &outlier : report.night->outliers)
-        if (outlier.run == *outcome.nightIndex)
-            return &outlier;
-    return nullptr;
+    // The outliers are in the order of the runs.
+    const std::vector<OutlyingRun> &outliers = report.night->outliers;
+    const auto at = std::lower_bound(
+        outliers.begin(), outliers.end(), *outcome.nightIndex,
+        [](const OutlyingRun &outlier, std::size_t run) { return outlier.run < run; });
+    return at != outliers.end() && at->run == *outcome.nightIndex ? &*at : nullptr;
 }
 
 } // namespace night

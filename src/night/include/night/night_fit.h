@@ -78,7 +78,8 @@ struct NightFit {
 
     /// Whether the runs were weighted by 1/sigma² (false when no run has a known sigma).
     bool weighted = false;
-    /// The sigma given to the runs in `assumedSigmaRuns`, whose own is unknown; NaN when none.
+    /// The sigma given to the runs in `assumedSigmaRuns` (in the order given), whose own is
+    /// unknown; NaN when none.
     double assumedSigma = 0;
     std::vector<std::size_t> assumedSigmaRuns;
     /// S, the factor every sigma is scaled by. Weighted: √(χ²/(n − p)) when the runs scatter about
@@ -98,7 +99,8 @@ struct NightFit {
     std::vector<OutlyingRun> outliers;
     /// Whether they were left out of the fit.
     bool outliersLeftOut = false;
-    /// Runs without a temperature, left out of a fit that has a temperature coefficient; every
+    /// Runs without a temperature, in the order given, left out of a fit that has a temperature
+    /// coefficient; every
     /// other run is in the fit, unless it is outlying and outliersLeftOut.
     std::vector<std::size_t> withoutTemperature;
 };
