@@ -30,7 +30,7 @@ Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double>
 {
     Quality quality;
     quality.sse = static_cast<double>(
-        blockSums<1>(run.size(), [&](std::size_t i, std::array<double, 1> &sum) {
+        sharedBlockSums<1>(run.size(), [&](std::size_t i, std::array<double, 1> &sum) {
             const double residual = weightedResidual(row, run, scaled, i);
             sum[0] += residual * residual;
         })[0]);
