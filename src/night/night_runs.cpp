@@ -66,6 +66,12 @@ NightReport nightReport(std::vector<Source> sources, fit::Model model,
     NightReport report;
     report.model = model;
     std::vector<RunResult> results;
+    // A long night's outcomes are large: made room for once, not moved at every doubling.
+    std::size_t runs = 0;
+    for (const Source &source : sources)
+        runs += source.runs.size();
+    report.runs.reserve(runs);
+    results.reserve(runs);
     for (Source &source : sources) {
         report.sourceWarnings.insert(report.sourceWarnings.end(), source.warnings.begin(),
                                      source.warnings.end());
