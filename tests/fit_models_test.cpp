@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -603,6 +605,64 @@ TEST(FitModels, TheBestSupportedModelIsTheShapeOfTheRun)
     const fit::Run three(widthsAt({3, 1, 2}));
     const std::vector<fit::Fit> exact{fit::fitModel(Model::parabola, three)};
     EXPECT_FALSE(fit::bestSupported(exact));
+}
+
+/// The fit of every model, as the process's processors allow it to be shared among threads.
+std::vector<fit::Fit> everyModelOf(const std::vector<Reading> &readings)
+{
+    std::vector<fit::Fit> fits;
+    for (const Model model : fit::allModels())
+        fits.push_back(fit::fitModel(model, fit::Run(readings)));
+    return fits;
+}
+
+// A long run's sums are shared among threads block by block and added in their order, and its
+// sort's buckets settled apart: on one processor or many, every figure is the same to the last
+// bit, sorted or shuffled, weighted or not.
+TEST(FitModels, ALongRunFitsTheSameOnOneProcessorAsOnMany)
+{
+    cpu_set_t every;
+    ASSERT_EQ(sched_getaffinity(0, sizeof every, &every), 0);
+    if (CPU_COUNT(&every) < 2)
+        GTEST_SKIP() << "one processor: nothing to share";
+    std::mt19937_64 random(28);
+    std::normal_distribution<double> noise(0, 0.05);
+    std::uniform_real_distribution<double> place(24000, 25400), error(0.03, 0.08);
+    std::vector<Reading> shuffled, weighted;
+    for (std::size_t i = 0; i < 140'000; ++i) {
+        const double x = std::round(place(random) * 10) / 10;
+        shuffled.push_back({x, hyperbolaWidth(x) + noise(random), std::nullopt, i + 1});
+        weighted.push_back({x, shuffled.back().width, error(random), i + 1});
+    }
+    std::vector<Reading> sorted = shuffled;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Reading &a, const Reading &b) { return a.position < b.position; });
+
+    for (const auto &[name, readings] :
+         {std::pair{"shuffled", &shuffled}, std::pair{"sorted", &sorted},
+          std::pair{"weighted", &weighted}}) {
+        const std::vector<fit::Fit> many = everyModelOf(*readings);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (std::size_t cpu = 0; cpu < static_cast<std::size_t>(CPU_SETSIZE); ++cpu)
+            if (CPU_ISSET(cpu, &every)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        const std::vector<fit::Fit> alone = everyModelOf(*readings);
+        ASSERT_EQ(sched_setaffinity(0, sizeof every, &every), 0);
+        for (std::size_t m = 0; m < many.size(); ++m) {
+            SCOPED_TRACE(std::string(name) + ", " + std::string(fit::modelName(many[m].model)));
+            EXPECT_EQ(many[m].bestFocus, alone[m].bestFocus);
+            EXPECT_EQ(many[m].sigma, alone[m].sigma);
+            EXPECT_EQ(many[m].sse, alone[m].sse);
+            ASSERT_EQ(many[m].parameters.size(), alone[m].parameters.size());
+            for (std::size_t k = 0; k < many[m].parameters.size(); ++k)
+                EXPECT_EQ(many[m].parameters[k].value, alone[m].parameters[k].value);
+            EXPECT_EQ(many[m].outliers.size(), alone[m].outliers.size());
+        }
+    }
 }
 
 TEST(FitModels, ModelsAreNamed)

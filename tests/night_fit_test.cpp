@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -106,6 +107,45 @@ TEST_P(GeneratedNight, RecoversTheCoefficientAndOffsetsWithinTheirSigma)
     }
 }
 
+// A night that follows the line names a run outlying in about one night in a hundred: each run
+// is tested at 1 % / 24 against Student's t with the other runs' degrees of freedom. With the
+// runs' sigmas right the scale is mostly held at 1, and fewer are named. Three sigma named a
+// run in 6 % of these nights whose sigmas are right and in 18 % of the others.
+TEST_P(GeneratedNight, NamesARunInAboutOneCleanNightInAHundred)
+{
+    const unsigned seeds = 2000;
+    unsigned named = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed)
+        named += !fitNight(generatedNight(seed, GetParam())).outliers.empty();
+    const double share = named / double(seeds);
+    EXPECT_LE(share, 0.02);
+    if (GetParam().noisePerSigma > 1 || !GetParam().sigmasKnown) {
+        EXPECT_GE(share, 0.003);
+    }
+}
+
+// An L run planted eight times its noise off the line is still found, and alone. (L has half
+// the runs, so that the others' line is sure at it; a run that holds its filter's line alone
+// is judged against a line far less sure than itself.)
+TEST_P(GeneratedNight, FindsARunPlantedOffTheLine)
+{
+    const unsigned seeds = 300;
+    unsigned found = 0, alone = 0;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        std::vector<RunResult> runs = generatedNight(seed, GetParam());
+        const std::size_t planted = 2 * (seed % 12);
+        const double sigma = GetParam().sigmasKnown ? runs[planted].sigma : 8;
+        runs[planted].bestFocus += (seed % 2 == 0 ? 8 : -8) * GetParam().noisePerSigma * sigma;
+        const NightFit night = fitNight(runs);
+        const bool named = std::any_of(night.outliers.begin(), night.outliers.end(),
+                                       [&](const auto &outlier) { return outlier.run == planted; });
+        found += named;
+        alone += named && night.outliers.size() == 1 && night.outliersLeftOut;
+    }
+    EXPECT_GE(found, seeds * 97 / 100);
+    EXPECT_GE(alone, seeds * 95 / 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, GeneratedNight, testing::ValuesIn(nightShapes),
                          [](const auto &row) {
                              std::string name = row.param.name;
@@ -155,16 +195,22 @@ TEST(NightFit, NamesTheOutlyingRunAndLeavesItOut)
     EXPECT_EQ(night.temperatureCoefficient->value, without.temperatureCoefficient->value);
     EXPECT_EQ(night.temperatureCoefficient->sigma, without.temperatureCoefficient->sigma);
     EXPECT_EQ(night.filters[1].runs, 3u); // G
+    // Its deviation is from that same line, though found from the fit of every run.
+    const double othersLine =
+        without.filters[1].focus.value + without.temperatureCoefficient->value *
+                                             (*runs[9].temperature - without.referenceTemperature);
+    EXPECT_NEAR(night.outliers[0].deviation, runs[9].bestFocus - othersLine, 1e-9);
 }
 
 TEST(NightFit, KeepsOutlyingRunsWhoseLossWouldEmptyAFilter)
 {
-    // Each of R's two runs is far from the other; left out, both would take R with them.
+    // Each of R's two runs is far from the other (410 sigma, beyond the t quantile of 318 that
+    // the others' one degree of freedom sets); left out, both would take R with them.
     const NightFit night = fitNight({{"L", 0.0, 1100, 1},
                                      {"L", 10.0, 1080, 1},
                                      {"L", 5.0, 1090, 1},
                                      {"R", 0.0, 1000, 1},
-                                     {"R", 10.0, 1300, 1}});
+                                     {"R", 10.0, 1800, 1}});
     ASSERT_EQ(night.outliers.size(), 2u);
     EXPECT_FALSE(night.outliersLeftOut);
     EXPECT_EQ(night.filters[1].runs, 2u);

@@ -7,7 +7,9 @@ with now and then one run pushed far off. vfocus-night --json fits them; from th
 sigma, filter and temperature it reports for each run, an independent reference refits the
 night with numpy.linalg.lstsq: best focus = k·(T − T0) + c_filter, each run weighted by
 1/sigma², the covariance scaled by S² = max(1, χ²/(n − p)) (S² = χ²/(n − p) unweighted). Each
-run is judged against the line of all the others, and the outlying ones are left out.
+run is judged against the line of all the others, beyond the Student's t quantile of
+scipy.stats at 1 % / (2n) with the others' n − p − 1 degrees of freedom, and the outlying ones are
+left out.
 The outlying runs must be the same, and the coefficient, its sigma and every offset and its
 sigma must agree to 1e-7 of their size.
 
@@ -20,6 +22,7 @@ import sys
 import tempfile
 
 import numpy as np
+from scipy import stats
 
 NIGHTS = 30
 FILTERS = {"L": 0.0, "R": 37.0, "Ha": -52.0}
@@ -107,6 +110,8 @@ def reference(runs):
     names = sorted(set(filters))
 
     outlying = []
+    degrees = len(used) - len(names) - 2
+    threshold = stats.t.isf(0.01 / (2 * len(used)), degrees) if degrees >= 1 else np.inf
     for i in range(len(used)):
         others = np.arange(len(used)) != i
         if (filters[others] == filters[i]).sum() == 0 or not varies_within_a_filter(t[others], filters[others]):
@@ -114,7 +119,7 @@ def reference(runs):
         p, c, scale2, origin = line_fit(t[others], y[others], sigma[others], filters[others], names, weighted)
         row = np.array([t[i] - origin] + [float(filters[i] == name) for name in names])
         deviation = y[i] - row @ p
-        if abs(deviation) > 3 * np.sqrt(scale2 * sigma[i] ** 2 + row @ c @ row):
+        if abs(deviation) > threshold * np.sqrt(scale2 * sigma[i] ** 2 + row @ c @ row):
             outlying.append(used[i]["run"])
 
     kept = np.array([r["run"] not in outlying for r in used])

@@ -39,9 +39,11 @@ constexpr const char *description =
     "Best focus is fitted against temperature as one straight line per filter, all with\n"
     "the same slope (the temperature coefficient, in steps per °C), each run weighted by\n"
     "1/sigma² of its best focus. The filter offsets are each filter's line less the\n"
-    "reference filter's. A run more than three sigma off the line the other runs give is\n"
-    "outlying, and left out. Without runs at two temperatures in one filter there is no\n"
-    "coefficient, and the offsets come from the filters' weighted mean best focus.\n"
+    "reference filter's. A run further off the line the other runs give than a night on\n"
+    "the line puts a run once in a hundred nights (Student's t, Bonferroni over the\n"
+    "runs) is outlying, and left out. Without runs at two temperatures in one filter\n"
+    "there is no coefficient, and the offsets come from the filters' weighted mean best\n"
+    "focus.\n"
     "\n";
 constexpr const char *afterOptions =
     "\n"

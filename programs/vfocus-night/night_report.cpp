@@ -26,7 +26,7 @@ std::string runList(const night::NightReport &report, const std::vector<std::siz
     std::vector<std::string> numbers;
     for (const night::RunOutcome &outcome : report.runs)
         if (outcome.nightIndex &&
-            std::find(nightRuns.begin(), nightRuns.end(), *outcome.nightIndex) != nightRuns.end())
+            std::binary_search(nightRuns.begin(), nightRuns.end(), *outcome.nightIndex))
             numbers.push_back(std::to_string(outcome.run.number));
     std::string list = numbers.size() == 1 ? "run " : "runs ";
     for (std::size_t i = 0; i < numbers.size(); ++i)
@@ -34,11 +34,16 @@ std::string runList(const night::NightReport &report, const std::vector<std::siz
     return list;
 }
 
-const night::RunOutcome &outcomeOf(const night::NightReport &report, std::size_t nightIndex)
+/// The outcome of each run of the night's fit, by its index there.
+std::vector<const night::RunOutcome *> outcomesByNightIndex(const night::NightReport &report)
 {
-    return *std::find_if(
-        report.runs.begin(), report.runs.end(),
-        [&](const night::RunOutcome &outcome) { return outcome.nightIndex == nightIndex; });
+    std::vector<const night::RunOutcome *> outcomes;
+    for (const night::RunOutcome &outcome : report.runs)
+        if (outcome.nightIndex) {
+            outcomes.resize(std::max(outcomes.size(), *outcome.nightIndex + 1));
+            outcomes[*outcome.nightIndex] = &outcome;
+        }
+    return outcomes;
 }
 
 bool withoutTemperature(const night::NightReport &report, const night::RunOutcome &outcome)
@@ -46,7 +51,7 @@ bool withoutTemperature(const night::NightReport &report, const night::RunOutcom
     if (!report.night || !outcome.nightIndex)
         return false;
     const std::vector<std::size_t> &left = report.night->withoutTemperature;
-    return std::find(left.begin(), left.end(), *outcome.nightIndex) != left.end();
+    return std::binary_search(left.begin(), left.end(), *outcome.nightIndex);
 }
 
 bool inNight(const night::NightReport &report, const night::RunOutcome &outcome)
@@ -110,8 +115,9 @@ std::string nightSummary(const night::NightReport &report)
                                       : "Outlying runs, kept in the fit, which needs them to "
                                         "give every filter a run and the temperatures a "
                                         "spread:\n";
+        const std::vector<const night::RunOutcome *> outcomes = outcomesByNightIndex(report);
         for (const night::OutlyingRun &outlier : night.outliers) {
-            const night::SourceRun &run = outcomeOf(report, outlier.run).run;
+            const night::SourceRun &run = outcomes[outlier.run]->run;
             text += "  " + night::runName(run) + " (" +
                     (run.filter ? filterShown(*run.filter) : std::string("no filter")) +
                     "): " + report::valueWithSigma(outlier.deviation, outlier.sigma) +
@@ -260,8 +266,9 @@ Json nightJson(const night::NightReport &report)
     object["filter_offsets"] = offsets;
     object["reference_filter"] = night.referenceFilter;
     Json outliers = Json::array();
+    const std::vector<const night::RunOutcome *> outcomes = outcomesByNightIndex(report);
     for (const night::OutlyingRun &outlier : night.outliers)
-        outliers.push_back({{"run", outcomeOf(report, outlier.run).run.number},
+        outliers.push_back({{"run", outcomes[outlier.run]->run.number},
                             {"deviation", outlier.deviation},
                             {"sigma", outlier.sigma}});
     object["outlying_runs"] = outliers;

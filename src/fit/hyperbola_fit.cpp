@@ -52,7 +52,7 @@ template <bool weighted> Pass passAt(const Run &run, const Parameters &p, double
     const double inverseUnit = 1 / unit;
     const double a = p[0], c = p[2], inverseB = 1 / p[1];
     const std::array<long double, 10> s =
-        blockSums<10>(run.size(), [&](std::size_t i, std::array<double, 10> &sums) {
+        sharedBlockSums<10>(run.size(), [&](std::size_t i, std::array<double, 10> &sums) {
             const double t = (run.scaled(i) - c) * inverseB;
             const double h = std::sqrt(1 + t * t);
             const double w = weighted ? run.weight(i) : 1.0;

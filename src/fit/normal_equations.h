@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fit {
 
@@ -21,22 +24,73 @@ template <std::size_t n> using VectorL = std::array<long double, n>;
 using Matrix3L = MatrixL<3>;
 using Vector3L = VectorL<3>;
 
+/// The readings summed in double before a sum is carried on in long double.
+constexpr std::size_t sumBlock = 256;
+
+/// The terms of readings start..stop-1 summed in double.
+template <std::size_t count, class Add>
+std::array<double, count> blockSum(std::size_t start, std::size_t stop, Add &add)
+{
+    std::array<double, count> sums{};
+    for (std::size_t i = start; i < stop; ++i)
+        add(i, sums);
+    return sums;
+}
+
 /// Sums of `count` terms over readings 0..n-1: `add(i, sums)` adds reading i's terms into
 /// sums. Each block of readings is summed in double, the blocks in long double, so that the
 /// rounding of a sum grows with the block and not with the run.
 template <std::size_t count, class Add>
 std::array<long double, count> blockSums(std::size_t n, Add add)
 {
-    constexpr std::size_t block = 256;
     std::array<long double, count> total{};
-    for (std::size_t start = 0; start < n; start += block) {
-        std::array<double, count> sums{};
-        const std::size_t stop = std::min(n, start + block);
-        for (std::size_t i = start; i < stop; ++i)
-            add(i, sums);
+    for (std::size_t start = 0; start < n; start += sumBlock) {
+        const std::array<double, count> sums =
+            blockSum<count>(start, std::min(n, start + sumBlock), add);
         for (std::size_t k = 0; k < count; ++k)
             total[k] += sums[k];
     }
+    return total;
+}
+
+/// The threads a pass over n readings is shared among: 1 for a run too short to gain from
+/// more, else up to 4 of the processors the process may run on.
+std::size_t passThreads(std::size_t n);
+
+/// blockSums, the same to the last bit, with its blocks summed on passThreads(n) threads:
+/// each block is summed in double as there, and the blocks in long double in their order, on
+/// the calling thread. `add` is called from several threads at once.
+template <std::size_t count, class Add>
+std::array<long double, count> sharedBlockSums(std::size_t n, Add add)
+{
+    const std::size_t threads = passThreads(n);
+    if (threads < 2)
+        return blockSums<count>(n, add);
+    const std::size_t blocks = (n + sumBlock - 1) / sumBlock;
+    std::vector<std::array<double, count>> sums(blocks);
+    const auto sumBlocks = [&sums, &add, n](std::size_t first, std::size_t last) {
+        for (std::size_t b = first; b < last; ++b)
+            sums[b] = blockSum<count>(b * sumBlock, std::min(n, (b + 1) * sumBlock), add);
+    };
+    const std::size_t share = (blocks + threads - 1) / threads;
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) {
+            const std::size_t first = std::min(blocks, t * share),
+                              last = std::min(blocks, (t + 1) * share);
+            try {
+                helpers.emplace_back(sumBlocks, first, last);
+            } catch (const std::system_error &) {
+                // No thread to be had: this one sums those blocks too.
+                sumBlocks(first, last);
+            }
+        }
+        sumBlocks(0, std::min(blocks, share));
+    }
+    std::array<long double, count> total{};
+    for (const std::array<double, count> &block : sums)
+        for (std::size_t k = 0; k < count; ++k)
+            total[k] += block[k];
     return total;
 }
 
@@ -47,12 +101,13 @@ template <std::size_t k> struct NormalEquations {
 };
 
 /// The normal equations of readings 0..n-1, whose rows `row(i, x, weight, y)` gives: the design
-/// row x, the reading's weight and its value y. One pass, summed as blockSums sums.
+/// row x, the reading's weight and its value y. One pass, summed as blockSums sums, shared
+/// among threads (sharedBlockSums): `row` is called from several threads at once.
 template <std::size_t k, class Row> NormalEquations<k> normalEquationsOf(std::size_t n, Row row)
 {
     constexpr std::size_t upper = k * (k + 1) / 2;
     const std::array<long double, upper + k> s =
-        blockSums<upper + k>(n, [&](std::size_t i, std::array<double, upper + k> &sums) {
+        sharedBlockSums<upper + k>(n, [&](std::size_t i, std::array<double, upper + k> &sums) {
             std::array<double, k> x{};
             double weight = 1;
             double y = 0;

@@ -16,7 +16,7 @@ namespace {
 template <bool weighted> std::array<long double, 8> powerSums(const Run &run)
 {
     const double *widths = run.widths().data();
-    return blockSums<8>(run.size(), [&](std::size_t i, std::array<double, 8> &s) {
+    return sharedBlockSums<8>(run.size(), [&](std::size_t i, std::array<double, 8> &s) {
         const double u = run.scaled(i);
         const double w = weighted ? run.weight(i) : 1.0;
         const double wu = w * u, wu2 = wu * u, y = widths[i];

@@ -6,7 +6,8 @@
 // positions in file order and moves keys and indices, by the top 8 bits in which the keys
 // differ, into an array of keys and into the order itself. Each of its 256 buckets, some 4000
 // readings of a million, then fits in the cache, and is scattered again there as pairs by the
-// top bits of its own span into buckets of about four, which insertion sort puts in order. Every
+// top bits of its own span into buckets of about four, which insertion sort puts in order; the
+// buckets, apart from each other by then, are shared among a few threads. Every
 // move keeps the order of what it moves, so readings at one position stay in file order, and a
 // bucket of one key, as the many readings at each focuser step fill, is left as scattered. Keys
 // far apart (two clusters, every exponent from 1e-300 to 1e300) cost a scatter more for each
@@ -22,11 +23,16 @@
 
 #include "fit/position_order.h"
 
+#include "normal_equations.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <memory>
 #include <numeric>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fit {
 
@@ -177,23 +183,39 @@ void sortPositions(std::span<const double> positions, std::uint32_t *order)
             order[to] = static_cast<std::uint32_t>(i);
         });
 
-    std::vector<Keyed> scratch;
-    std::size_t from = 0;
-    for (std::size_t end : ends) {
-        const std::size_t count = end - from;
-        const auto [low, high] = std::minmax_element(keys.get() + from, keys.get() + end);
-        // A bucket of one key, as the readings at one focuser step fill, is in file order.
-        if (count > 1 && *low != *high) {
-            if (scratch.size() < 2 * count)
-                scratch.resize(2 * count);
-            const auto pairAt = [&keys, order, from](std::size_t j) {
-                return Keyed{keys[from + j], order[from + j]};
-            };
-            scatterAndSettle(count, *low, *high, pairAt, scratch.data(), scratch.data() + count,
-                             order + from);
+    // The buckets are apart from here on, and shared among threads, each with its own scratch.
+    const auto settleBuckets = [&keys, &ends, order](std::size_t first, std::size_t last) {
+        std::vector<Keyed> scratch;
+        for (std::size_t bucket = first; bucket < last; ++bucket) {
+            const std::size_t from = bucket == 0 ? 0 : ends[bucket - 1], end = ends[bucket];
+            const std::size_t count = end - from;
+            const auto [low, high] = std::minmax_element(keys.get() + from, keys.get() + end);
+            // A bucket of one key, as the readings at one focuser step fill, is in file order.
+            if (count > 1 && *low != *high) {
+                if (scratch.size() < 2 * count)
+                    scratch.resize(2 * count);
+                const auto pairAt = [&keys, order, from](std::size_t j) {
+                    return Keyed{keys[from + j], order[from + j]};
+                };
+                scatterAndSettle(count, *low, *high, pairAt, scratch.data(), scratch.data() + count,
+                                 order + from);
+            }
         }
-        from = end;
+    };
+    const std::size_t threads = passThreads(n);
+    const std::size_t share = (ends.size() + threads - 1) / threads;
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t first = std::min(ends.size(), t * share),
+                          last = std::min(ends.size(), (t + 1) * share);
+        try {
+            helpers.emplace_back(settleBuckets, first, last);
+        } catch (const std::system_error &) {
+            // No thread to be had: this one settles those buckets too.
+            settleBuckets(first, last);
+        }
     }
+    settleBuckets(0, std::min(ends.size(), share));
 }
 
 } // namespace

@@ -202,32 +202,36 @@ void Run::sumWidths()
     // is a square, so SST cannot come out below zero, as a running one-pass sum does where one
     // reading outweighs the others by orders of magnitude and the mean overshoots it by a
     // rounding.
-    double largest = 0;
     const std::array<long double, 3> sums =
-        blockSums<3>(size(), [&](std::size_t i, std::array<double, 3> &sum) {
+        sharedBlockSums<3>(size(), [&](std::size_t i, std::array<double, 3> &sum) {
             const double w = weight(i);
             const double width = widths()[i];
             sum[0] += w;
             sum[1] += w * width;
             sum[2] += w * width * width;
-            largest = std::max(largest, std::abs(width));
         });
     const double mean = static_cast<double>(sums[1] / sums[0]);
     const double sumOfSquares = static_cast<double>(sums[2]);
     meanWidth_ = mean;
-    totalSumOfSquares_ =
-        static_cast<double>(blockSums<1>(size(), [&](std::size_t i, std::array<double, 1> &sum) {
+    totalSumOfSquares_ = static_cast<double>(
+        sharedBlockSums<1>(size(), [&](std::size_t i, std::array<double, 1> &sum) {
             const double deviation = widths()[i] - mean;
             sum[0] += weight(i) * deviation * deviation;
         })[0]);
     // Every model sums squared widths: where they overflow, or the squares of the widths'
     // changes underflow, no fit is worth making.
+    const auto largest = [this] {
+        double most = 0;
+        for (const double width : widths())
+            most = std::max(most, std::abs(width));
+        return numberText(most);
+    };
     if (!std::isfinite(meanWidth_) || !std::isfinite(sumOfSquares) ||
         !std::isfinite(totalSumOfSquares_))
-        throw Error("the widths are too large to fit (up to " + numberText(largest) +
+        throw Error("the widths are too large to fit (up to " + largest() +
                     "); give them in a smaller unit");
     if (!std::isnormal(totalSumOfSquares_))
-        throw Error("the widths are too small to fit (up to " + numberText(largest) +
+        throw Error("the widths are too small to fit (up to " + largest() +
                     ", their changes too small to square); give them in a larger unit");
 }
 

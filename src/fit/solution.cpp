@@ -2,7 +2,7 @@
 
 #include "fit/fit_error.h"
 #include "fit/number_text.h"
-#include "fit/student_t.h"
+#include "fit/outlier_threshold.h"
 #include "normal_equations.h"
 
 #include <algorithm>
@@ -30,7 +30,7 @@ Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double>
 {
     Quality quality;
     quality.sse = static_cast<double>(
-        blockSums<1>(run.size(), [&](std::size_t i, std::array<double, 1> &sum) {
+        sharedBlockSums<1>(run.size(), [&](std::size_t i, std::array<double, 1> &sum) {
             const double residual = weightedResidual(row, run, scaled, i);
             sum[0] += residual * residual;
         })[0]);
@@ -65,9 +65,6 @@ void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterC
                     "small for it");
 }
 
-/// The chance, over a whole run, that a reading of a run that follows the model is named an
-/// outlier: each of N readings is tested at outlierLevel / N (Bonferroni), two-sided.
-constexpr double outlierLevel = 0.01;
 /// Beyond this many, outliers are named in one line.
 constexpr std::size_t outliersNamedOneByOne = 10;
 
@@ -126,7 +123,7 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
     if (n < p + 2 || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
         return outliers;
     const auto degrees = static_cast<double>(n - p - 1);
-    outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
+    outliers.threshold = outlierThreshold(static_cast<std::size_t>(n), degrees);
     if (p == 3)
         testReadings<3>(row, run, solution, quality, outliers);
     else

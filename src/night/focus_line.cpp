@@ -59,6 +59,7 @@ std::optional<FocusLine> FocusLine::fit(const std::vector<FocusPoint> &points, s
     const Eigen::MatrixXd permutation = qr.colsPermutation();
     line.covariance_ = line.scale_ * line.scale_ * permutation * rInverse * rInverse.transpose() *
                        permutation.transpose();
+    line.inverseNormal_ = permutation * rInverse * rInverse.transpose() * permutation.transpose();
     return line;
 }
 
@@ -71,6 +72,26 @@ double FocusLine::focusVarianceAt(std::size_t filter, double temperature) const
 {
     const Eigen::VectorXd row = design(filter, temperature);
     return row.dot(covariance_ * row);
+}
+
+double FocusLine::leverage(const FocusPoint &point) const
+{
+    // x has at most two elements that are not 0: the slope's and the filter's.
+    const Eigen::Index filter = column(point.filter);
+    double form = inverseNormal_(filter, filter);
+    if (withSlope_) {
+        const double offset = point.temperature - origin_;
+        form += offset * (offset * inverseNormal_(0, 0) + 2 * inverseNormal_(0, filter));
+    }
+    return form / (point.sigma * point.sigma);
+}
+
+double meanTemperature(const std::vector<FocusPoint> &points)
+{
+    double sum = 0;
+    for (const FocusPoint &point : points)
+        sum += point.temperature;
+    return sum / static_cast<double>(points.size());
 }
 
 double temperatureResolution(const std::vector<FocusPoint> &points)

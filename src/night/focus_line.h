@@ -40,6 +40,9 @@ public:
     /// The line's focus for `filter` at `temperature`, and its variance.
     double focusAt(std::size_t filter, double temperature) const;
     double focusVarianceAt(std::size_t filter, double temperature) const;
+    /// The point's leverage h, its diagonal element of the hat matrix of the weighted fit:
+    /// (x/σ)ᵀ(AᵀWA)⁻¹(x/σ), for x its row of the design.
+    double leverage(const FocusPoint &point) const;
 
     /// Σ (residual / sigma)², n − p, and the scale S.
     double chiSquare() const noexcept { return chiSquare_; }
@@ -57,10 +60,15 @@ private:
     double origin_ = 0;
     Eigen::VectorXd parameters_;
     Eigen::MatrixXd covariance_;
+    /// (AᵀWA)⁻¹, unscaled.
+    Eigen::MatrixXd inverseNormal_;
     double chiSquare_ = 0;
     std::size_t degreesOfFreedom_ = 0;
     double scale_ = 1;
 };
+
+/// The mean temperature of the points, the origin their line is fitted about.
+double meanTemperature(const std::vector<FocusPoint> &points);
 
 /// The spread of temperatures at and below which the points' temperatures count as one: what
 /// rounding alone makes of them, for the slope.

@@ -3,6 +3,7 @@
 #include "fit/number_text.h"
 #include "focus_line.h"
 #include "night/night_error.h"
+#include "outlying_runs.h"
 #include "possible_temperature.h"
 #include "run_weights.h"
 
@@ -18,9 +19,6 @@ namespace night {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-/// How many sigma off the line an outlying run lies.
-constexpr double outlierSigmas = 3;
 
 /// The runs the fit works on, as points, with the run each one is.
 struct Points {
@@ -88,14 +86,6 @@ std::vector<std::size_t> filterCounts(const std::vector<FocusPoint> &points, std
     return counts;
 }
 
-double meanTemperature(const std::vector<FocusPoint> &points)
-{
-    double sum = 0;
-    for (const FocusPoint &point : points)
-        sum += point.temperature;
-    return sum / static_cast<double>(points.size());
-}
-
 /// Whether `points` can be fitted at all: a point in every filter, and with a slope
 /// temperatures that vary within a filter by more than `resolution`.
 bool fittable(const std::vector<FocusPoint> &points, std::size_t filters, bool withSlope,
@@ -116,41 +106,6 @@ std::string unweighableSigmas(const std::vector<FocusPoint> &points)
     return "the runs' sigmas (" + rangeText(least->sigma, most->sigma) +
            " steps) lie beyond what the fit can weigh: their weights, 1/sigma², outrun double "
            "precision";
-}
-
-/// Each point judged against the line fitted to all the others (see NightFit).
-std::vector<OutlyingRun> outlyingRuns(const Points &all, bool withSlope, bool weighted,
-                                      double temperatureTolerance)
-{
-    const std::vector<FocusPoint> &points = all.points;
-    // Rounding of the focus values alone moves a run this far: an unweighted fit of runs exactly
-    // on a line has a scale of 0, and a deviation below this is no measurement.
-    double largest = 0;
-    for (const FocusPoint &point : points)
-        largest = std::max(largest, std::abs(point.focus));
-    const double resolution = 64 * std::numeric_limits<double>::epsilon() * largest;
-
-    std::vector<OutlyingRun> outliers;
-    std::vector<FocusPoint> others;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        others.assign(points.begin(), points.end());
-        others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-        if (!fittable(others, all.filters.size(), withSlope, temperatureTolerance))
-            continue;
-        const std::optional<FocusLine> line =
-            FocusLine::fit(others, all.filters.size(), withSlope, weighted,
-                           withSlope ? meanTemperature(others) : 0);
-        if (!line)
-            continue;
-        const FocusPoint &point = points[i];
-        const double deviation = point.focus - line->focusAt(point.filter, point.temperature);
-        const double sigma = std::sqrt(line->scale() * line->scale() * point.sigma * point.sigma +
-                                       line->focusVarianceAt(point.filter, point.temperature));
-        if (std::isfinite(sigma) &&
-            std::abs(deviation) > outlierSigmas * std::max(sigma, resolution))
-            outliers.push_back({all.runs[i], deviation, sigma});
-    }
-    return outliers;
 }
 
 std::size_t chosenReference(const Points &points, const std::vector<std::size_t> &counts,
@@ -233,7 +188,10 @@ std::vector<std::size_t> fittedRuns(const std::vector<RunResult> &runs, const Ru
 std::vector<FocusPoint> withoutOutliers(const Points &all, bool withSlope, bool weighted,
                                         double resolution, NightFit &night)
 {
-    night.outliers = outlyingRuns(all, withSlope, weighted, resolution);
+    night.outliers =
+        outlyingPoints(all.points, all.filters.size(), withSlope, weighted, resolution);
+    for (OutlyingRun &outlier : night.outliers)
+        outlier.run = all.runs[outlier.run];
     std::vector<FocusPoint> kept;
     for (std::size_t i = 0; i < all.points.size(); ++i)
         if (std::none_of(night.outliers.begin(), night.outliers.end(),

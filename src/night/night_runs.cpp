@@ -7,6 +7,7 @@
 #include "possible_temperature.h"
 #include "runfile/location.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -65,6 +66,12 @@ NightReport nightReport(std::vector<Source> sources, fit::Model model,
     NightReport report;
     report.model = model;
     std::vector<RunResult> results;
+    // A long night's outcomes are large: made room for once, not moved at every doubling.
+    std::size_t runs = 0;
+    for (const Source &source : sources)
+        runs += source.runs.size();
+    report.runs.reserve(runs);
+    results.reserve(runs);
     for (Source &source : sources) {
         report.sourceWarnings.insert(report.sourceWarnings.end(), source.warnings.begin(),
                                      source.warnings.end());
@@ -103,10 +110,12 @@ const OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcom
 {
     if (!report.night || !outcome.nightIndex)
         return nullptr;
-    for (const OutlyingRun &outlier : report.night->outliers)
-        if (outlier.run == *outcome.nightIndex)
-            return &outlier;
-    return nullptr;
+    // The outliers are in the order of the runs.
+    const std::vector<OutlyingRun> &outliers = report.night->outliers;
+    const auto at = std::lower_bound(
+        outliers.begin(), outliers.end(), *outcome.nightIndex,
+        [](const OutlyingRun &outlier, std::size_t run) { return outlier.run < run; });
+    return at != outliers.end() && at->run == *outcome.nightIndex ? &*at : nullptr;
 }
 
 } // namespace night

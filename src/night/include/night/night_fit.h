@@ -30,7 +30,8 @@ struct FilterFocus {
     Estimate offset;
 };
 
-/// A run whose best focus lies more than three sigma off what the other runs say.
+/// A run whose best focus lies further off what the other runs say than a night that follows
+/// the line puts any run (see NightFit).
 struct OutlyingRun {
     /// Its index in the runs given to fitNight.
     std::size_t run = 0;
@@ -48,16 +49,20 @@ struct OutlyingRun {
 /// Each run weighs 1/sigma². A run with an unknown sigma weighs as if its sigma were the median
 /// of the known ones; when no run has a known sigma, every run weighs the same.
 ///
-/// Sigmas come from the covariance (AᵀWA)⁻¹ scaled by S² (see scale). A run is outlying when its
-/// best focus lies more than three sigma off the line fitted to all the other runs, with sigma =
-/// √(S₋²·σ² + v): σ its own sigma, S₋ the other runs' scale, v the variance of their line at its
-/// temperature. Judged against the others, a run far off cannot hide by widening the scale it
-/// is judged with. A run that is the only one of its filter, or without which the temperatures
-/// no longer vary, cannot be judged. Outlying runs are left out of the fit, so that one run gone
-/// wrong (a focuser that slipped, a cloud) neither moves the line nor widens every sigma, unless
-/// leaving all of them out would leave a filter without runs or the temperatures without spread.
-/// The price: the runs a normal scatter puts beyond three sigma now and then go too, and the
-/// sigmas come out a little small when the scale is measured.
+/// Sigmas come from the covariance (AᵀWA)⁻¹ scaled by S² (see scale). A run's deviation from
+/// the line fitted to all the other runs is measured in sigma = √(S₋²·σ² + v): σ its own sigma,
+/// S₋ the other runs' scale, v the variance of their line at its temperature. Where S₋ is
+/// measured that ratio follows Student's t with the other runs' n − p − 1 degrees of freedom,
+/// and where it is 1 it lies within such a t. A run is outlying when the ratio lies beyond the
+/// t quantile at which each of the n runs is tested at 1 % / n (Bonferroni, two-sided), as the
+/// readings of one run are: a night that follows the line loses a run in about one night in a
+/// hundred, fewer when the runs' sigmas hold. Judged against the others, a run far off cannot
+/// hide by widening the scale it is judged with. A run that is the only one of its filter, or
+/// without which the temperatures no longer vary, cannot be judged, nor can any run when the
+/// others leave no degree of freedom. Outlying runs are left out of the fit, so that one run
+/// gone wrong (a focuser that slipped, a cloud) neither moves the line nor widens every sigma,
+/// unless leaving all of them out would leave a filter without runs or the temperatures without
+/// spread.
 struct NightFit {
     /// Steps per °C: how far best focus moves when the temperature rises by one degree. Nothing
     /// when the runs cannot give one; `refusal` then says why, and the filters' focus are their
@@ -73,7 +78,8 @@ struct NightFit {
 
     /// Whether the runs were weighted by 1/sigma² (false when no run has a known sigma).
     bool weighted = false;
-    /// The sigma given to the runs in `assumedSigmaRuns`, whose own is unknown; NaN when none.
+    /// The sigma given to the runs in `assumedSigmaRuns` (in the order given), whose own is
+    /// unknown; NaN when none.
     double assumedSigma = 0;
     std::vector<std::size_t> assumedSigmaRuns;
     /// S, the factor every sigma is scaled by. Weighted: √(χ²/(n − p)) when the runs scatter about
@@ -93,7 +99,8 @@ struct NightFit {
     std::vector<OutlyingRun> outliers;
     /// Whether they were left out of the fit.
     bool outliersLeftOut = false;
-    /// Runs without a temperature, left out of a fit that has a temperature coefficient; every
+    /// Runs without a temperature, in the order given, left out of a fit that has a temperature
+    /// coefficient; every
     /// other run is in the fit, unless it is outlying and outliersLeftOut.
     std::vector<std::size_t> withoutTemperature;
 };
