@@ -355,6 +355,120 @@ TEST(RunFile, LogsOfANightGiveEveryRun)
     }
 }
 
+// A rig of two focusers: KStars brackets the focuser's name before the position.
+TEST(RunFile, KStarsFocusersBracketedBeforeThePositionAreTheRunsTrains)
+{
+    const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/two-focusers-focus.log");
+    ASSERT_EQ(log.runs.size(), 6u);
+    const std::vector<std::pair<std::string, double>> expected{
+        {"DeepSkyDad AF3 A", 49718}, {"ZWO EAF", 45402},          {"DeepSkyDad AF3 A", 49761},
+        {"ZWO EAF", 45455},          {"DeepSkyDad AF3 A", 49805}, {"ZWO EAF", 45497}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        EXPECT_EQ(log.runs[i].train, expected[i].first);
+        EXPECT_EQ(log.runs[i].result->position, expected[i].second);
+    }
+    EXPECT_EQ(log.runs[3].filter, "Ha");
+    EXPECT_EQ(log.runs[0].temperature, 23.8);
+    // A log of one focuser names none.
+    EXPECT_EQ(runfile::readRuns(VFOCUS_FIXTURES_DIR "/focus.log").runs[0].train, "");
+    try {
+        runfile::parseRuns("date, time, position, temperature, filter, HFR, altitude\n"
+                           "2026-08-13, 21:55:36, [ZWO EAF 45402, 23.8, L, 1.267, 53.8\n");
+        ADD_FAILURE() << "an unclosed bracket was read";
+    } catch (const runfile::Error &error) {
+        EXPECT_EQ(error.message(),
+                  "'[ZWO EAF 45402' opens a focuser's name with '[' and does not close it");
+        EXPECT_EQ(error.line(), 2u);
+    }
+}
+
+// CCDciel's layout since 2018 (a level number after the time) and its messages in the languages
+// it writes them in: every run, its readings, its temperature in either unit, and a run that
+// ended in an error or was canceled as not completed.
+TEST(RunFile, CcdcielLogsOfLevelsAndLanguagesGiveEveryRun)
+{
+    struct Case {
+        const char *file;
+        std::vector<ExpectedRun> runs;
+        std::vector<Expected> firstReadings;
+    };
+    const std::vector<Case> cases{
+        {"ccdciel-levels-en.log",
+         {{4, "2026-07-20T22:10:00.020", "", 12.3, true, 5, 31740, 0},
+          {17, "2026-07-21T00:30:00.010", "", {}, false, 1, {}, 0}},
+         {{30900, 6.9, {}, 6}, {31200, 5.1, {}, 8}}},
+        {"ccdciel-levels-fr.log",
+         {{2, "2026-07-20T22:10:00.020", "", 12.277777777777779, true, 3, 31420, 0},
+          {10, "2026-07-21T00:30:00.010", "", {}, false, 1, {}, 0},
+          {14, "2026-07-21T01:30:00.010", "", {}, false, 1, {}, 0}},
+         {{30900, 6.9, {}, 4}, {31200, 5.1, {}, 6}}},
+        {"ccdciel-levels-de.log",
+         {{2, "2026-07-20T22:10:00.020", "", 11.8, true, 3, 31420, 0},
+          {10, "2026-07-21T00:30:00.010", "", {}, false, 1, {}, 0}},
+         {{30900, 6.9, {}, 4}, {31200, 5.1, {}, 6}}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.file);
+        const runfile::RunLog log =
+            runfile::readRuns(VFOCUS_FIXTURES_DIR "/" + std::string(row.file));
+        EXPECT_EQ(log.format, Format::ccdcielLog);
+        EXPECT_TRUE(log.warnings.empty());
+        ASSERT_EQ(log.runs.size(), row.runs.size());
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            const runfile::FocusRun &run = log.runs[i];
+            const ExpectedRun &want = row.runs[i];
+            EXPECT_EQ(run.line, want.line);
+            EXPECT_EQ(run.time, want.time);
+            if (want.temperature && run.temperature)
+                EXPECT_DOUBLE_EQ(*run.temperature, *want.temperature);
+            else
+                EXPECT_EQ(run.temperature, want.temperature);
+            EXPECT_EQ(run.completed, want.completed);
+            EXPECT_EQ(run.readings.size(), want.readings);
+            EXPECT_EQ(run.result ? run.result->position : std::nullopt, want.resultPosition);
+        }
+        expectReadings(log.runs[0], row.firstReadings, row.runs[0].readings);
+    }
+}
+
+// A file taken for a log but holding no run is not a night of none.
+TEST(RunFile, ALogWithoutARunIsAnError)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"CCDciel, its messages not those of an autofocus run",
+         "2026-07-20T21:40:02.114  CCDciel 0.9.84-3260 Linux 64bit\n"
+         "2026-07-20T21:40:09.530 1: Focuser ZWO EAF: Focuser connected\n",
+         "the file is a CCDciel log in which no autofocus run is found"},
+        {"Ekos, its one run never ended",
+         "AnalyzeStartTime,2026-12-18 21:30:00.000,CET\nAutofocusStarting,60.000,L,4.2\n",
+         "the file is an Ekos Analyze log in which no autofocus run is found"},
+        {"KStars, its header alone", "date, time, position, temperature, filter, HFR, altitude\n",
+         "the file is a KStars focus log in which no autofocus run is found"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            runfile::parseRuns(row.text);
+            ADD_FAILURE() << "a log without a run was read";
+        } catch (const runfile::Error &error) {
+            EXPECT_EQ(error.message(), row.message);
+        }
+    }
+    try {
+        runfile::readRuns(VFOCUS_FIXTURES_DIR "/ccdciel-no-run.log");
+        ADD_FAILURE() << "a log without a run was read";
+    } catch (const runfile::Error &error) {
+        EXPECT_EQ(error.message(), "the file is a CCDciel log in which no autofocus run is found");
+    }
+}
+
 TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
 {
     const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/night.analyze");

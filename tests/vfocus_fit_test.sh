@@ -78,6 +78,9 @@ expect list-runs 0 "Run  File                 Time                         Filte
 11   run-comma.csv        -                            -       -            11        completed  -" \
   "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out" -- \
   --list-runs night.analyze ccdciel-session.log focus.log run-comma.csv
+# A file taken for a log in which no run is found is an error, not an empty table.
+expect list-runs-no-run 1 "" "ccdciel-no-run.log: the file is a CCDciel log in which no autofocus run is found" -- \
+  --list-runs ccdciel-no-run.log
 # A filter's name goes to stdout with its control characters escaped, as messages are.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
 got=$("$program" --list-runs control-filter.log)
