@@ -469,6 +469,39 @@ TEST(RunFile, ALogWithoutARunIsAnError)
     }
 }
 
+// One point that is not a number (a nan weight, an inf value) spoils its run, not the file.
+TEST(RunFile, APointThatIsNotANumberLeavesOnlyItsRunUnusable)
+{
+    const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/nan-point.analyze");
+    ASSERT_EQ(log.runs.size(), 3u);
+    EXPECT_FALSE(log.runs[0].unusable);
+    EXPECT_FALSE(log.runs[2].unusable);
+    EXPECT_FALSE(log.runs[2].readings.empty());
+    const runfile::FocusRun &spoiled = log.runs[1];
+    ASSERT_TRUE(spoiled.unusable);
+    EXPECT_EQ(spoiled.unusable->text,
+              "point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is "
+              "not a number; the run cannot be used");
+    EXPECT_EQ(spoiled.unusable->line, 7u);
+    EXPECT_TRUE(spoiled.readings.empty());
+    EXPECT_FALSE(spoiled.result);
+    try {
+        runfile::runToFit(log, 1);
+        ADD_FAILURE() << "an unusable run was taken to fit";
+    } catch (const runfile::Error &error) {
+        EXPECT_EQ(error.message(), spoiled.unusable->text);
+        EXPECT_EQ(error.line(), 7u);
+    }
+    for (const char *value : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(value);
+        const runfile::RunLog one =
+            runfile::parseRuns("AnalyzeStartTime,2026-12-18 21:30:00.000,CET\n"
+                               "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|" +
+                               std::string(value) + "|4|0|300|3.1|4|0,1,,,Focuser\n");
+        EXPECT_TRUE(one.runs[0].unusable);
+    }
+}
+
 TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
 {
     const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/night.analyze");

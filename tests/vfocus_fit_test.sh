@@ -81,6 +81,20 @@ expect list-runs 0 "Run  File                 Time                         Filte
 # A file taken for a log in which no run is found is an error, not an empty table.
 expect list-runs-no-run 1 "" "ccdciel-no-run.log: the file is a CCDciel log in which no autofocus run is found" -- \
   --list-runs ccdciel-no-run.log
+# One point that is not a number spoils its run alone: listed as unusable with the reason,
+# refused by --run, passed over when the last completed run is fitted.
+expect list-runs-unusable 0 "Run  File               Time                          Filter  Temperature  Readings  State      Writer's result
+1    nan-point.analyze  2026-08-13T21:31:00.000 CEST  L       23.8 °C      8         completed  49767, width 1.151
+2    nan-point.analyze  2026-08-13T22:01:00.000 CEST  L       23.1 °C      0         unusable   -
+3    nan-point.analyze  2026-08-13T22:31:00.000 CEST  L       22.4 °C      8         completed  49716, width 1.19" \
+  "warning: nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used" -- \
+  --list-runs nan-point.analyze
+expect run-unusable 1 "" "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used" -- \
+  --model hyperbola --run 2 nan-point.analyze
+got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | head -n 1)
+check last-completed-passes-over-unusable test "$got" = "Run 3 of 3, the last completed: 2026-08-13T22:31:00.000 CEST, filter L, 22.4 °C"
+got=$("$program" --list-runs --json nan-point.analyze | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["runs"][1]["unusable"])')
+check list-runs-json-unusable test "$got" = "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used"
 # A filter's name goes to stdout with its control characters escaped, as messages are.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
 got=$("$program" --list-runs control-filter.log)

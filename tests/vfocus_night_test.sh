@@ -54,6 +54,18 @@ print(round(c["value"], 2), round(c["sigma"], 2), d["reference_filter"],
 got=$("$program" --json night-focus.log 2>/dev/null | night_json)
 check night-json test "$got" = "-19.95 0.2 L {'L': 0.0, 'R': 40.0} [(10, 70.2)] 9 writer"
 
+# A run with a point that is not a number is left out, and the night says how many and why.
+got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)
+check unusable-run-warned test "$got" = "warning: nan-point.analyze:7: run 2: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used
+warning: 1 run is left out of the night, since a point of its log is not a number (run 2)"
+got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | sed -n 4p)
+check unusable-run-row test "$got" = "2    2026-08-13T22:01:00.000 CEST  L       23.1 °C      unusable               1 warning"
+got=$("$program" --json --model hyperbola nan-point.analyze | /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print([r["in_fit"] for r in d["runs"]], "unusable" in d["runs"][1], d["warnings"][0])')
+check unusable-run-json test "$got" = "[True, False, True] True 1 run is left out of the night, since a point of its log is not a number (run 2)"
+
 # A temperature a log writes as "nan" is none, said so.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, nan, L, 1.92, 31.0\n' >nan-temperature.log
 got=$("$program" nan-temperature.log 2>&1 >/dev/null | head -n 1)

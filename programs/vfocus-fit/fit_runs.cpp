@@ -30,6 +30,7 @@ RunEntry entryOf(const std::string &file, std::size_t number, const runfile::Foc
     entry.run.completed = run.completed;
     entry.run.result = run.result;
     entry.run.notes = run.notes;
+    entry.run.unusable = run.unusable;
     return entry;
 }
 
@@ -45,6 +46,13 @@ std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
     return text;
 }
 
+std::string runState(const runfile::FocusRun &run)
+{
+    if (run.unusable)
+        return "unusable";
+    return run.completed ? "completed" : "aborted";
+}
+
 } // namespace
 
 RunList listRuns(const std::vector<std::string> &files)
@@ -56,6 +64,10 @@ RunList listRuns(const std::vector<std::string> &files)
             list.runs.push_back(entryOf(file, list.runs.size() + 1, run));
         for (const fit::Note &note : log.warnings)
             list.warnings.push_back(runfile::located(file, note.line, note.text));
+        for (const runfile::FocusRun &run : log.runs)
+            if (run.unusable)
+                list.warnings.push_back(
+                    runfile::located(file, run.unusable->line, run.unusable->text));
     }
     for (RunEntry &entry : list.runs)
         entry.count = list.runs.size();
@@ -71,7 +83,7 @@ std::string runListText(const std::vector<RunEntry> &runs)
             {std::to_string(entry.number), entry.source, report::runTime(entry.run).value_or("-"),
              entry.run.filter.empty() ? "-" : entry.run.filter,
              report::temperatureText(entry.run.temperature), std::to_string(entry.readings),
-             entry.run.completed ? "completed" : "aborted", writerResultText(entry.run.result)});
+             runState(entry.run), writerResultText(entry.run.result)});
     return cli::textTable(rows);
 }
 
@@ -89,6 +101,9 @@ Json runListJson(const RunList &runList)
                           {"fitting", cli::jsonOrNull(entry.run.result->fitting)},
                           {"width", cli::jsonOrNull(entry.run.result->width)}};
         object["writer_result"] = result;
+        if (entry.run.unusable)
+            object["unusable"] =
+                runfile::located(entry.source, entry.run.unusable->line, entry.run.unusable->text);
         std::vector<std::string> warnings;
         for (const fit::Note &note : entry.run.notes)
             warnings.push_back(runfile::located(entry.source, note.line, note.text));

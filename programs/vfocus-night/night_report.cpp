@@ -62,7 +62,9 @@ std::vector<std::string> runRow(const night::NightReport &report, const night::R
                                  run.filter ? filterShown(*run.filter) : "-",
                                  report::temperatureText(run.temperature)};
     std::vector<std::string> notes;
-    if (!run.completed) {
+    if (run.unusable) {
+        row.insert(row.end(), {"unusable", ""});
+    } else if (!run.completed) {
         row.insert(row.end(), {"aborted", ""});
     } else if (!outcome.bestFocus) {
         row.insert(row.end(), {"cannot be fitted", ""});
@@ -143,6 +145,8 @@ Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
             error["line"] = outcome.errorLine;
         object["error"] = error;
     }
+    if (run.unusable)
+        object["unusable"] = runfile::located(run.source, run.unusable->line, run.unusable->text);
     object["writer_best_focus"] = cli::jsonOrNull(run.writerFocus);
     object["in_fit"] = inNight(report, outcome);
     object["outlying"] = night::outlierOf(report, outcome) != nullptr;
@@ -150,13 +154,34 @@ Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
     return object;
 }
 
-/// The night's own warnings: no coefficient, runs left out, sigmas assumed.
+/// How many runs are left out because they cannot be used, and why; nothing when none is.
+std::optional<std::string> unusableRunsNote(const night::NightReport &report)
+{
+    std::vector<std::string> numbers;
+    for (const night::RunOutcome &outcome : report.runs)
+        if (outcome.run.unusable)
+            numbers.push_back(std::to_string(outcome.run.number));
+    if (numbers.empty())
+        return std::nullopt;
+    const bool one = numbers.size() == 1;
+    std::string text = std::to_string(numbers.size()) + (one ? " run is" : " runs are") +
+                       " left out of the night, since a point of " + (one ? "its" : "their") +
+                       " log is not a number (" + (one ? "run " : "runs ");
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + numbers[i];
+    return text + ")";
+}
+
+/// The night's own warnings: runs that cannot be used, no coefficient, runs left out, sigmas
+/// assumed.
 std::vector<std::string> nightNotes(const night::NightReport &report)
 {
     if (!report.night)
         return {};
     const night::NightFit &night = *report.night;
     std::vector<std::string> notes;
+    if (const std::optional<std::string> unusable = unusableRunsNote(report))
+        notes.push_back(*unusable);
     if (!night.temperatureCoefficient)
         notes.push_back(night.refusal);
     if (!night.withoutTemperature.empty()) {

@@ -41,6 +41,7 @@ night::Source sourceOf(runfile::RunLog log, const std::string &name)
         run.warnings = std::move(found.notes);
         if (found.result)
             run.writerFocus = found.result->position;
+        run.unusable = std::move(found.unusable);
         source.runs.push_back(std::move(run));
     }
     return source;

@@ -79,7 +79,10 @@ NightReport nightReport(std::vector<Source> sources, fit::Model model,
                                  "; it is taken as giving none"));
                 outcome.run.temperature.reset();
             }
-            if (outcome.run.completed)
+            if (outcome.run.unusable)
+                outcome.warnings.push_back(
+                    aboutRun(outcome.run, outcome.run.unusable->line, outcome.run.unusable->text));
+            else if (outcome.run.completed)
                 fitRun(outcome, model);
             // The table needs no readings, and a long night holds many.
             outcome.run.readings = {};

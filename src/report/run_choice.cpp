@@ -9,7 +9,7 @@ namespace report {
 std::optional<std::size_t> lastCompletedRun(const runfile::RunLog &log)
 {
     for (std::size_t index = log.runs.size(); index > 0; --index)
-        if (log.runs[index - 1].completed)
+        if (log.runs[index - 1].completed && !log.runs[index - 1].unusable)
             return index - 1;
     return std::nullopt;
 }

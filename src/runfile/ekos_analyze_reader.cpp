@@ -213,16 +213,30 @@ private:
                                                                   values[at].data()));
             double number[4] = {0, 0, 0, 0};
             bool good = last - at + 1 == size;
-            for (std::size_t i = 0; good && i < size; ++i)
-                good = readNumber(values[at + i], false, number[i]) == NumberProblem::none &&
-                       std::isfinite(number[i]);
-            if (good && quadruples)
+            bool finite = true;
+            for (std::size_t i = 0; good && i < size; ++i) {
+                good = readNumber(values[at + i], false, number[i]) == NumberProblem::none;
+                finite = finite && std::isfinite(number[i]);
+            }
+            if (good && quadruples && finite)
                 good = number[3] == 0 || number[3] == 1;
+            const std::string point = "point " + std::to_string(at / size + 1) + " " +
+                                      inQuotes(shown) + " of the " + std::string(fields_[0]) +
+                                      " line";
             if (!good)
-                throw Error("point " + std::to_string(at / size + 1) + " " + inQuotes(shown) +
-                                " of the " + std::string(fields_[0]) + " line is not " +
+                throw Error(point + " is not " +
                                 (quadruples ? "position|value|weight|outlier" : "position|value"),
                             line_);
+            // KStars drops the points of such a run, and so the run is of no use; the line is
+            // whole, so the log's other runs stand.
+            if (!finite) {
+                run.unusable = fit::Note{
+                    point + " holds a value that is not a number; the run cannot be used", line_};
+                run.readings = {};
+                run.notes.clear();
+                run.result.reset();
+                return;
+            }
             if (run.completed && last + 1 == values.size())
                 run.result = ReportFocus{number[0], std::nullopt, number[1]};
             if (number[1] <= 0) {

@@ -115,6 +115,8 @@ RunFile runToFit(RunLog log, std::size_t index)
         throw Error(std::string("the file is ") + reader.name +
                     ": the position each autofocus run found, without the readings to fit");
     FocusRun &run = log.runs.at(index);
+    if (run.unusable)
+        throw Error(run.unusable->text, run.unusable->line);
     RunFile file;
     file.format = log.format;
     file.readings = std::move(run.readings);

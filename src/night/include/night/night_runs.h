@@ -37,6 +37,9 @@ struct SourceRun {
     std::vector<fit::Note> warnings;
     /// The best focus the writer itself found, where it gives one.
     std::optional<double> writerFocus;
+    /// Why the run cannot be used (a point of its log that is not a number), on its line: it is
+    /// listed, and neither fitted nor in the night's fit.
+    std::optional<fit::Note> unusable;
 };
 
 /// What one source holds.

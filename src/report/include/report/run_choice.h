@@ -10,7 +10,7 @@
 namespace report {
 
 /// The run of a night's log fitted when none is asked for: the last that completed, which set
-/// the focus the night went on with. Nothing when none completed.
+/// the focus the night went on with, of those that can be used. Nothing when none did.
 std::optional<std::size_t> lastCompletedRun(const runfile::RunLog &log);
 
 /// How a report names the run it fits: "Run 3 of 5: night.analyze, 2026-12-18 22:03:30.000 CET,

@@ -74,6 +74,10 @@ struct FocusRun {
     std::optional<ReportFocus> result;
     /// About this run: readings left out, values skipped.
     std::vector<fit::Note> notes;
+    /// Why the run cannot be used, on its line: a point of its that is not a number. Such a run
+    /// is listed, without readings or result, and neither fitted nor part of a night; the file's
+    /// other runs stand.
+    std::optional<fit::Note> unusable;
 };
 
 /// Every run of a file; a file of one run (delimited text, a N.I.N.A. report) gives one.
@@ -114,7 +118,7 @@ RunLog readRuns(const std::string &path, const Limits &limits = {});
 
 /// The run at `index` of `log` (below log.runs.size()) as a fit takes it, with the log's
 /// warnings and the run's. Throws runfile::Error for a log of results only, whose runs have no
-/// readings to fit.
+/// readings to fit, and for a run that cannot be used, with its reason.
 RunFile runToFit(RunLog log, std::size_t index);
 /// The one run of `log`, as parseRun and readRun give it. Throws runfile::Error for a log with
 /// no run or several, and as runToFit does.
