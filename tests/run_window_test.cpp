@@ -311,7 +311,8 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     // Named as vfocus-fit names the run it fits.
     QTRY_VERIFY2(
         resultText().startsWith(QStringLiteral(
-            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, 4.1 °C\nModel: v, 8 readings")),
+            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, train Focuser, 4.1 °C\nModel: v, "
+            "8 readings")),
         qPrintable(resultText()));
     // As vfocus-fit fits the same run, with what Ekos itself found.
     QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),

@@ -64,18 +64,18 @@ esac
 
 # The logs of a night: every run listed; a log's last completed run fitted, or the run asked for,
 # counted over the files in order; the report names it.
-expect list-runs 0 "Run  File                 Time                         Filter  Temperature  Readings  State      Writer's result
-1    night.analyze        2026-12-18T21:31:00.000 CET  L       4.1 °C       8         completed  36850, width 1.901
-2    night.analyze        2026-12-18T22:00:00.000 CET  Ha      3.6 °C       2         aborted    -
-3    night.analyze        2026-12-18T22:03:30.000 CET  Ha      3.3 °C       9         completed  30010, width 1.901
-4    night.analyze        2026-12-18T23:00:00.000 CET  L       2.9 °C       7         completed  36690, width 1.901
-5    ccdciel-session.log  2026-12-18T22:10:00.020      -       4.5 °C       6         completed  31740, width 2.4
-6    ccdciel-session.log  2026-12-19T00:30:00.010      -       -            1         aborted    -
-7    focus.log            2026-12-18T21:36:50.000      L       4.1 °C       0         completed  36850, width 1.901
-8    focus.log            2026-12-18T22:10:00.000      Ha      3.3 °C       0         completed  30010, width 1.901
-9    focus.log            2026-12-18T23:05:00.000      L       2.9 °C       0         completed  36690, width 1.901
-10   focus.log            2026-12-19T01:40:12.000      L       1.8 °C       0         completed  36610, width 1.955
-11   run-comma.csv        -                            -       -            11        completed  -" \
+expect list-runs 0 "Run  File                 Time                         Train    Filter  Temperature  Readings  State      Writer's result
+1    night.analyze        2026-12-18T21:31:00.000 CET  Focuser  L       4.1 °C       8         completed  36850, width 1.901
+2    night.analyze        2026-12-18T22:00:00.000 CET  Focuser  Ha      3.6 °C       2         aborted    -
+3    night.analyze        2026-12-18T22:03:30.000 CET  Focuser  Ha      3.3 °C       9         completed  30010, width 1.901
+4    night.analyze        2026-12-18T23:00:00.000 CET  -        L       2.9 °C       7         completed  36690, width 1.901
+5    ccdciel-session.log  2026-12-18T22:10:00.020      -        -       4.5 °C       6         completed  31740, width 2.4
+6    ccdciel-session.log  2026-12-19T00:30:00.010      -        -       -            1         aborted    -
+7    focus.log            2026-12-18T21:36:50.000      -        L       4.1 °C       0         completed  36850, width 1.901
+8    focus.log            2026-12-18T22:10:00.000      -        Ha      3.3 °C       0         completed  30010, width 1.901
+9    focus.log            2026-12-18T23:05:00.000      -        L       2.9 °C       0         completed  36690, width 1.901
+10   focus.log            2026-12-19T01:40:12.000      -        L       1.8 °C       0         completed  36610, width 1.955
+11   run-comma.csv        -                            -        -       -            11        completed  -" \
   "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out" -- \
   --list-runs night.analyze ccdciel-session.log focus.log run-comma.csv
 # A file taken for a log in which no run is found is an error, not an empty table.
@@ -83,16 +83,16 @@ expect list-runs-no-run 1 "" "ccdciel-no-run.log: the file is a CCDciel log in w
   --list-runs ccdciel-no-run.log
 # One point that is not a number spoils its run alone: listed as unusable with the reason,
 # refused by --run, passed over when the last completed run is fitted.
-expect list-runs-unusable 0 "Run  File               Time                          Filter  Temperature  Readings  State      Writer's result
-1    nan-point.analyze  2026-08-13T21:31:00.000 CEST  L       23.8 °C      8         completed  49767, width 1.151
-2    nan-point.analyze  2026-08-13T22:01:00.000 CEST  L       23.1 °C      0         unusable   -
-3    nan-point.analyze  2026-08-13T22:31:00.000 CEST  L       22.4 °C      8         completed  49716, width 1.19" \
+expect list-runs-unusable 0 "Run  File               Time                          Train    Filter  Temperature  Readings  State      Writer's result
+1    nan-point.analyze  2026-08-13T21:31:00.000 CEST  Primary  L       23.8 °C      8         completed  49767, width 1.151
+2    nan-point.analyze  2026-08-13T22:01:00.000 CEST  Primary  L       23.1 °C      0         unusable   -
+3    nan-point.analyze  2026-08-13T22:31:00.000 CEST  Primary  L       22.4 °C      8         completed  49716, width 1.19" \
   "warning: nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used" -- \
   --list-runs nan-point.analyze
 expect run-unusable 1 "" "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used" -- \
   --model hyperbola --run 2 nan-point.analyze
 got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | head -n 1)
-check last-completed-passes-over-unusable test "$got" = "Run 3 of 3, the last completed: 2026-08-13T22:31:00.000 CEST, filter L, 22.4 °C"
+check last-completed-passes-over-unusable test "$got" = "Run 3 of 3, the last completed: 2026-08-13T22:31:00.000 CEST, filter L, train Primary, 22.4 °C"
 got=$("$program" --list-runs --json nan-point.analyze | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["runs"][1]["unusable"])')
 check list-runs-json-unusable test "$got" = "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used"
 # A filter's name goes to stdout with its control characters escaped, as messages are.
@@ -129,7 +129,14 @@ expect results-only-run 1 "" "focus.log: the file is a KStars focus log: the pos
 got=$("$program" --json --run 3 night.analyze 2>/dev/null | /usr/bin/python3 -c '
 import json, sys
 print(json.load(sys.stdin)["run"])')
-check run-json test "$got" = "{'number': 3, 'of': 4, 'source': 'night.analyze', 'time': '2026-12-18T22:03:30.000 CET', 'filter': 'Ha', 'temperature': 3.3, 'completed': True}"
+check run-json test "$got" = "{'number': 3, 'of': 4, 'source': 'night.analyze', 'time': '2026-12-18T22:03:30.000 CET', 'filter': 'Ha', 'train': 'Focuser', 'temperature': 3.3, 'completed': True}"
+# A run of a log of two optical trains is named with its train; a file without one names none.
+got=$("$program" --model hyperbola --run 2 two-trains.analyze 2>/dev/null | head -n 1)
+check run-names-train test "$got" = "Run 2 of 10: 2026-08-13T22:01:00.000 CEST, filter L, train Secondary, 23.7 °C"
+got=$("$program" --list-runs --json two-trains.analyze focus.log | /usr/bin/python3 -c '
+import json, sys
+print([r.get("train") for r in json.load(sys.stdin)["runs"]][8:12])')
+check list-runs-json-train test "$got" = "['Primary', 'Secondary', None, None]"
 
 # --json: one object on stdout, with the plain form's exit codes.
 # The object's keys in their order, for one model and for all four.

@@ -54,6 +54,43 @@ print(round(c["value"], 2), round(c["sigma"], 2), d["reference_filter"],
 got=$("$program" --json night-focus.log 2>/dev/null | night_json)
 check night-json test "$got" = "-19.95 0.2 L {'L': 0.0, 'R': 40.0} [(10, 70.2)] 9 writer"
 
+# Two optical trains, their focusers thousands of steps apart: each train is fitted on its own,
+# in a section of its own; --train takes one, in the shape of a night of one train.
+got=$("$program" --model hyperbola two-trains.analyze 2>&1 | grep -E '^(Model|Train|Temperature)' | sed 's/ ± .*//')
+check trains-sections test "$got" = "Model: hyperbola, 10 runs on 2 trains
+Train Primary, 5 runs:
+Temperature coefficient: 37.71
+Train Secondary, 5 runs:
+Temperature coefficient: 46.82"
+trains_json() {
+  /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(list(d), [r["run"] for r in d["runs"]] == list(range(1, 11)), d["runs"][1]["train"])
+for t in d["trains"]:
+    print(list(t), t["name"], t["runs"], round(t["temperature_coefficient"]["value"]),
+          t["reference_filter"], sorted(t["filter_offsets"]), t["outlying_runs"])'
+}
+got=$("$program" --json --model hyperbola two-trains.analyze | trains_json)
+check trains-json test "$got" = "['model', 'runs', 'trains'] True Secondary
+['name', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] Primary [1, 3, 5, 7, 9] 38 L ['L', 'R'] []
+['name', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] Secondary [2, 4, 6, 8, 10] 47 L ['L'] []"
+got=$("$program" --json --model hyperbola --train Secondary two-trains.analyze | /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(list(d), [r["run"] for r in d["runs"]], "train" in d["runs"][0], round(d["temperature_coefficient"]["value"]))')
+check train-option-json test "$got" = "['model', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] [2, 4, 6, 8, 10] False 47"
+got=$("$program" --model hyperbola --train=Primary two-trains.analyze 2>&1 | head -n 1)
+check train-option-text test "$got" = "Model: hyperbola, 5 runs"
+expect train-unknown 1 "" "vfocus-night: no run of the night is on the train 'Guide': its trains are 'Primary' and 'Secondary'" -- \
+  --model hyperbola --train Guide two-trains.analyze
+expect train-unknown-json 1 '{"error":{"message":"no run of the night is on the train '"'"'Guide'"'"': its trains are '"'"'Primary'"'"' and '"'"'Secondary'"'"'"}}' "" -- \
+  --json --model hyperbola --train Guide two-trains.analyze
+# KStars' focus log of two focusers: the bracketed names split it the same way.
+got=$("$program" two-focusers-focus.log 2>/dev/null | grep '^Train')
+check focusers-are-trains test "$got" = "Train DeepSkyDad AF3 A, 3 runs:
+Train ZWO EAF, 3 runs:"
+
 # A run with a point that is not a number is left out, and the night says how many and why.
 got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)
 check unusable-run-warned test "$got" = "warning: nan-point.analyze:7: run 2: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used
@@ -155,7 +192,7 @@ expect json-no-run-fitted 1 '{"model":"v","runs":[{"run":1,"source":"two.csv","t
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
 usage="Usage: vfocus-night [--model v|trend|hyperbola|parabola] [--reference FILTER]
-                    [--json] [--plot FILE [--size WxH]] FILE...
+                    [--train NAME] [--json] [--plot FILE [--size WxH]] FILE...
        vfocus-night --list-models${nl}Try 'vfocus-night --help' for more information."
 expect no-file 2 "" "vfocus-night: no FILE given: name the files of the night's focus runs${nl}$usage" -- --json
 expect unknown-option 2 "" "vfocus-night: unknown option '--draw'${nl}$usage" -- --draw v.csv

@@ -10,6 +10,8 @@
 #include "runfile/location.h"
 #include "runfile/runfile_error.h"
 
+#include <algorithm>
+
 namespace vfocus_fit {
 namespace {
 
@@ -26,6 +28,7 @@ RunEntry entryOf(const std::string &file, std::size_t number, const runfile::Foc
     entry.run.time = run.time;
     entry.run.timeZone = run.timeZone;
     entry.run.filter = run.filter;
+    entry.run.train = run.train;
     entry.run.temperature = run.temperature;
     entry.run.completed = run.completed;
     entry.run.result = run.result;
@@ -76,14 +79,23 @@ RunList listRuns(const std::vector<std::string> &files)
 
 std::string runListText(const std::vector<RunEntry> &runs)
 {
+    // Only files that name a train give the column.
+    const bool trains = std::any_of(runs.begin(), runs.end(),
+                                    [](const RunEntry &entry) { return !entry.run.train.empty(); });
     std::vector<std::vector<std::string>> rows{
         {"Run", "File", "Time", "Filter", "Temperature", "Readings", "State", "Writer's result"}};
-    for (const RunEntry &entry : runs)
+    if (trains)
+        rows[0].insert(rows[0].begin() + 3, "Train");
+    for (const RunEntry &entry : runs) {
         rows.push_back(
             {std::to_string(entry.number), entry.source, report::runTime(entry.run).value_or("-"),
              entry.run.filter.empty() ? "-" : entry.run.filter,
              report::temperatureText(entry.run.temperature), std::to_string(entry.readings),
              runState(entry.run), writerResultText(entry.run.result)});
+        if (trains)
+            rows.back().insert(rows.back().begin() + 3,
+                               entry.run.train.empty() ? "-" : entry.run.train);
+    }
     return cli::textTable(rows);
 }
 
@@ -116,13 +128,16 @@ Json runListJson(const RunList &runList)
 Json runJson(const RunEntry &entry)
 {
     const std::optional<std::string> time = report::runTime(entry.run);
-    return Json{{"number", entry.number},
+    Json object{{"number", entry.number},
                 {"of", entry.count},
                 {"source", entry.source},
                 {"time", cli::jsonOrNull(time)},
-                {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)},
-                {"temperature", cli::jsonOrNull(entry.run.temperature)},
-                {"completed", entry.run.completed}};
+                {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)}};
+    if (!entry.run.train.empty())
+        object["train"] = entry.run.train;
+    object["temperature"] = cli::jsonOrNull(entry.run.temperature);
+    object["completed"] = entry.run.completed;
+    return object;
 }
 
 ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::size_t> number)

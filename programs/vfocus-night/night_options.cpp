@@ -13,7 +13,7 @@ std::string synopsis()
 {
     return "Usage: vfocus-night [--model " + nightModelNames("|", "|") +
            "] [--reference FILTER]\n"
-           "                    [--json] [--plot FILE [--size WxH]] FILE...\n"
+           "                    [--train NAME] [--json] [--plot FILE [--size WxH]] FILE...\n"
            "       vfocus-night --list-models\n";
 }
 
@@ -42,6 +42,7 @@ constexpr const char *description =
     "reference filter's. A run more than three sigma off the line the other runs give is\n"
     "outlying, and left out. Without runs at two temperatures in one filter there is no\n"
     "coefficient, and the offsets come from the filters' weighted mean best focus.\n"
+    "Runs of different optical trains (focusers) are fitted each train on its own.\n"
     "\n";
 constexpr const char *afterOptions =
     "\n"
@@ -80,6 +81,8 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments)
                 options.listModels = true;
             } else if (option == "--reference") {
                 options.reference = value;
+            } else if (option == "--train") {
+                options.train = value;
             } else {
                 const std::optional<fit::Model> model = fit::modelNamed(value);
                 if (!model)

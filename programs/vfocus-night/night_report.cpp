@@ -91,6 +91,11 @@ std::vector<std::string> runRow(const night::NightReport &report, const night::R
     return row;
 }
 
+std::string runCount(std::size_t runs)
+{
+    return std::to_string(runs) + (runs == 1 ? " run" : " runs");
+}
+
 std::string nightSummary(const night::NightReport &report)
 {
     const night::NightFit &night = *report.night;
@@ -208,6 +213,19 @@ std::vector<std::string> nightNotes(const night::NightReport &report)
     return notes;
 }
 
+/// The table of runs and what their night says, for one train.
+std::string nightBody(const night::NightReport &report)
+{
+    std::vector<std::vector<std::string>> rows{
+        {"Run", "Time", "Filter", "Temperature", "Best focus", "R²", "Notes"}};
+    for (const night::RunOutcome &outcome : report.runs)
+        rows.push_back(runRow(report, outcome));
+    std::string text = cli::textTable(rows);
+    if (report.night)
+        text += nightSummary(report);
+    return text;
+}
+
 } // namespace
 
 std::string filterShown(const std::string &filter)
@@ -234,16 +252,64 @@ std::string offsetText(const night::FilterFocus &filter, const std::string &refe
 
 std::string nightText(const night::NightReport &report)
 {
-    std::vector<std::vector<std::string>> rows{
-        {"Run", "Time", "Filter", "Temperature", "Best focus", "R²", "Notes"}};
-    for (const night::RunOutcome &outcome : report.runs)
-        rows.push_back(runRow(report, outcome));
-    std::string text = "Model: " + std::string(fit::modelName(report.model)) + ", " +
-                       std::to_string(report.runs.size()) +
-                       (report.runs.size() == 1 ? " run\n" : " runs\n") + cli::textTable(rows);
-    if (report.night)
-        text += nightSummary(report);
+    return "Model: " + std::string(fit::modelName(report.model)) + ", " +
+           runCount(report.runs.size()) + "\n" + nightBody(report);
+}
+
+std::string trainsText(const std::vector<night::TrainNight> &trains)
+{
+    std::size_t runs = 0;
+    for (const night::TrainNight &train : trains)
+        runs += train.report.runs.size();
+    std::string text = "Model: " + std::string(fit::modelName(trains.front().report.model)) + ", " +
+                       runCount(runs) + " on " + std::to_string(trains.size()) + " trains\n";
+    for (const night::TrainNight &train : trains)
+        text += "\nTrain " + filterShown(train.name) + ", " + runCount(train.report.runs.size()) +
+                ":\n" + nightBody(train.report);
     return text;
+}
+
+std::vector<std::string> trainsWarnings(const std::vector<night::TrainNight> &trains)
+{
+    std::vector<std::string> warnings;
+    for (const night::TrainNight &train : trains) {
+        const night::NightReport &report = train.report;
+        warnings.insert(warnings.end(), report.sourceWarnings.begin(), report.sourceWarnings.end());
+        for (const night::RunOutcome &outcome : report.runs) {
+            if (!outcome.error.empty())
+                warnings.push_back(outcome.error);
+            warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+        }
+        for (const std::string &note : nightNotes(report))
+            warnings.push_back("train " + filterShown(train.name) + ": " + note);
+    }
+    return warnings;
+}
+
+Json trainsJson(const std::vector<night::TrainNight> &trains)
+{
+    std::vector<Json> runs;
+    Json list = Json::array();
+    for (const night::TrainNight &train : trains) {
+        Json night = nightJson(train.report);
+        std::vector<std::size_t> numbers;
+        for (Json &run : night["runs"]) {
+            numbers.push_back(run["run"].get<std::size_t>());
+            if (!train.name.empty())
+                run["train"] = train.name;
+            runs.push_back(std::move(run));
+        }
+        Json object{{"name", train.name}, {"runs", numbers}};
+        for (auto item = night.begin(); item != night.end(); ++item)
+            if (item.key() != "model" && item.key() != "runs")
+                object[item.key()] = item.value();
+        list.push_back(std::move(object));
+    }
+    std::sort(runs.begin(), runs.end(), [](const Json &a, const Json &b) {
+        return a["run"].get<std::size_t>() < b["run"].get<std::size_t>();
+    });
+    return Json{
+        {"model", fit::modelName(trains.front().report.model)}, {"runs", runs}, {"trains", list}};
 }
 
 std::vector<std::string> nightWarnings(const night::NightReport &report)

@@ -35,6 +35,8 @@ night::Source sourceOf(runfile::RunLog log, const std::string &name)
         run.number = found.number;
         run.time = report::runTime(found);
         run.filter = given(std::move(found.filter));
+        run.train = std::move(found.train);
+        run.trainOfReport = log.format == runfile::Format::ninaReport;
         run.temperature = found.temperature;
         run.completed = found.completed;
         run.readings = std::move(found.readings);

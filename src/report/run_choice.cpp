@@ -24,6 +24,10 @@ std::string runTitle(const runfile::FocusRun &run, std::size_t number, std::size
         parts.push_back(*time);
     if (!run.filter.empty())
         parts.push_back("filter " + run.filter);
+    // Among several runs, which train a run was made on tells it apart; a file of one run
+    // gives none.
+    if (!run.train.empty() && count > 1)
+        parts.push_back("train " + run.train);
     if (run.temperature)
         parts.push_back(temperatureText(run.temperature));
     if (!run.completed)

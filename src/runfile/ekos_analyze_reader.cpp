@@ -2,7 +2,8 @@
 // "Type,seconds,…", where seconds count from the local time of the AnalyzeStartTime line, and
 // "#" starts a comment. An autofocus run is an AutofocusStarting line
 //   AutofocusStarting,t,filter,temperature[,reason,reasonInfo[,device]]
-// ended by its AutofocusComplete or AutofocusAborted line, of the same focuser (device):
+// ended by its AutofocusComplete or AutofocusAborted line, of the same optical train (device),
+// which is the run's train:
 //   AutofocusComplete,t,temperature,reason,reasonInfo,filter,points,useWeights[,curve,title,device]
 //   AutofocusAborted,t,temperature,reason,reasonInfo,filter,points,useWeights,failCode[,…,device]
 // whose points are "|"-separated quadruples position|value|weight|outlier. Older logs end a run
@@ -102,6 +103,7 @@ private:
         FocusRun run;
         run.completed = false;
         run.line = start.line;
+        run.train = started_.begin()->first;
         run.filter = start.filter;
         run.temperature = start.temperature;
         timeRun(run, start.seconds);
@@ -175,6 +177,7 @@ private:
             points = fields_[3];
         }
         run.line = line_;
+        run.train = device;
         double startSeconds = endSeconds;
         const auto start = started_.find(device);
         if (start != started_.end()) {

@@ -1,6 +1,7 @@
 // N.I.N.A. autofocus reports: a JSON object whose MeasurePoints list the readings (Position,
 // Value, and Error as the width's error), with the program's own result in CalculatedFocusPoint
-// and Fitting. Its web interface wraps the same report as {"Response": {…}, "Success": …}.
+// and Fitting, and the run's train in AutoFocuserName. Its web interface wraps the same report
+// as {"Response": {…}, "Success": …}.
 // Doubles that are not numbers are written as the string "NaN".
 //
 // The report is read as a stream of SAX events rather than into a document, which keeps only
@@ -120,6 +121,7 @@ public:
         run.line = reportLine_;
         run.time = std::move(timestamp_);
         run.filter = std::move(filter_);
+        run.train = std::move(train_);
         run.temperature = temperature_;
         run.readings = std::move(readings_);
         run.notes = std::move(warnings_);
@@ -157,6 +159,8 @@ public:
             filter_ = value;
         else if (atReportField("Timestamp"))
             timestamp_ = value;
+        else if (atReportField("AutoFocuserName"))
+            train_ = value;
         return scalar(inQuotes(value, '"'), std::nullopt, value == "NaN");
     }
     bool binary(binary_t &) override { return scalar("binary", std::nullopt, false); }
@@ -171,6 +175,7 @@ public:
             reportLine_ = counter_.tokenLine;
             focus_ = {};
             filter_.clear();
+            train_.clear();
             timestamp_.clear();
             temperature_.reset();
             reportKeys_ = {};
@@ -446,7 +451,7 @@ private:
         std::optional<std::size_t> focusPosition;
     } reportKeys_;
     std::size_t reportLine_ = 1;
-    std::string filter_, timestamp_;
+    std::string filter_, train_, timestamp_;
     std::optional<double> temperature_;
 };
 
