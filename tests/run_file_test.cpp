@@ -305,10 +305,10 @@ TEST(RunFile, LogsOfANightGiveEveryRun)
     const std::vector<Case> cases{
         {"night.analyze",
          Format::ekosAnalyze,
-         {{5, "2026-12-18T21:31:00.000", "L", 4.1, true, 8, 36850, 1},
+         {{5, "2026-12-18T21:31:00.000", "L", 4.1, true, 7, 36850, 1},
           {10, "2026-12-18T22:00:00.000", "Ha", 3.6, false, 2, {}, 1},
-          {12, "2026-12-18T22:03:30.000", "Ha", 3.3, true, 9, 30010, 0},
-          {14, "2026-12-18T23:00:00.000", "L", 2.9, true, 7, 36690, 0}},
+          {12, "2026-12-18T22:03:30.000", "Ha", 3.3, true, 8, 30010, 0},
+          {14, "2026-12-18T23:00:00.000", "L", 2.9, true, 6, 36690, 0}},
          {16}},
         {"focus.log",
          Format::kstarsFocusLog,
@@ -502,13 +502,43 @@ TEST(RunFile, APointThatIsNotANumberLeavesOnlyItsRunUnusable)
     }
 }
 
+// Ekos measures once more where it settles: its check of its result, not a twelfth reading. An
+// aborted run settled nowhere, and all its points are readings.
+TEST(RunFile, EkosSettlePointIsItsResultNotAReading)
+{
+    std::string points;
+    for (int k = 0; k < 11; ++k)
+        points += std::to_string(49218 + 100 * k) + "|" +
+                  std::to_string(1.3 + 0.2 * std::abs(k - 5)) + "|68.868|0|";
+    const runfile::RunLog log = runfile::parseRuns(
+        "AnalyzeStartTime,2026-08-13 21:30:00.000,CEST\n"
+        "AutofocusStarting,60.000,L,23.8,1,,Primary\n"
+        "AutofocusComplete,410.000,23.8,1,,L," +
+        points +
+        "49718|1.267|68.868|0,1,,R²=0.99,Primary\n"
+        "AutofocusStarting,600.000,L,23.8,1,,Primary\n"
+        "AutofocusAborted,700.000,23.8,1,,L,49218|2.3|68.868|0|49318|2.1|68.868|0,1,20,,"
+        "Primary\n");
+    ASSERT_EQ(log.runs.size(), 2u);
+    const runfile::FocusRun &completed = log.runs[0];
+    EXPECT_EQ(completed.readings.size(), 11u);
+    EXPECT_EQ(completed.readings[10].position, 50218);
+    ASSERT_TRUE(completed.result);
+    EXPECT_EQ(completed.result->position, 49718);
+    EXPECT_EQ(completed.result->width, 1.267);
+    EXPECT_EQ(completed.result->measuredBy, "Ekos");
+    EXPECT_TRUE(completed.notes.empty());
+    EXPECT_EQ(log.runs[1].readings.size(), 2u);
+    EXPECT_FALSE(log.runs[1].result);
+}
+
 TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
 {
     const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/night.analyze");
     ASSERT_EQ(log.runs.size(), 4u);
     EXPECT_EQ(log.runs[0].timeZone, "CET");
     // Weights are inverse variances: 96.869 is an error of 0.1016.
-    expectReadings(log.runs[0], {{36200, 5.08, 1 / std::sqrt(96.869), 7}}, 8);
+    expectReadings(log.runs[0], {{36200, 5.08, 1 / std::sqrt(96.869), 7}}, 7);
     EXPECT_EQ(log.runs[0].result->width, 1.901);
     EXPECT_EQ(log.runs[0].notes[0].text,
               "the reading at position 37400 is one Ekos marked as an outlier; it is left out");
@@ -516,8 +546,8 @@ TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
               "the reading at position 30900 has no measured width (-1.000); it is left out");
     EXPECT_EQ(log.runs[1].notes[0].line, 11u);
     // Unweighted, and the older form of pairs.
-    expectReadings(log.runs[2], {{29400, 4.683, {}, 13}}, 9);
-    expectReadings(log.runs[3], {{36100, 4.779, {}, 15}}, 7);
+    expectReadings(log.runs[2], {{29400, 4.683, {}, 13}}, 8);
+    expectReadings(log.runs[3], {{36100, 4.779, {}, 15}}, 6);
     EXPECT_EQ(log.warnings[0].text,
               "the autofocus run that starts here has no end in the log; it is left out");
     const runfile::RunLog ccdciel = runfile::readRuns(VFOCUS_FIXTURES_DIR "/ccdciel-session.log");
@@ -531,10 +561,11 @@ TEST(RunFile, ALogOfOneRunIsFittedAsAnyRun)
     const runfile::RunFile file = runfile::parseRun(
         "AnalyzeStartTime,2026-12-18 21:30:00.000,CET\n"
         "AutofocusStarting,60.000,L,4.2,1,,Focuser\n"
-        "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0,1,,,Focuser\n");
+        "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|210|2.4|4|0,1,,,"
+        "Focuser\n");
     EXPECT_EQ(file.format, Format::ekosAnalyze);
     expectReadings(file, {{100, 3.5, 0.5, 3}, {200, 2.5, 0.5, 3}, {300, 3.1, 0.5, 3}});
-    EXPECT_EQ(file.report->position, 300);
+    EXPECT_EQ(file.report->position, 210);
 }
 
 } // namespace

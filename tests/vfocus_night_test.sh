@@ -59,9 +59,9 @@ check night-json test "$got" = "-19.95 0.2 L {'L': 0.0, 'R': 40.0} [(10, 70.2)] 
 got=$("$program" --model hyperbola two-trains.analyze 2>&1 | grep -E '^(Model|Train|Temperature)' | sed 's/ ± .*//')
 check trains-sections test "$got" = "Model: hyperbola, 10 runs on 2 trains
 Train Primary, 5 runs:
-Temperature coefficient: 37.71
+Temperature coefficient: 37.81
 Train Secondary, 5 runs:
-Temperature coefficient: 46.82"
+Temperature coefficient: 46.84"
 trains_json() {
   /usr/bin/python3 -c '
 import json, sys

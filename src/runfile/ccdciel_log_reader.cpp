@@ -246,6 +246,7 @@ private:
                         "\"Autofocus running, hfd=\" line comes before it",
                         line_);
         ReportFocus result;
+        result.measuredBy = "CCDciel";
         if (const auto position = valueAfter(message, "POS="))
             result.position = numberIn(*position, "POS", line_, true);
         if (const auto hfd = valueAfter(message, "HFD="))

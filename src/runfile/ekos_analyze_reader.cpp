@@ -8,7 +8,8 @@
 //   AutofocusAborted,t,temperature,reason,reasonInfo,filter,points,useWeights,failCode[,…,device]
 // whose points are "|"-separated quadruples position|value|weight|outlier. Older logs end a run
 // with AutofocusComplete,t,filter,points[,curve,title] or AutofocusAborted,t,filter,points and
-// pairs position|value. A completed run's last point is the position it settled on. Every other
+// pairs position|value. A completed run's last point is the position it settled on, measured
+// there to check its result: the run's result, not one of its readings. Every other
 // kind of line (guiding, captures, the mount) is not read. Ekos adds lines as a session goes on:
 // a last line without its line end that does not read whole ends the one run open as not
 // completed, or is left out.
@@ -200,7 +201,7 @@ private:
         return true;
     }
 
-    /// Reads `points` into the run's readings, and its last point as its result when the run
+    /// Reads `points` into the run's readings, but its last point, its result, when the run
     /// completed.
     void readPoints(FocusRun &run, std::string_view points, bool quadruples, bool weighted)
     {
@@ -240,8 +241,12 @@ private:
                 run.result.reset();
                 return;
             }
-            if (run.completed && last + 1 == values.size())
-                run.result = ReportFocus{number[0], std::nullopt, number[1]};
+            // Ekos measures once more where it settled, to check its solution: the result,
+            // not a reading it fitted.
+            if (run.completed && last + 1 == values.size()) {
+                run.result = ReportFocus{number[0], std::nullopt, number[1], "Ekos"};
+                continue;
+            }
             if (number[1] <= 0) {
                 run.notes.push_back(unmeasuredReading(values[at], values[at + 1], line_));
                 continue;

@@ -92,6 +92,7 @@ private:
                         line_);
         run.time = *time;
         ReportFocus result;
+        result.measuredBy = "KStars";
         result.position = numberIn(positionOf(cells[2], run.train), "position", line_);
         if (const auto at = column("temperature"))
             run.temperature = numberIn(cells[*at], "temperature", line_);

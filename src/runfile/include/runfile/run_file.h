@@ -36,6 +36,9 @@ struct ReportFocus {
     std::optional<std::string> fitting;
     /// The width it measured there (Ekos' last value, CCDciel's HFD); nothing when absent.
     std::optional<double> width;
+    /// Who measured that width, as reports name it ("Ekos", "CCDciel", "KStars"); empty when
+    /// there is none.
+    std::string measuredBy;
 };
 
 /// A focus run as read from a file.
