@@ -90,6 +90,15 @@ Report: 49718, Ekos measured 1.267 at 49718"
 got=$("$program" --json --model parabola settle.analyze 2>/dev/null | /usr/bin/python3 -c 'import json, sys; d = json.load(sys.stdin); print(d["readings"], d["report"])')
 check settle-point-json test "$got" = "11 {'best_focus': 49718.0, 'fitting': None, 'width': 1.267}"
 
+# A run whose start the log does not give is timed by its end, and says so.
+printf 'AnalyzeStartTime,2026-12-18 21:30:00.000,CET\nAutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|210|2.4|4|0,1,,,Focuser\n' >ended.analyze
+got=$("$program" --list-runs ended.analyze | sed -n 2p | cut -c1-53)
+check list-runs-time-at-end test "$got" = "1    ended.analyze  2026-12-18T21:36:50.000 CET (end)"
+got=$("$program" --list-runs --json ended.analyze | /usr/bin/python3 -c 'import json, sys; r = json.load(sys.stdin)["runs"][0]; print(r["time"], r["time_is"])')
+check list-runs-json-time-at-end test "$got" = "2026-12-18T21:36:50.000 CET end"
+got=$("$program" --model parabola ended.analyze 2>/dev/null | head -n 1)
+check title-time-at-end test "$got" = "Run: 2026-12-18T21:36:50.000 CET (end), filter L, 4.1 °C"
+
 # A file taken for a log in which no run is found is an error, not an empty table.
 expect list-runs-no-run 1 "" "ccdciel-no-run.log: the file is a CCDciel log in which no autofocus run is found" -- \
   --list-runs ccdciel-no-run.log

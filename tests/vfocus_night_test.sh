@@ -94,7 +94,8 @@ Train ZWO EAF, 3 runs:"
 # A run with a point that is not a number is left out, and the night says how many and why.
 got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)
 check unusable-run-warned test "$got" = "warning: nan-point.analyze:7: run 2: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used
-warning: 1 run is left out of the night, since a point of its log is not a number (run 2)"
+warning: 1 run is left out of the night, since a point of its log is not a number (run 2)
+warning: the temperature coefficient is fitted from as many runs as its line has parameters: nothing is left to judge it by, and it has no R²"
 got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | sed -n 4p)
 check unusable-run-row test "$got" = "2    2026-08-13T22:01:00.000 CEST  L       23.1 °C      unusable               1 warning"
 got=$("$program" --json --model hyperbola nan-point.analyze | /usr/bin/python3 -c '
@@ -102,6 +103,22 @@ import json, sys
 d = json.load(sys.stdin)
 print([r["in_fit"] for r in d["runs"]], "unusable" in d["runs"][1], d["warnings"][0])')
 check unusable-run-json test "$got" = "[True, False, True] True 1 run is left out of the night, since a point of its log is not a number (run 2)"
+
+# A line through as many runs as it has parameters passes through each: no R² of 1, but the
+# reason.
+got=$("$program" --model hyperbola nina-night 2>/dev/null | grep '^Temperature')
+check nothing-to-judge test "$got" = "Temperature coefficient: -20.030 ± 0.086 steps/°C, about 3.8 °C, no R² (nothing is left to judge it by)"
+got=$("$program" --json --model hyperbola nina-night | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["temperature_coefficient"]["r_squared"])')
+check nothing-to-judge-json test "$got" = "None"
+# The messages about what is read name vfocus-night; a run timed by its end says so.
+printf '{"Filter": "L"}\n' >no-points.json
+expect names-itself 1 "" "<stdin>: the report has no MeasurePoints: vfocus-night reads N.I.N.A. autofocus reports (or their {\"Response\": ...} envelope) and lines of position, width and error" \
+  no-points.json -- -
+printf 'AnalyzeStartTime,2026-12-18 21:30:00.000,CET\nAutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|210|2.4|4|0,1,,,Focuser\n' >ended.analyze
+got=$("$program" --model parabola ended.analyze 2>/dev/null | sed -n 3p | cut -c1-41)
+check time-at-end test "$got" = "1    2026-12-18T21:36:50.000 CET (end)  L"
+got=$("$program" --json --model parabola ended.analyze 2>/dev/null | /usr/bin/python3 -c 'import json, sys; r = json.load(sys.stdin)["runs"][0]; print(r["time"], r["time_is"])')
+check time-at-end-json test "$got" = "2026-12-18T21:36:50.000 CET end"
 
 # A temperature a log writes as "nan" is none, said so.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, nan, L, 1.92, 31.0\n' >nan-temperature.log
@@ -169,7 +186,7 @@ expect missing-file 1 "" "no-such.csv: cannot open the file: No such file or dir
 # A folder of N.I.N.A. reports is the night of its reports, in time order; its other files are
 # passed over. One that cannot be read is named by its file and line; a folder without reports
 # is named.
-expect report-folder 0 "$("$program" nina-night/L-1.json nina-night/R-1.json nina-night/L-2.json)" "" -- nina-night
+expect report-folder 0 "$("$program" nina-night/L-1.json nina-night/R-1.json nina-night/L-2.json)" "warning: the temperature coefficient is fitted from as many runs as its line has parameters: nothing is left to judge it by, and it has no R²" -- nina-night
 mkdir empty-folder bad-folder
 expect empty-folder 1 "" "empty-folder: the folder holds no N.I.N.A. autofocus report (a file ending in .json)" -- empty-folder
 cp nina-night/L-1.json bad-folder/

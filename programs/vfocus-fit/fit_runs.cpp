@@ -27,6 +27,7 @@ RunEntry entryOf(const std::string &file, std::size_t number, const runfile::Foc
     entry.run.line = run.line;
     entry.run.time = run.time;
     entry.run.timeZone = run.timeZone;
+    entry.run.timeAtEnd = run.timeAtEnd;
     entry.run.filter = run.filter;
     entry.run.train = run.train;
     entry.run.temperature = run.temperature;
@@ -87,11 +88,12 @@ std::string runListText(const std::vector<RunEntry> &runs)
     if (trains)
         rows[0].insert(rows[0].begin() + 3, "Train");
     for (const RunEntry &entry : runs) {
-        rows.push_back(
-            {std::to_string(entry.number), entry.source, report::runTime(entry.run).value_or("-"),
-             entry.run.filter.empty() ? "-" : entry.run.filter,
-             report::temperatureText(entry.run.temperature), std::to_string(entry.readings),
-             runState(entry.run), writerResultText(entry.run.result)});
+        rows.push_back({std::to_string(entry.number), entry.source,
+                        report::runTimeShown(entry.run).value_or("-"),
+                        entry.run.filter.empty() ? "-" : entry.run.filter,
+                        report::temperatureText(entry.run.temperature),
+                        std::to_string(entry.readings), runState(entry.run),
+                        writerResultText(entry.run.result)});
         if (trains)
             rows.back().insert(rows.back().begin() + 3,
                                entry.run.train.empty() ? "-" : entry.run.train);
@@ -131,8 +133,10 @@ Json runJson(const RunEntry &entry)
     Json object{{"number", entry.number},
                 {"of", entry.count},
                 {"source", entry.source},
-                {"time", cli::jsonOrNull(time)},
-                {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)}};
+                {"time", cli::jsonOrNull(time)}};
+    if (entry.run.timeAtEnd)
+        object["time_is"] = "end";
+    object["filter"] = entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter);
     if (!entry.run.train.empty())
         object["train"] = entry.run.train;
     object["temperature"] = cli::jsonOrNull(entry.run.temperature);

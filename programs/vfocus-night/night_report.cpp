@@ -58,9 +58,9 @@ bool inNight(const night::NightReport &report, const night::RunOutcome &outcome)
 std::vector<std::string> runRow(const night::NightReport &report, const night::RunOutcome &outcome)
 {
     const night::SourceRun &run = outcome.run;
-    std::vector<std::string> row{std::to_string(run.number), run.time.value_or("-"),
-                                 run.filter ? filterShown(*run.filter) : "-",
-                                 report::temperatureText(run.temperature)};
+    std::vector<std::string> row{
+        std::to_string(run.number), run.time ? *run.time + (run.timeAtEnd ? " (end)" : "") : "-",
+        run.filter ? filterShown(*run.filter) : "-", report::temperatureText(run.temperature)};
     std::vector<std::string> notes;
     if (run.unusable) {
         row.insert(row.end(), {"unusable", ""});
@@ -91,6 +91,13 @@ std::vector<std::string> runRow(const night::NightReport &report, const night::R
     return row;
 }
 
+/// Whether the line has as many parameters as runs, so that it passes through every one and
+/// its R² of 1 says nothing.
+bool nothingToJudge(const night::NightFit &night)
+{
+    return night.temperatureCoefficient && night.degreesOfFreedom == 0;
+}
+
 std::string runCount(std::size_t runs)
 {
     return std::to_string(runs) + (runs == 1 ? " run" : " runs");
@@ -100,7 +107,10 @@ std::string nightSummary(const night::NightReport &report)
 {
     const night::NightFit &night = *report.night;
     std::string text = "Temperature coefficient: " + coefficientText(night);
-    if (night.temperatureCoefficient)
+    if (night.temperatureCoefficient && nothingToJudge(night))
+        text += ", about " + fit::fixedText(night.referenceTemperature, 1) +
+                " °C, no R² (nothing is left to judge it by)";
+    else if (night.temperatureCoefficient)
         text += ", R² " + fit::fixedText(night.rSquared, 4) + ", about " +
                 fit::fixedText(night.referenceTemperature, 1) + " °C";
     text += '\n';
@@ -132,12 +142,12 @@ std::string nightSummary(const night::NightReport &report)
 Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
 {
     const night::SourceRun &run = outcome.run;
-    Json object{{"run", run.number},
-                {"source", run.source},
-                {"time", cli::jsonOrNull(run.time)},
-                {"filter", cli::jsonOrNull(run.filter)},
-                {"temperature", cli::jsonOrNull(run.temperature)},
-                {"completed", run.completed}};
+    Json object{{"run", run.number}, {"source", run.source}, {"time", cli::jsonOrNull(run.time)}};
+    if (run.timeAtEnd)
+        object["time_is"] = "end";
+    object["filter"] = cli::jsonOrNull(run.filter);
+    object["temperature"] = cli::jsonOrNull(run.temperature);
+    object["completed"] = run.completed;
     if (outcome.bestFocus) {
         object["readings"] = outcome.fit ? outcome.fit->readings : 0;
         object["best_focus"] = *outcome.bestFocus;
@@ -189,6 +199,9 @@ std::vector<std::string> nightNotes(const night::NightReport &report)
         notes.push_back(*unusable);
     if (!night.temperatureCoefficient)
         notes.push_back(night.refusal);
+    if (nothingToJudge(night))
+        notes.emplace_back("the temperature coefficient is fitted from as many runs as its line "
+                           "has parameters: nothing is left to judge it by, and it has no R²");
     if (!night.withoutTemperature.empty()) {
         const bool one = night.withoutTemperature.size() == 1;
         notes.push_back(runList(report, night.withoutTemperature) +
@@ -337,10 +350,11 @@ Json nightJson(const night::NightReport &report)
     }
     const night::NightFit &night = *report.night;
     if (night.temperatureCoefficient)
-        object["temperature_coefficient"] = {{"value", night.temperatureCoefficient->value},
-                                             {"sigma", night.temperatureCoefficient->sigma},
-                                             {"r_squared", night.rSquared},
-                                             {"reference_temperature", night.referenceTemperature}};
+        object["temperature_coefficient"] = {
+            {"value", night.temperatureCoefficient->value},
+            {"sigma", night.temperatureCoefficient->sigma},
+            {"r_squared", nothingToJudge(night) ? Json(nullptr) : Json(night.rSquared)},
+            {"reference_temperature", night.referenceTemperature}};
     else
         object["temperature_coefficient"] = {
             {"value", nullptr}, {"sigma", nullptr}, {"refusal", night.refusal}};

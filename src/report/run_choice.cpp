@@ -20,7 +20,7 @@ std::string runTitle(const runfile::FocusRun &run, std::size_t number, std::size
     std::vector<std::string> parts;
     if (!source.empty())
         parts.push_back(source);
-    if (const std::optional<std::string> time = runTime(run))
+    if (const std::optional<std::string> time = runTimeShown(run))
         parts.push_back(*time);
     if (!run.filter.empty())
         parts.push_back("filter " + run.filter);

@@ -181,6 +181,7 @@ private:
         run.train = device;
         double startSeconds = endSeconds;
         const auto start = started_.find(device);
+        run.timeAtEnd = start == started_.end();
         if (start != started_.end()) {
             run.line = start->second.line;
             startSeconds = start->second.seconds;

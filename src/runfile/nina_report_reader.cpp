@@ -109,7 +109,8 @@ public:
     RunLog result()
     {
         if (!hasMeasurePoints_) {
-            std::string message = "the report has no MeasurePoints: vfocus-fit reads "
+            std::string message = "the report has no MeasurePoints: " + input_.limits().program +
+                                  " reads "
                                   "N.I.N.A. autofocus reports (or their {\"Response\": ...} "
                                   "envelope) and lines of position, width and error";
             if (envelopeError_ && !envelopeError_->empty())
@@ -209,8 +210,9 @@ public:
     bool start_array(std::size_t) override
     {
         if (frames_.empty())
-            throw Error("the report is a JSON list, not an object: vfocus-fit reads N.I.N.A. "
-                        "autofocus reports",
+            throw Error("the report is a JSON list, not an object: " + input_.limits().program +
+                            " reads N.I.N.A. "
+                            "autofocus reports",
                         counter_.tokenLine);
         if (!reportDepth_ && frames_.size() == 1 && frames_[0].key == "MeasurePoints")
             reportDepth_ = 0;
@@ -297,8 +299,9 @@ private:
     bool scalar(const std::string &shown, std::optional<double> number, bool isNaN)
     {
         if (frames_.empty())
-            throw Error("the report is not a JSON object: vfocus-fit reads N.I.N.A. autofocus "
-                        "reports",
+            throw Error("the report is not a JSON object: " + input_.limits().program +
+                            " reads N.I.N.A. autofocus "
+                            "reports",
                         counter_.tokenLine);
         if (atReportField("MeasurePoints")) {
             notAList();

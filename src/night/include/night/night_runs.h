@@ -26,6 +26,8 @@ struct SourceRun {
     /// When it started, as its source gives it, with the time zone where it names one;
     /// nothing when the source does not say.
     std::optional<std::string> time;
+    /// Whether `time` is when the run ended, for a run whose start its source does not give.
+    bool timeAtEnd = false;
     std::optional<std::string> filter;
     /// The optical train or focuser it was made with, as its source names it; empty for none.
     std::string train;

@@ -62,6 +62,8 @@ struct FocusRun {
     /// timeZone when the file names it); empty when the file does not say.
     std::string time;
     std::string timeZone;
+    /// Whether `time` is when the run ended, for a run whose start the log does not give.
+    bool timeAtEnd = false;
     /// Empty when the file does not say.
     std::string filter;
     /// The optical train or focuser the run was made with, as its writer names it (Ekos's
@@ -101,6 +103,9 @@ struct Limits {
     /// 1 MiB, for the formats read a line at a time: far beyond any line of readings, and it
     /// keeps a file without line feeds from being held whole.
     std::size_t lineBytes = std::size_t{1} << 20;
+    /// The program that reads, as the messages about these limits and about what it reads
+    /// name it.
+    std::string program = "vfocus-fit";
 };
 
 /// Reads a run from the text of a file, in the format its content shows. Throws runfile::Error
