@@ -91,6 +91,18 @@ got=$("$program" two-focusers-focus.log 2>/dev/null | grep '^Train')
 check focusers-are-trains test "$got" = "Train DeepSkyDad AF3 A, 3 runs:
 Train ZWO EAF, 3 runs:"
 
+# N.I.N.A. reports that all name one AutoFocuserName are one train; reports naming different
+# ones are split by it.
+got=$("$program" --model hyperbola nina-night 2>/dev/null | head -n 1)
+check reports-of-one-focuser test "$got" = "Model: hyperbola, 3 runs"
+mkdir two-focusers
+cp nina-night/*.json two-focusers/
+sed -i 's/"AutoFocuserName": "NINA"/"AutoFocuserName": "ZWO EAF"/' two-focusers/R-1.json
+got=$("$program" --model hyperbola two-focusers 2>/dev/null | grep -E '^(Model|Train)')
+check reports-of-two-focusers test "$got" = "Model: hyperbola, 3 runs on 2 trains
+Train NINA, 2 runs:
+Train ZWO EAF, 1 run:"
+
 # A run with a point that is not a number is left out, and the night says how many and why.
 got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)
 check unusable-run-warned test "$got" = "warning: nan-point.analyze:7: run 2: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used
