@@ -433,6 +433,45 @@ TEST(RunFile, CcdcielLogsOfLevelsAndLanguagesGiveEveryRun)
     }
 }
 
+// Spanish and Italian, whose catalogues leave some messages in English: a run that completes
+// and one that ends in an error, in each.
+TEST(RunFile, CcdcielMessagesInSpanishAndItalian)
+{
+    struct Words {
+        const char *language, *start, *move, *reading, *finish, *error;
+    };
+    for (const Words &words :
+         {Words{"Spanish", "Autoenfoque inicia curva-V", "Enfocador movido a",
+                "Autoenfoque en ejecución, hfd=", "Autoenfoque finalizó,", "Error del autoenfoque"},
+          Words{"Italian", "Inizio autofocus con curva dinamica", "Focuser move to",
+                "Autofocus running, hfd=", "Autofocus finished,", "Errore autofocus"}}) {
+        SCOPED_TRACE(words.language);
+        std::string text = "2026-07-20T21:40:02.114  CCDciel 0.9.84-3260 Linux 64bit\n";
+        const auto line = [&](const std::string &message) {
+            text += "2026-07-20T22:10:00.020 3: " + message + "\n";
+        };
+        for (int run = 0; run < 2; ++run) {
+            line(words.start);
+            for (int k = 0; k < 3; ++k) {
+                line("Focuser ZWO EAF: " + std::string(words.move) + " " +
+                     std::to_string(31000 + 300 * k));
+                line(words.reading + std::to_string(3 + (k - 1) * (k - 1)) + " peak:1.0 snr:9.0");
+            }
+            line(run == 0 ? std::string(words.finish) + " POS=31300 HFD=3 PEAK:1.0 SNR:9.0 TEMP:7.5"
+                          : std::string(words.error));
+        }
+        const runfile::RunLog log = runfile::parseRuns(text);
+        ASSERT_EQ(log.runs.size(), 2u);
+        EXPECT_TRUE(log.runs[0].completed);
+        EXPECT_EQ(log.runs[0].readings.size(), 3u);
+        EXPECT_EQ(log.runs[0].temperature, 7.5);
+        EXPECT_EQ(log.runs[0].result->position, 31300);
+        EXPECT_FALSE(log.runs[1].completed);
+        EXPECT_EQ(log.runs[1].readings.size(), 3u);
+        EXPECT_TRUE(log.warnings.empty());
+    }
+}
+
 // A file taken for a log but holding no run is not a night of none.
 TEST(RunFile, ALogWithoutARunIsAnError)
 {
