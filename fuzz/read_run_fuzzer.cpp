@@ -213,6 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             requireLine(reading.line, "a reading's line lies within the text");
         for (const fit::Note &note : run.notes)
             requireLine(note.line, "a note's line lies within the text");
+        if (run.unusable)
+            requireLine(run.unusable->line, "an unusable run's reason lies within the text");
     }
     for (const fit::Note &warning : log.warnings)
         requireLine(warning.line, "a warning's line lies within the text");
@@ -229,8 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
         run = runfile::parseRun(text);
     } catch (const runfile::Error &) {
-        require(log.runs.size() != 1 || log.format == runfile::Format::kstarsFocusLog,
-                "a log of one run reads as that run", shown);
+        require(log.runs.size() != 1 || log.format == runfile::Format::kstarsFocusLog ||
+                    log.runs.front().unusable,
+                "a log of one run reads as that run, unless it cannot be used", shown);
     }
     if (run) {
         require(log.runs.size() == 1 && run->format == log.format &&

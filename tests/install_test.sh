@@ -52,7 +52,7 @@ for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-fit --run |" "vfocus-fit --help -|" \
   "vfocus-night --r|--reference" "vfocus-night --model |v trend hyperbola parabola" \
   "vfocus-night --reference |" \
-  "vfocus-night -|--model --list-models --reference --json --plot --size --help -h --version --" \
+  "vfocus-night -|--model --list-models --reference --train --json --plot --size --help -h --version --" \
   "vfocus-measure --width |hfr fwhm" "vfocus-measure --j|--json" \
   "vfocus-measure --a|--annotate" "vfocus-measure --annotate $prefix/b|$prefix/bin" \
   "vfocus-measure --annotate $prefix/share/doc/vfocus/c|" \

@@ -140,8 +140,8 @@ LongLog ninaReport()
              "TRENDHYPERBOLIC"}};
 }
 
-// 3,000 runs of nine points, a guiding line between each start and end, every 200 s from the
-// start time the log gives on its third line.
+// 3,000 runs of eight points and the one Ekos settles on, a guiding line between each start and
+// end, every 200 s from the start time the log gives on its third line.
 LongLog ekosAnalyzeLog()
 {
     constexpr std::size_t count = 3000;
@@ -176,8 +176,8 @@ LongLog ekosAnalyzeLog()
              "CET",
              filters[run % 3],
              temperatureOf(run),
-             9,
-             Reading{30000.0 + run % 500, 1, 0.25, line + 2},
+             8,
+             Reading{30000.0 + run % 500 + 300, 3.25, 0.25, line + 2},
              30000.0 + run % 500,
              1,
              {}}};

@@ -193,6 +193,51 @@ TEST(NightPicture, DrawsThePanelsThereAreRunsFor)
     }
 }
 
+// Two trains of a night: each its own panels, titled with its train, each run in its train's
+// panels only; a train with nothing to draw gives none.
+TEST(NightPicture, EachTrainDrawnInItsOwnPanels)
+{
+    std::vector<night::SourceRun> runs;
+    for (const std::string train : {"Primary", "Secondary"})
+        for (const night::SourceRun &each : offsetNight()) {
+            night::SourceRun run = each;
+            run.train = train;
+            if (train == "Secondary")
+                *run.writerFocus -= 4300;
+            runs.push_back(run);
+        }
+    night::SourceRun untimed = logged("L", std::nullopt, 30000, std::nullopt);
+    untimed.train = "Guide";
+    runs.push_back(untimed);
+    const std::vector<night::TrainNight> trains = night::trainNights(
+        {night::Source{std::move(runs), {}}}, fit::Model::hyperbola, std::nullopt);
+    ASSERT_EQ(trains.size(), 3u);
+    const std::vector<plot::Figure> panels = vfocus_night::trainPanels(trains, "night.svg");
+    std::vector<std::string> titles;
+    for (const plot::Figure &panel : panels)
+        titles.push_back(panel.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{
+                          "Train Primary: Temperature coefficient -19.57 ± 0.24 steps/°C",
+                          "Train Primary: Best focus against time, without 1 run that has no time",
+                          "Train Secondary: Temperature coefficient -19.57 ± 0.24 steps/°C",
+                          "Train Secondary: Best focus against time, without 1 run that has no "
+                          "time"}));
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(titles[i]);
+        const double least = i < 2 ? 36000 : 32000;
+        for (const plot::Reading &reading : panels[i].readings)
+            EXPECT_TRUE(reading.width > least && reading.width < least + 1000) << reading.width;
+    }
+
+    try {
+        vfocus_night::trainPanels({trains.back()}, "night.svg");
+        ADD_FAILURE() << "a train without temperatures and times was drawn";
+    } catch (const plot::Error &error) {
+        EXPECT_EQ(error.message(),
+                  "nothing to draw into 'night.svg': no run has a temperature or a time");
+    }
+}
+
 /// The vertical offset of the panel an element is drawn in, from its transform.
 double panelTop(const SvgElement &element)
 {

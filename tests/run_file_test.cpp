@@ -305,10 +305,10 @@ TEST(RunFile, LogsOfANightGiveEveryRun)
     const std::vector<Case> cases{
         {"night.analyze",
          Format::ekosAnalyze,
-         {{5, "2026-12-18T21:31:00.000", "L", 4.1, true, 8, 36850, 1},
+         {{5, "2026-12-18T21:31:00.000", "L", 4.1, true, 7, 36850, 1},
           {10, "2026-12-18T22:00:00.000", "Ha", 3.6, false, 2, {}, 1},
-          {12, "2026-12-18T22:03:30.000", "Ha", 3.3, true, 9, 30010, 0},
-          {14, "2026-12-18T23:00:00.000", "L", 2.9, true, 7, 36690, 0}},
+          {12, "2026-12-18T22:03:30.000", "Ha", 3.3, true, 8, 30010, 0},
+          {14, "2026-12-18T23:00:00.000", "L", 2.9, true, 6, 36690, 0}},
          {16}},
         {"focus.log",
          Format::kstarsFocusLog,
@@ -355,13 +355,229 @@ TEST(RunFile, LogsOfANightGiveEveryRun)
     }
 }
 
+// A rig of two focusers: KStars brackets the focuser's name before the position.
+TEST(RunFile, KStarsFocusersBracketedBeforeThePositionAreTheRunsTrains)
+{
+    const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/two-focusers-focus.log");
+    ASSERT_EQ(log.runs.size(), 6u);
+    const std::vector<std::pair<std::string, double>> expected{
+        {"DeepSkyDad AF3 A", 49718}, {"ZWO EAF", 45402},          {"DeepSkyDad AF3 A", 49761},
+        {"ZWO EAF", 45455},          {"DeepSkyDad AF3 A", 49805}, {"ZWO EAF", 45497}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        EXPECT_EQ(log.runs[i].train, expected[i].first);
+        EXPECT_EQ(log.runs[i].result->position, expected[i].second);
+    }
+    EXPECT_EQ(log.runs[3].filter, "Ha");
+    EXPECT_EQ(log.runs[0].temperature, 23.8);
+    // A log of one focuser names none.
+    EXPECT_EQ(runfile::readRuns(VFOCUS_FIXTURES_DIR "/focus.log").runs[0].train, "");
+    try {
+        runfile::parseRuns("date, time, position, temperature, filter, HFR, altitude\n"
+                           "2026-08-13, 21:55:36, [ZWO EAF 45402, 23.8, L, 1.267, 53.8\n");
+        ADD_FAILURE() << "an unclosed bracket was read";
+    } catch (const runfile::Error &error) {
+        EXPECT_EQ(error.message(),
+                  "'[ZWO EAF 45402' opens a focuser's name with '[' and does not close it");
+        EXPECT_EQ(error.line(), 2u);
+    }
+}
+
+// CCDciel's layout since 2018 (a level number after the time) and its messages in the languages
+// it writes them in: every run, its readings, its temperature in either unit, and a run that
+// ended in an error or was canceled as not completed.
+TEST(RunFile, CcdcielLogsOfLevelsAndLanguagesGiveEveryRun)
+{
+    struct Case {
+        const char *file;
+        std::vector<ExpectedRun> runs;
+        std::vector<Expected> firstReadings;
+    };
+    const std::vector<Case> cases{
+        {"ccdciel-levels-en.log",
+         {{4, "2026-07-20T22:10:00.020", "", 12.3, true, 5, 31740, 0},
+          {17, "2026-07-21T00:30:00.010", "", {}, false, 1, {}, 0}},
+         {{30900, 6.9, {}, 6}, {31200, 5.1, {}, 8}}},
+        {"ccdciel-levels-fr.log",
+         {{2, "2026-07-20T22:10:00.020", "", 12.277777777777779, true, 3, 31420, 0},
+          {10, "2026-07-21T00:30:00.010", "", {}, false, 1, {}, 0},
+          {14, "2026-07-21T01:30:00.010", "", {}, false, 1, {}, 0}},
+         {{30900, 6.9, {}, 4}, {31200, 5.1, {}, 6}}},
+        {"ccdciel-levels-de.log",
+         {{2, "2026-07-20T22:10:00.020", "", 11.8, true, 3, 31420, 0},
+          {10, "2026-07-21T00:30:00.010", "", {}, false, 1, {}, 0}},
+         {{30900, 6.9, {}, 4}, {31200, 5.1, {}, 6}}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.file);
+        const runfile::RunLog log =
+            runfile::readRuns(VFOCUS_FIXTURES_DIR "/" + std::string(row.file));
+        EXPECT_EQ(log.format, Format::ccdcielLog);
+        EXPECT_TRUE(log.warnings.empty());
+        ASSERT_EQ(log.runs.size(), row.runs.size());
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            const runfile::FocusRun &run = log.runs[i];
+            const ExpectedRun &want = row.runs[i];
+            EXPECT_EQ(run.line, want.line);
+            EXPECT_EQ(run.time, want.time);
+            if (want.temperature && run.temperature)
+                EXPECT_DOUBLE_EQ(*run.temperature, *want.temperature);
+            else
+                EXPECT_EQ(run.temperature, want.temperature);
+            EXPECT_EQ(run.completed, want.completed);
+            EXPECT_EQ(run.readings.size(), want.readings);
+            EXPECT_EQ(run.result ? run.result->position : std::nullopt, want.resultPosition);
+        }
+        expectReadings(log.runs[0], row.firstReadings, row.runs[0].readings);
+    }
+}
+
+// Spanish and Italian, whose catalogues leave some messages in English: a run that completes
+// and one that ends in an error, in each.
+TEST(RunFile, CcdcielMessagesInSpanishAndItalian)
+{
+    struct Words {
+        const char *language, *start, *move, *reading, *finish, *error;
+    };
+    for (const Words &words :
+         {Words{"Spanish", "Autoenfoque inicia curva-V", "Enfocador movido a",
+                "Autoenfoque en ejecución, hfd=", "Autoenfoque finalizó,", "Error del autoenfoque"},
+          Words{"Italian", "Inizio autofocus con curva dinamica", "Focuser move to",
+                "Autofocus running, hfd=", "Autofocus finished,", "Errore autofocus"}}) {
+        SCOPED_TRACE(words.language);
+        std::string text = "2026-07-20T21:40:02.114  CCDciel 0.9.84-3260 Linux 64bit\n";
+        const auto line = [&](const std::string &message) {
+            text += "2026-07-20T22:10:00.020 3: " + message + "\n";
+        };
+        for (int run = 0; run < 2; ++run) {
+            line(words.start);
+            for (int k = 0; k < 3; ++k) {
+                line("Focuser ZWO EAF: " + std::string(words.move) + " " +
+                     std::to_string(31000 + 300 * k));
+                line(words.reading + std::to_string(3 + (k - 1) * (k - 1)) + " peak:1.0 snr:9.0");
+            }
+            line(run == 0 ? std::string(words.finish) + " POS=31300 HFD=3 PEAK:1.0 SNR:9.0 TEMP:7.5"
+                          : std::string(words.error));
+        }
+        const runfile::RunLog log = runfile::parseRuns(text);
+        ASSERT_EQ(log.runs.size(), 2u);
+        EXPECT_TRUE(log.runs[0].completed);
+        EXPECT_EQ(log.runs[0].readings.size(), 3u);
+        EXPECT_EQ(log.runs[0].temperature, 7.5);
+        EXPECT_EQ(log.runs[0].result->position, 31300);
+        EXPECT_FALSE(log.runs[1].completed);
+        EXPECT_EQ(log.runs[1].readings.size(), 3u);
+        EXPECT_TRUE(log.warnings.empty());
+    }
+}
+
+// A file taken for a log but holding no run is not a night of none.
+TEST(RunFile, ALogWithoutARunIsAnError)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"CCDciel, its messages not those of an autofocus run",
+         "2026-07-20T21:40:02.114  CCDciel 0.9.84-3260 Linux 64bit\n"
+         "2026-07-20T21:40:09.530 1: Focuser ZWO EAF: Focuser connected\n",
+         "the file is a CCDciel log in which no autofocus run is found"},
+        {"Ekos, its one run never ended",
+         "AnalyzeStartTime,2026-12-18 21:30:00.000,CET\nAutofocusStarting,60.000,L,4.2\n",
+         "the file is an Ekos Analyze log in which no autofocus run is found"},
+        {"KStars, its header alone", "date, time, position, temperature, filter, HFR, altitude\n",
+         "the file is a KStars focus log in which no autofocus run is found"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            runfile::parseRuns(row.text);
+            ADD_FAILURE() << "a log without a run was read";
+        } catch (const runfile::Error &error) {
+            EXPECT_EQ(error.message(), row.message);
+        }
+    }
+    try {
+        runfile::readRuns(VFOCUS_FIXTURES_DIR "/ccdciel-no-run.log");
+        ADD_FAILURE() << "a log without a run was read";
+    } catch (const runfile::Error &error) {
+        EXPECT_EQ(error.message(), "the file is a CCDciel log in which no autofocus run is found");
+    }
+}
+
+// One point that is not a number (a nan weight, an inf value) spoils its run, not the file.
+TEST(RunFile, APointThatIsNotANumberLeavesOnlyItsRunUnusable)
+{
+    const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/nan-point.analyze");
+    ASSERT_EQ(log.runs.size(), 3u);
+    EXPECT_FALSE(log.runs[0].unusable);
+    EXPECT_FALSE(log.runs[2].unusable);
+    EXPECT_FALSE(log.runs[2].readings.empty());
+    const runfile::FocusRun &spoiled = log.runs[1];
+    ASSERT_TRUE(spoiled.unusable);
+    EXPECT_EQ(spoiled.unusable->text,
+              "point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is "
+              "not a number; the run cannot be used");
+    EXPECT_EQ(spoiled.unusable->line, 7u);
+    EXPECT_TRUE(spoiled.readings.empty());
+    EXPECT_FALSE(spoiled.result);
+    try {
+        runfile::runToFit(log, 1);
+        ADD_FAILURE() << "an unusable run was taken to fit";
+    } catch (const runfile::Error &error) {
+        EXPECT_EQ(error.message(), spoiled.unusable->text);
+        EXPECT_EQ(error.line(), 7u);
+    }
+    for (const char *value : {"inf", "-inf", "nan"}) {
+        SCOPED_TRACE(value);
+        const runfile::RunLog one =
+            runfile::parseRuns("AnalyzeStartTime,2026-12-18 21:30:00.000,CET\n"
+                               "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|" +
+                               std::string(value) + "|4|0|300|3.1|4|0,1,,,Focuser\n");
+        EXPECT_TRUE(one.runs[0].unusable);
+    }
+}
+
+// Ekos measures once more where it settles: its check of its result, not a twelfth reading. An
+// aborted run settled nowhere, and all its points are readings.
+TEST(RunFile, EkosSettlePointIsItsResultNotAReading)
+{
+    std::string points;
+    for (int k = 0; k < 11; ++k)
+        points += std::to_string(49218 + 100 * k) + "|" +
+                  std::to_string(1.3 + 0.2 * std::abs(k - 5)) + "|68.868|0|";
+    const runfile::RunLog log = runfile::parseRuns(
+        "AnalyzeStartTime,2026-08-13 21:30:00.000,CEST\n"
+        "AutofocusStarting,60.000,L,23.8,1,,Primary\n"
+        "AutofocusComplete,410.000,23.8,1,,L," +
+        points +
+        "49718|1.267|68.868|0,1,,R²=0.99,Primary\n"
+        "AutofocusStarting,600.000,L,23.8,1,,Primary\n"
+        "AutofocusAborted,700.000,23.8,1,,L,49218|2.3|68.868|0|49318|2.1|68.868|0,1,20,,"
+        "Primary\n");
+    ASSERT_EQ(log.runs.size(), 2u);
+    const runfile::FocusRun &completed = log.runs[0];
+    EXPECT_EQ(completed.readings.size(), 11u);
+    EXPECT_EQ(completed.readings[10].position, 50218);
+    ASSERT_TRUE(completed.result);
+    EXPECT_EQ(completed.result->position, 49718);
+    EXPECT_EQ(completed.result->width, 1.267);
+    EXPECT_EQ(completed.result->measuredBy, "Ekos");
+    EXPECT_TRUE(completed.notes.empty());
+    EXPECT_EQ(log.runs[1].readings.size(), 2u);
+    EXPECT_FALSE(log.runs[1].result);
+}
+
 TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
 {
     const runfile::RunLog log = runfile::readRuns(VFOCUS_FIXTURES_DIR "/night.analyze");
     ASSERT_EQ(log.runs.size(), 4u);
     EXPECT_EQ(log.runs[0].timeZone, "CET");
     // Weights are inverse variances: 96.869 is an error of 0.1016.
-    expectReadings(log.runs[0], {{36200, 5.08, 1 / std::sqrt(96.869), 7}}, 8);
+    expectReadings(log.runs[0], {{36200, 5.08, 1 / std::sqrt(96.869), 7}}, 7);
     EXPECT_EQ(log.runs[0].result->width, 1.901);
     EXPECT_EQ(log.runs[0].notes[0].text,
               "the reading at position 37400 is one Ekos marked as an outlier; it is left out");
@@ -369,8 +585,8 @@ TEST(RunFile, AnalyzeRunsKeepTheirWeightsAndLeaveOutWhatEkosFlagged)
               "the reading at position 30900 has no measured width (-1.000); it is left out");
     EXPECT_EQ(log.runs[1].notes[0].line, 11u);
     // Unweighted, and the older form of pairs.
-    expectReadings(log.runs[2], {{29400, 4.683, {}, 13}}, 9);
-    expectReadings(log.runs[3], {{36100, 4.779, {}, 15}}, 7);
+    expectReadings(log.runs[2], {{29400, 4.683, {}, 13}}, 8);
+    expectReadings(log.runs[3], {{36100, 4.779, {}, 15}}, 6);
     EXPECT_EQ(log.warnings[0].text,
               "the autofocus run that starts here has no end in the log; it is left out");
     const runfile::RunLog ccdciel = runfile::readRuns(VFOCUS_FIXTURES_DIR "/ccdciel-session.log");
@@ -384,10 +600,11 @@ TEST(RunFile, ALogOfOneRunIsFittedAsAnyRun)
     const runfile::RunFile file = runfile::parseRun(
         "AnalyzeStartTime,2026-12-18 21:30:00.000,CET\n"
         "AutofocusStarting,60.000,L,4.2,1,,Focuser\n"
-        "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0,1,,,Focuser\n");
+        "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|210|2.4|4|0,1,,,"
+        "Focuser\n");
     EXPECT_EQ(file.format, Format::ekosAnalyze);
     expectReadings(file, {{100, 3.5, 0.5, 3}, {200, 2.5, 0.5, 3}, {300, 3.1, 0.5, 3}});
-    EXPECT_EQ(file.report->position, 300);
+    EXPECT_EQ(file.report->position, 210);
 }
 
 } // namespace

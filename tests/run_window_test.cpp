@@ -291,7 +291,7 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QVERIFY(runs);
     window_->open({fixtures + "/night.analyze"});
     // The night's last run is on show, and any other can be chosen.
-    QTRY_COMPARE(readings_->size(), 7);
+    QTRY_COMPARE(readings_->size(), 6);
     QVERIFY(runs->isVisible());
     QCOMPARE(runs->count(), 4);
     QCOMPARE(runs->currentIndex(), 3);
@@ -306,12 +306,13 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     for (int up = 0; up < 3; ++up)
         QTest::keyClick(runs, Qt::Key_Up);
     QCOMPARE(runs->currentIndex(), 0);
-    QTRY_COMPARE(readings_->size(), 8);
+    QTRY_COMPARE(readings_->size(), 7);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 1"));
     // Named as vfocus-fit names the run it fits.
     QTRY_VERIFY2(
         resultText().startsWith(QStringLiteral(
-            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, 4.1 °C\nModel: v, 8 readings")),
+            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, train Focuser, 4.1 °C\nModel: v, "
+            "7 readings")),
         qPrintable(resultText()));
     // As vfocus-fit fits the same run, with what Ekos itself found.
     QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),

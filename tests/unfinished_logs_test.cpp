@@ -46,7 +46,7 @@ std::string analyzeRun(int start)
 {
     return "AutofocusStarting," + std::to_string(start) + ".000,L,4.2,1,,Focuser\n" +
            "AutofocusComplete," + std::to_string(start + 300) +
-           ".000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0,1,,R2 0.997,Focuser\n";
+           ".000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|200|2.4|4|0,1,,R2 0.997,Focuser\n";
 }
 
 // Four runs on lines 4 to 11, and the start of a fifth on line 12.
@@ -136,7 +136,7 @@ TEST(UnfinishedLogs, ALastLineCutShortLeavesTheRunsBeforeIt)
          "run.log:14: point 1 '1' of the AutofocusComplete line is not position|value"},
         {"Ekos Analyze: an older line cut in its title, which is not read",
          analyzeRuns + "AutofocusStarting,1260.000,L,2.5\n" +
-             "AutofocusComplete,1610.000,L,100|3.5|200|2.5|300|3.1,,R2 0.9",
+             "AutofocusComplete,1610.000,L,100|3.5|200|2.5|300|3.1|200|2.4,,R2 0.9",
          with(analyzeEarlier, {12, true, 3}),
          {},
          ""},

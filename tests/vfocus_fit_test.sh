@@ -64,20 +64,58 @@ esac
 
 # The logs of a night: every run listed; a log's last completed run fitted, or the run asked for,
 # counted over the files in order; the report names it.
-expect list-runs 0 "Run  File                 Time                         Filter  Temperature  Readings  State      Writer's result
-1    night.analyze        2026-12-18T21:31:00.000 CET  L       4.1 °C       8         completed  36850, width 1.901
-2    night.analyze        2026-12-18T22:00:00.000 CET  Ha      3.6 °C       2         aborted    -
-3    night.analyze        2026-12-18T22:03:30.000 CET  Ha      3.3 °C       9         completed  30010, width 1.901
-4    night.analyze        2026-12-18T23:00:00.000 CET  L       2.9 °C       7         completed  36690, width 1.901
-5    ccdciel-session.log  2026-12-18T22:10:00.020      -       4.5 °C       6         completed  31740, width 2.4
-6    ccdciel-session.log  2026-12-19T00:30:00.010      -       -            1         aborted    -
-7    focus.log            2026-12-18T21:36:50.000      L       4.1 °C       0         completed  36850, width 1.901
-8    focus.log            2026-12-18T22:10:00.000      Ha      3.3 °C       0         completed  30010, width 1.901
-9    focus.log            2026-12-18T23:05:00.000      L       2.9 °C       0         completed  36690, width 1.901
-10   focus.log            2026-12-19T01:40:12.000      L       1.8 °C       0         completed  36610, width 1.955
-11   run-comma.csv        -                            -       -            11        completed  -" \
+expect list-runs 0 "Run  File                 Time                         Train    Filter  Temperature  Readings  State      Writer's result
+1    night.analyze        2026-12-18T21:31:00.000 CET  Focuser  L       4.1 °C       7         completed  36850, width 1.901
+2    night.analyze        2026-12-18T22:00:00.000 CET  Focuser  Ha      3.6 °C       2         aborted    -
+3    night.analyze        2026-12-18T22:03:30.000 CET  Focuser  Ha      3.3 °C       8         completed  30010, width 1.901
+4    night.analyze        2026-12-18T23:00:00.000 CET  -        L       2.9 °C       6         completed  36690, width 1.901
+5    ccdciel-session.log  2026-12-18T22:10:00.020      -        -       4.5 °C       6         completed  31740, width 2.4
+6    ccdciel-session.log  2026-12-19T00:30:00.010      -        -       -            1         aborted    -
+7    focus.log            2026-12-18T21:36:50.000      -        L       4.1 °C       0         completed  36850, width 1.901
+8    focus.log            2026-12-18T22:10:00.000      -        Ha      3.3 °C       0         completed  30010, width 1.901
+9    focus.log            2026-12-18T23:05:00.000      -        L       2.9 °C       0         completed  36690, width 1.901
+10   focus.log            2026-12-19T01:40:12.000      -        L       1.8 °C       0         completed  36610, width 1.955
+11   run-comma.csv        -                            -        -       -            11        completed  -" \
   "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out" -- \
   --list-runs night.analyze ccdciel-session.log focus.log run-comma.csv
+# Ekos' settle point is its check of its result, shown beside it, not fitted as a reading.
+{
+  echo 'AnalyzeStartTime,2026-08-13 21:30:00.000,CEST'
+  echo 'AutofocusStarting,60.000,L,23.8,1,,Primary'
+  echo 'AutofocusComplete,410.000,23.8,1,,L,49218|2.3|68.868|0|49318|2.1|68.868|0|49418|1.9|68.868|0|49518|1.7|68.868|0|49618|1.5|68.868|0|49718|1.3|68.868|0|49818|1.5|68.868|0|49918|1.7|68.868|0|50018|1.9|68.868|0|50118|2.1|68.868|0|50218|2.3|68.868|0|49718|1.267|68.868|0,1,,R²=0.99,Primary'
+} >settle.analyze
+got=$("$program" --model parabola settle.analyze 2>/dev/null | sed -n '2p;$p')
+check settle-point-beside-result test "$got" = "Model: parabola, 11 readings, weighted by 1/error²
+Report: 49718, Ekos measured 1.267 at 49718"
+got=$("$program" --json --model parabola settle.analyze 2>/dev/null | /usr/bin/python3 -c 'import json, sys; d = json.load(sys.stdin); print(d["readings"], d["report"])')
+check settle-point-json test "$got" = "11 {'best_focus': 49718.0, 'fitting': None, 'width': 1.267}"
+
+# A run whose start the log does not give is timed by its end, and says so.
+printf 'AnalyzeStartTime,2026-12-18 21:30:00.000,CET\nAutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|210|2.4|4|0,1,,,Focuser\n' >ended.analyze
+got=$("$program" --list-runs ended.analyze | sed -n 2p | cut -c1-53)
+check list-runs-time-at-end test "$got" = "1    ended.analyze  2026-12-18T21:36:50.000 CET (end)"
+got=$("$program" --list-runs --json ended.analyze | /usr/bin/python3 -c 'import json, sys; r = json.load(sys.stdin)["runs"][0]; print(r["time"], r["time_is"])')
+check list-runs-json-time-at-end test "$got" = "2026-12-18T21:36:50.000 CET end"
+got=$("$program" --model parabola ended.analyze 2>/dev/null | head -n 1)
+check title-time-at-end test "$got" = "Run: 2026-12-18T21:36:50.000 CET (end), filter L, 4.1 °C"
+
+# A file taken for a log in which no run is found is an error, not an empty table.
+expect list-runs-no-run 1 "" "ccdciel-no-run.log: the file is a CCDciel log in which no autofocus run is found" -- \
+  --list-runs ccdciel-no-run.log
+# One point that is not a number spoils its run alone: listed as unusable with the reason,
+# refused by --run, passed over when the last completed run is fitted.
+expect list-runs-unusable 0 "Run  File               Time                          Train    Filter  Temperature  Readings  State      Writer's result
+1    nan-point.analyze  2026-08-13T21:31:00.000 CEST  Primary  L       23.8 °C      7         completed  49767, width 1.151
+2    nan-point.analyze  2026-08-13T22:01:00.000 CEST  Primary  L       23.1 °C      0         unusable   -
+3    nan-point.analyze  2026-08-13T22:31:00.000 CEST  Primary  L       22.4 °C      7         completed  49716, width 1.19" \
+  "warning: nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used" -- \
+  --list-runs nan-point.analyze
+expect run-unusable 1 "" "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used" -- \
+  --model hyperbola --run 2 nan-point.analyze
+got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | head -n 1)
+check last-completed-passes-over-unusable test "$got" = "Run 3 of 3, the last completed: 2026-08-13T22:31:00.000 CEST, filter L, train Primary, 22.4 °C"
+got=$("$program" --list-runs --json nan-point.analyze | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["runs"][1]["unusable"])')
+check list-runs-json-unusable test "$got" = "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used"
 # A filter's name goes to stdout with its control characters escaped, as messages are.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
 got=$("$program" --list-runs control-filter.log)
@@ -93,17 +131,18 @@ run = json.load(sys.stdin)["runs"][0]
 print(list(run), run["writer_result"])')
 check list-runs-json test "$got" = "['number', 'source', 'time', 'filter', 'temperature', 'completed', 'run_in_source', 'readings', 'writer_result', 'warnings'] {'best_focus': 36850.0, 'fitting': None, 'width': 1.901}"
 expect last-completed-run 0 "Run 4 of 4, the last completed: 2026-12-18T23:00:00.000 CET, filter L, 2.9 °C
-Model: hyperbola, 7 readings
-Best focus: 36700.016 ± 0.025
+Model: hyperbola, 6 readings
+Best focus: 36700.018 ± 0.027
 R²: 1.0000
-Report: 36690" "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out" -- \
+Report: 36690, Ekos measured 1.901 at 36690" "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out
+warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted hyperbola: its deleted residual is 58.4 standard errors, beyond the 1 % outlier threshold of 24.46 for 6 readings; check that reading" -- \
   --model hyperbola night.analyze
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
 Best focus: 31728 ± 26
 Uncertainty: 755
 R²: 0.9863
-Report: 31740" '*' -- --run 5 night.analyze ccdciel-session.log
+Report: 31740, CCDciel measured 2.4 at 31740" '*' -- --run 5 night.analyze ccdciel-session.log
 expect aborted-run 1 "" "night.analyze: only 2 usable readings; a fit needs at least 3, taken across focus" -- \
   --run 2 night.analyze
 expect no-such-run 1 "" "vfocus-fit: there is no run 9: the files hold 6 runs" -- --run 9 night.analyze ccdciel-session.log
@@ -112,7 +151,14 @@ expect results-only-run 1 "" "focus.log: the file is a KStars focus log: the pos
 got=$("$program" --json --run 3 night.analyze 2>/dev/null | /usr/bin/python3 -c '
 import json, sys
 print(json.load(sys.stdin)["run"])')
-check run-json test "$got" = "{'number': 3, 'of': 4, 'source': 'night.analyze', 'time': '2026-12-18T22:03:30.000 CET', 'filter': 'Ha', 'temperature': 3.3, 'completed': True}"
+check run-json test "$got" = "{'number': 3, 'of': 4, 'source': 'night.analyze', 'time': '2026-12-18T22:03:30.000 CET', 'filter': 'Ha', 'train': 'Focuser', 'temperature': 3.3, 'completed': True}"
+# A run of a log of two optical trains is named with its train; a file without one names none.
+got=$("$program" --model hyperbola --run 2 two-trains.analyze 2>/dev/null | head -n 1)
+check run-names-train test "$got" = "Run 2 of 10: 2026-08-13T22:01:00.000 CEST, filter L, train Secondary, 23.7 °C"
+got=$("$program" --list-runs --json two-trains.analyze focus.log | /usr/bin/python3 -c '
+import json, sys
+print([r.get("train") for r in json.load(sys.stdin)["runs"]][8:12])')
+check list-runs-json-train test "$got" = "['Primary', 'Secondary', None, None]"
 
 # --json: one object on stdout, with the plain form's exit codes.
 # The object's keys in their order, for one model and for all four.

@@ -54,6 +54,84 @@ print(round(c["value"], 2), round(c["sigma"], 2), d["reference_filter"],
 got=$("$program" --json night-focus.log 2>/dev/null | night_json)
 check night-json test "$got" = "-19.95 0.2 L {'L': 0.0, 'R': 40.0} [(10, 70.2)] 9 writer"
 
+# Two optical trains, their focusers thousands of steps apart: each train is fitted on its own,
+# in a section of its own; --train takes one, in the shape of a night of one train.
+got=$("$program" --model hyperbola two-trains.analyze 2>&1 | grep -E '^(Model|Train|Temperature)' | sed 's/: [-0-9].*/: .../')
+check trains-sections test "$got" = "Model: hyperbola, 10 runs on 2 trains
+Train Primary, 5 runs:
+Temperature coefficient: ...
+Train Secondary, 5 runs:
+Temperature coefficient: ..."
+trains_json() {
+  /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(list(d), [r["run"] for r in d["runs"]] == list(range(1, 11)), d["runs"][1]["train"])
+for t in d["trains"]:
+    print(list(t), t["name"], t["runs"], round(t["temperature_coefficient"]["value"]),
+          t["reference_filter"], sorted(t["filter_offsets"]), t["outlying_runs"])'
+}
+got=$("$program" --json --model hyperbola two-trains.analyze | trains_json)
+check trains-json test "$got" = "['model', 'runs', 'trains'] True Secondary
+['name', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] Primary [1, 3, 5, 7, 9] 38 L ['L', 'R'] []
+['name', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] Secondary [2, 4, 6, 8, 10] 47 L ['L'] []"
+got=$("$program" --json --model hyperbola --train Secondary two-trains.analyze | /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(list(d), [r["run"] for r in d["runs"]], "train" in d["runs"][0], round(d["temperature_coefficient"]["value"]))')
+check train-option-json test "$got" = "['model', 'runs', 'temperature_coefficient', 'filter_offsets', 'reference_filter', 'outlying_runs', 'warnings'] [2, 4, 6, 8, 10] False 47"
+got=$("$program" --model hyperbola --train=Primary two-trains.analyze 2>&1 | head -n 1)
+check train-option-text test "$got" = "Model: hyperbola, 5 runs"
+expect train-unknown 1 "" "vfocus-night: no run of the night is on the train 'Guide': its trains are 'Primary' and 'Secondary'" -- \
+  --model hyperbola --train Guide two-trains.analyze
+expect train-unknown-json 1 '{"error":{"message":"no run of the night is on the train '"'"'Guide'"'"': its trains are '"'"'Primary'"'"' and '"'"'Secondary'"'"'"}}' "" -- \
+  --json --model hyperbola --train Guide two-trains.analyze
+# KStars' focus log of two focusers: the bracketed names split it the same way.
+got=$("$program" two-focusers-focus.log 2>/dev/null | grep '^Train')
+check focusers-are-trains test "$got" = "Train DeepSkyDad AF3 A, 3 runs:
+Train ZWO EAF, 3 runs:"
+
+# N.I.N.A. reports that all name one AutoFocuserName are one train; reports naming different
+# ones are split by it.
+got=$("$program" --model hyperbola nina-night 2>/dev/null | head -n 1)
+check reports-of-one-focuser test "$got" = "Model: hyperbola, 3 runs"
+mkdir two-focusers
+cp nina-night/*.json two-focusers/
+sed -i 's/"AutoFocuserName": "NINA"/"AutoFocuserName": "ZWO EAF"/' two-focusers/R-1.json
+got=$("$program" --model hyperbola two-focusers 2>/dev/null | grep -E '^(Model|Train)')
+check reports-of-two-focusers test "$got" = "Model: hyperbola, 3 runs on 2 trains
+Train NINA, 2 runs:
+Train ZWO EAF, 1 run:"
+
+# A run with a point that is not a number is left out, and the night says how many and why.
+got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)
+check unusable-run-warned test "$got" = "warning: nan-point.analyze:7: run 2: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used
+warning: 1 run is left out of the night, since a point of its log is not a number (run 2)
+warning: the temperature coefficient is fitted from as many runs as its line has parameters: nothing is left to judge it by, and it has no R²"
+got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | sed -n 4p)
+check unusable-run-row test "$got" = "2    2026-08-13T22:01:00.000 CEST  L       23.1 °C      unusable               1 warning"
+got=$("$program" --json --model hyperbola nan-point.analyze | /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print([r["in_fit"] for r in d["runs"]], "unusable" in d["runs"][1], d["warnings"][0])')
+check unusable-run-json test "$got" = "[True, False, True] True 1 run is left out of the night, since a point of its log is not a number (run 2)"
+
+# A line through as many runs as it has parameters passes through each: no R² of 1, but the
+# reason.
+got=$("$program" --model hyperbola nina-night 2>/dev/null | grep '^Temperature' | sed 's/^.* steps\/°C, about [0-9.]* °C//')
+check nothing-to-judge test "$got" = ", no R² (nothing is left to judge it by)"
+got=$("$program" --json --model hyperbola nina-night | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["temperature_coefficient"]["r_squared"])')
+check nothing-to-judge-json test "$got" = "None"
+# The messages about what is read name vfocus-night; a run timed by its end says so.
+printf '{"Filter": "L"}\n' >no-points.json
+expect names-itself 1 "" "<stdin>: the report has no MeasurePoints: vfocus-night reads N.I.N.A. autofocus reports (or their {\"Response\": ...} envelope) and lines of position, width and error" \
+  no-points.json -- -
+printf 'AnalyzeStartTime,2026-12-18 21:30:00.000,CET\nAutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|2.5|4|0|300|3.1|4|0|210|2.4|4|0,1,,,Focuser\n' >ended.analyze
+got=$("$program" --model parabola ended.analyze 2>/dev/null | sed -n 3p | cut -c1-41)
+check time-at-end test "$got" = "1    2026-12-18T21:36:50.000 CET (end)  L"
+got=$("$program" --json --model parabola ended.analyze 2>/dev/null | /usr/bin/python3 -c 'import json, sys; r = json.load(sys.stdin)["runs"][0]; print(r["time"], r["time_is"])')
+check time-at-end-json test "$got" = "2026-12-18T21:36:50.000 CET end"
+
 # A temperature a log writes as "nan" is none, said so.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, nan, L, 1.92, 31.0\n' >nan-temperature.log
 got=$("$program" nan-temperature.log 2>&1 >/dev/null | head -n 1)
@@ -120,7 +198,7 @@ expect missing-file 1 "" "no-such.csv: cannot open the file: No such file or dir
 # A folder of N.I.N.A. reports is the night of its reports, in time order; its other files are
 # passed over. One that cannot be read is named by its file and line; a folder without reports
 # is named.
-expect report-folder 0 "$("$program" nina-night/L-1.json nina-night/R-1.json nina-night/L-2.json)" "" -- nina-night
+expect report-folder 0 "$("$program" nina-night/L-1.json nina-night/R-1.json nina-night/L-2.json)" "warning: the temperature coefficient is fitted from as many runs as its line has parameters: nothing is left to judge it by, and it has no R²" -- nina-night
 mkdir empty-folder bad-folder
 expect empty-folder 1 "" "empty-folder: the folder holds no N.I.N.A. autofocus report (a file ending in .json)" -- empty-folder
 cp nina-night/L-1.json bad-folder/
@@ -143,7 +221,7 @@ expect json-no-run-fitted 1 '{"model":"v","runs":[{"run":1,"source":"two.csv","t
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
 usage="Usage: vfocus-night [--model v|trend|hyperbola|parabola] [--reference FILTER]
-                    [--json] [--plot FILE [--size WxH]] FILE...
+                    [--train NAME] [--json] [--plot FILE [--size WxH]] FILE...
        vfocus-night --list-models${nl}Try 'vfocus-night --help' for more information."
 expect no-file 2 "" "vfocus-night: no FILE given: name the files of the night's focus runs${nl}$usage" -- --json
 expect unknown-option 2 "" "vfocus-night: unknown option '--draw'${nl}$usage" -- --draw v.csv

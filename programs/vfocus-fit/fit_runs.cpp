@@ -10,6 +10,8 @@
 #include "runfile/location.h"
 #include "runfile/runfile_error.h"
 
+#include <algorithm>
+
 namespace vfocus_fit {
 namespace {
 
@@ -25,11 +27,14 @@ RunEntry entryOf(const std::string &file, std::size_t number, const runfile::Foc
     entry.run.line = run.line;
     entry.run.time = run.time;
     entry.run.timeZone = run.timeZone;
+    entry.run.timeAtEnd = run.timeAtEnd;
     entry.run.filter = run.filter;
+    entry.run.train = run.train;
     entry.run.temperature = run.temperature;
     entry.run.completed = run.completed;
     entry.run.result = run.result;
     entry.run.notes = run.notes;
+    entry.run.unusable = run.unusable;
     return entry;
 }
 
@@ -45,6 +50,13 @@ std::string writerResultText(const std::optional<runfile::ReportFocus> &result)
     return text;
 }
 
+std::string runState(const runfile::FocusRun &run)
+{
+    if (run.unusable)
+        return "unusable";
+    return run.completed ? "completed" : "aborted";
+}
+
 } // namespace
 
 RunList listRuns(const std::vector<std::string> &files)
@@ -56,6 +68,10 @@ RunList listRuns(const std::vector<std::string> &files)
             list.runs.push_back(entryOf(file, list.runs.size() + 1, run));
         for (const fit::Note &note : log.warnings)
             list.warnings.push_back(runfile::located(file, note.line, note.text));
+        for (const runfile::FocusRun &run : log.runs)
+            if (run.unusable)
+                list.warnings.push_back(
+                    runfile::located(file, run.unusable->line, run.unusable->text));
     }
     for (RunEntry &entry : list.runs)
         entry.count = list.runs.size();
@@ -64,14 +80,24 @@ RunList listRuns(const std::vector<std::string> &files)
 
 std::string runListText(const std::vector<RunEntry> &runs)
 {
+    // Only files that name a train give the column.
+    const bool trains = std::any_of(runs.begin(), runs.end(),
+                                    [](const RunEntry &entry) { return !entry.run.train.empty(); });
     std::vector<std::vector<std::string>> rows{
         {"Run", "File", "Time", "Filter", "Temperature", "Readings", "State", "Writer's result"}};
-    for (const RunEntry &entry : runs)
-        rows.push_back(
-            {std::to_string(entry.number), entry.source, report::runTime(entry.run).value_or("-"),
-             entry.run.filter.empty() ? "-" : entry.run.filter,
-             report::temperatureText(entry.run.temperature), std::to_string(entry.readings),
-             entry.run.completed ? "completed" : "aborted", writerResultText(entry.run.result)});
+    if (trains)
+        rows[0].insert(rows[0].begin() + 3, "Train");
+    for (const RunEntry &entry : runs) {
+        rows.push_back({std::to_string(entry.number), entry.source,
+                        report::runTimeShown(entry.run).value_or("-"),
+                        entry.run.filter.empty() ? "-" : entry.run.filter,
+                        report::temperatureText(entry.run.temperature),
+                        std::to_string(entry.readings), runState(entry.run),
+                        writerResultText(entry.run.result)});
+        if (trains)
+            rows.back().insert(rows.back().begin() + 3,
+                               entry.run.train.empty() ? "-" : entry.run.train);
+    }
     return cli::textTable(rows);
 }
 
@@ -89,6 +115,9 @@ Json runListJson(const RunList &runList)
                           {"fitting", cli::jsonOrNull(entry.run.result->fitting)},
                           {"width", cli::jsonOrNull(entry.run.result->width)}};
         object["writer_result"] = result;
+        if (entry.run.unusable)
+            object["unusable"] =
+                runfile::located(entry.source, entry.run.unusable->line, entry.run.unusable->text);
         std::vector<std::string> warnings;
         for (const fit::Note &note : entry.run.notes)
             warnings.push_back(runfile::located(entry.source, note.line, note.text));
@@ -101,13 +130,18 @@ Json runListJson(const RunList &runList)
 Json runJson(const RunEntry &entry)
 {
     const std::optional<std::string> time = report::runTime(entry.run);
-    return Json{{"number", entry.number},
+    Json object{{"number", entry.number},
                 {"of", entry.count},
                 {"source", entry.source},
-                {"time", cli::jsonOrNull(time)},
-                {"filter", entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter)},
-                {"temperature", cli::jsonOrNull(entry.run.temperature)},
-                {"completed", entry.run.completed}};
+                {"time", cli::jsonOrNull(time)}};
+    if (entry.run.timeAtEnd)
+        object["time_is"] = "end";
+    object["filter"] = entry.run.filter.empty() ? Json(nullptr) : Json(entry.run.filter);
+    if (!entry.run.train.empty())
+        object["train"] = entry.run.train;
+    object["temperature"] = cli::jsonOrNull(entry.run.temperature);
+    object["completed"] = entry.run.completed;
+    return object;
 }
 
 ChosenRun chooseRun(const std::vector<std::string> &files, std::optional<std::size_t> number)

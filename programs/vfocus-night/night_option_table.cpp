@@ -47,6 +47,10 @@ const cli::OptionTable &nightOptionTable()
                      .value = "FILTER",
                      .help = "measure the offsets from FILTER (default: the filter with\n"
                              "the most runs, the first by name of those with as many)"},
+                    {.name = "--train",
+                     .value = "NAME",
+                     .help = "fit only the runs of the optical train NAME, as the logs\n"
+                             "name it (default: each train on its own)"},
                     cli::jsonOption("print the result, or what went wrong, as one JSON object"),
                     cli::plotOption("also draw best focus against temperature, each filter's\n"
                                     "line and the runs with their ±sigma, and below it best\n"

@@ -13,7 +13,7 @@ std::string synopsis()
 {
     return "Usage: vfocus-night [--model " + nightModelNames("|", "|") +
            "] [--reference FILTER]\n"
-           "                    [--json] [--plot FILE [--size WxH]] FILE...\n"
+           "                    [--train NAME] [--json] [--plot FILE [--size WxH]] FILE...\n"
            "       vfocus-night --list-models\n";
 }
 
@@ -43,7 +43,8 @@ constexpr const char *description =
     "the line puts a run once in a hundred nights (Student's t, Bonferroni over the\n"
     "runs) is outlying, and left out. Without runs at two temperatures in one filter\n"
     "there is no coefficient, and the offsets come from the filters' weighted mean best\n"
-    "focus.\n"
+    "focus. Runs of different optical trains (focusers) are fitted each train on its\n"
+    "own.\n"
     "\n";
 constexpr const char *afterOptions =
     "\n"
@@ -82,6 +83,8 @@ NightOptions parseNightOptions(const std::vector<std::string> &arguments)
                 options.listModels = true;
             } else if (option == "--reference") {
                 options.reference = value;
+            } else if (option == "--train") {
+                options.train = value;
             } else {
                 const std::optional<fit::Model> model = fit::modelNamed(value);
                 if (!model)

@@ -187,4 +187,29 @@ void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &r
     plot::writePanelsWithModule(nightPanels(report, request.file), request.file, request.size);
 }
 
+std::vector<plot::Figure> trainPanels(const std::vector<night::TrainNight> &trains,
+                                      const std::string &file)
+{
+    std::vector<plot::Figure> panels;
+    for (const night::TrainNight &train : trains) {
+        // A train with nothing to draw leaves its panels out; a night with nothing at all says
+        // so as one train does.
+        if (!nightFigure(train.report) && !nightTimeFigure(train.report))
+            continue;
+        for (plot::Figure &panel : nightPanels(train.report, file)) {
+            panel.title = "Train " + filterShown(train.name) + ": " + panel.title;
+            panels.push_back(std::move(panel));
+        }
+    }
+    if (panels.empty())
+        throw plot::Error("nothing to draw into '" + file +
+                          "': no run has a temperature or a time");
+    return panels;
+}
+
+void writeTrainsPlot(const cli::PlotRequest &request, const std::vector<night::TrainNight> &trains)
+{
+    plot::writePanelsWithModule(trainPanels(trains, request.file), request.file, request.size);
+}
+
 } // namespace vfocus_night

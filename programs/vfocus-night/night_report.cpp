@@ -63,11 +63,13 @@ bool inNight(const night::NightReport &report, const night::RunOutcome &outcome)
 std::vector<std::string> runRow(const night::NightReport &report, const night::RunOutcome &outcome)
 {
     const night::SourceRun &run = outcome.run;
-    std::vector<std::string> row{std::to_string(run.number), run.time.value_or("-"),
-                                 run.filter ? filterShown(*run.filter) : "-",
-                                 report::temperatureText(run.temperature)};
+    std::vector<std::string> row{
+        std::to_string(run.number), run.time ? *run.time + (run.timeAtEnd ? " (end)" : "") : "-",
+        run.filter ? filterShown(*run.filter) : "-", report::temperatureText(run.temperature)};
     std::vector<std::string> notes;
-    if (!run.completed) {
+    if (run.unusable) {
+        row.insert(row.end(), {"unusable", ""});
+    } else if (!run.completed) {
         row.insert(row.end(), {"aborted", ""});
     } else if (!outcome.bestFocus) {
         row.insert(row.end(), {"cannot be fitted", ""});
@@ -94,11 +96,26 @@ std::vector<std::string> runRow(const night::NightReport &report, const night::R
     return row;
 }
 
+/// Whether the line has as many parameters as runs, so that it passes through every one and
+/// its R² of 1 says nothing.
+bool nothingToJudge(const night::NightFit &night)
+{
+    return night.temperatureCoefficient && night.degreesOfFreedom == 0;
+}
+
+std::string runCount(std::size_t runs)
+{
+    return std::to_string(runs) + (runs == 1 ? " run" : " runs");
+}
+
 std::string nightSummary(const night::NightReport &report)
 {
     const night::NightFit &night = *report.night;
     std::string text = "Temperature coefficient: " + coefficientText(night);
-    if (night.temperatureCoefficient)
+    if (night.temperatureCoefficient && nothingToJudge(night))
+        text += ", about " + fit::fixedText(night.referenceTemperature, 1) +
+                " °C, no R² (nothing is left to judge it by)";
+    else if (night.temperatureCoefficient)
         text += ", R² " + fit::fixedText(night.rSquared, 4) + ", about " +
                 fit::fixedText(night.referenceTemperature, 1) + " °C";
     text += '\n';
@@ -131,12 +148,12 @@ std::string nightSummary(const night::NightReport &report)
 Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
 {
     const night::SourceRun &run = outcome.run;
-    Json object{{"run", run.number},
-                {"source", run.source},
-                {"time", cli::jsonOrNull(run.time)},
-                {"filter", cli::jsonOrNull(run.filter)},
-                {"temperature", cli::jsonOrNull(run.temperature)},
-                {"completed", run.completed}};
+    Json object{{"run", run.number}, {"source", run.source}, {"time", cli::jsonOrNull(run.time)}};
+    if (run.timeAtEnd)
+        object["time_is"] = "end";
+    object["filter"] = cli::jsonOrNull(run.filter);
+    object["temperature"] = cli::jsonOrNull(run.temperature);
+    object["completed"] = run.completed;
     if (outcome.bestFocus) {
         object["readings"] = outcome.fit ? outcome.fit->readings : 0;
         object["best_focus"] = *outcome.bestFocus;
@@ -149,6 +166,8 @@ Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
             error["line"] = outcome.errorLine;
         object["error"] = error;
     }
+    if (run.unusable)
+        object["unusable"] = runfile::located(run.source, run.unusable->line, run.unusable->text);
     object["writer_best_focus"] = cli::jsonOrNull(run.writerFocus);
     object["in_fit"] = inNight(report, outcome);
     object["outlying"] = night::outlierOf(report, outcome) != nullptr;
@@ -156,15 +175,39 @@ Json runJson(const night::NightReport &report, const night::RunOutcome &outcome)
     return object;
 }
 
-/// The night's own warnings: no coefficient, runs left out, sigmas assumed.
+/// How many runs are left out because they cannot be used, and why; nothing when none is.
+std::optional<std::string> unusableRunsNote(const night::NightReport &report)
+{
+    std::vector<std::string> numbers;
+    for (const night::RunOutcome &outcome : report.runs)
+        if (outcome.run.unusable)
+            numbers.push_back(std::to_string(outcome.run.number));
+    if (numbers.empty())
+        return std::nullopt;
+    const bool one = numbers.size() == 1;
+    std::string text = std::to_string(numbers.size()) + (one ? " run is" : " runs are") +
+                       " left out of the night, since a point of " + (one ? "its" : "their") +
+                       " log is not a number (" + (one ? "run " : "runs ");
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + numbers[i];
+    return text + ")";
+}
+
+/// The night's own warnings: runs that cannot be used, no coefficient, runs left out, sigmas
+/// assumed.
 std::vector<std::string> nightNotes(const night::NightReport &report)
 {
     if (!report.night)
         return {};
     const night::NightFit &night = *report.night;
     std::vector<std::string> notes;
+    if (const std::optional<std::string> unusable = unusableRunsNote(report))
+        notes.push_back(*unusable);
     if (!night.temperatureCoefficient)
         notes.push_back(night.refusal);
+    if (nothingToJudge(night))
+        notes.emplace_back("the temperature coefficient is fitted from as many runs as its line "
+                           "has parameters: nothing is left to judge it by, and it has no R²");
     if (!night.withoutTemperature.empty()) {
         const bool one = night.withoutTemperature.size() == 1;
         notes.push_back(runList(report, night.withoutTemperature) +
@@ -187,6 +230,19 @@ std::vector<std::string> nightNotes(const night::NightReport &report)
             ", the median of the known ones");
     }
     return notes;
+}
+
+/// The table of runs and what their night says, for one train.
+std::string nightBody(const night::NightReport &report)
+{
+    std::vector<std::vector<std::string>> rows{
+        {"Run", "Time", "Filter", "Temperature", "Best focus", "R²", "Notes"}};
+    for (const night::RunOutcome &outcome : report.runs)
+        rows.push_back(runRow(report, outcome));
+    std::string text = cli::textTable(rows);
+    if (report.night)
+        text += nightSummary(report);
+    return text;
 }
 
 } // namespace
@@ -215,16 +271,64 @@ std::string offsetText(const night::FilterFocus &filter, const std::string &refe
 
 std::string nightText(const night::NightReport &report)
 {
-    std::vector<std::vector<std::string>> rows{
-        {"Run", "Time", "Filter", "Temperature", "Best focus", "R²", "Notes"}};
-    for (const night::RunOutcome &outcome : report.runs)
-        rows.push_back(runRow(report, outcome));
-    std::string text = "Model: " + std::string(fit::modelName(report.model)) + ", " +
-                       std::to_string(report.runs.size()) +
-                       (report.runs.size() == 1 ? " run\n" : " runs\n") + cli::textTable(rows);
-    if (report.night)
-        text += nightSummary(report);
+    return "Model: " + std::string(fit::modelName(report.model)) + ", " +
+           runCount(report.runs.size()) + "\n" + nightBody(report);
+}
+
+std::string trainsText(const std::vector<night::TrainNight> &trains)
+{
+    std::size_t runs = 0;
+    for (const night::TrainNight &train : trains)
+        runs += train.report.runs.size();
+    std::string text = "Model: " + std::string(fit::modelName(trains.front().report.model)) + ", " +
+                       runCount(runs) + " on " + std::to_string(trains.size()) + " trains\n";
+    for (const night::TrainNight &train : trains)
+        text += "\nTrain " + filterShown(train.name) + ", " + runCount(train.report.runs.size()) +
+                ":\n" + nightBody(train.report);
     return text;
+}
+
+std::vector<std::string> trainsWarnings(const std::vector<night::TrainNight> &trains)
+{
+    std::vector<std::string> warnings;
+    for (const night::TrainNight &train : trains) {
+        const night::NightReport &report = train.report;
+        warnings.insert(warnings.end(), report.sourceWarnings.begin(), report.sourceWarnings.end());
+        for (const night::RunOutcome &outcome : report.runs) {
+            if (!outcome.error.empty())
+                warnings.push_back(outcome.error);
+            warnings.insert(warnings.end(), outcome.warnings.begin(), outcome.warnings.end());
+        }
+        for (const std::string &note : nightNotes(report))
+            warnings.push_back("train " + filterShown(train.name) + ": " + note);
+    }
+    return warnings;
+}
+
+Json trainsJson(const std::vector<night::TrainNight> &trains)
+{
+    std::vector<Json> runs;
+    Json list = Json::array();
+    for (const night::TrainNight &train : trains) {
+        Json night = nightJson(train.report);
+        std::vector<std::size_t> numbers;
+        for (Json &run : night["runs"]) {
+            numbers.push_back(run["run"].get<std::size_t>());
+            if (!train.name.empty())
+                run["train"] = train.name;
+            runs.push_back(std::move(run));
+        }
+        Json object{{"name", train.name}, {"runs", numbers}};
+        for (auto item = night.begin(); item != night.end(); ++item)
+            if (item.key() != "model" && item.key() != "runs")
+                object[item.key()] = item.value();
+        list.push_back(std::move(object));
+    }
+    std::sort(runs.begin(), runs.end(), [](const Json &a, const Json &b) {
+        return a["run"].get<std::size_t>() < b["run"].get<std::size_t>();
+    });
+    return Json{
+        {"model", fit::modelName(trains.front().report.model)}, {"runs", runs}, {"trains", list}};
 }
 
 std::vector<std::string> nightWarnings(const night::NightReport &report)
@@ -252,10 +356,11 @@ Json nightJson(const night::NightReport &report)
     }
     const night::NightFit &night = *report.night;
     if (night.temperatureCoefficient)
-        object["temperature_coefficient"] = {{"value", night.temperatureCoefficient->value},
-                                             {"sigma", night.temperatureCoefficient->sigma},
-                                             {"r_squared", night.rSquared},
-                                             {"reference_temperature", night.referenceTemperature}};
+        object["temperature_coefficient"] = {
+            {"value", night.temperatureCoefficient->value},
+            {"sigma", night.temperatureCoefficient->sigma},
+            {"r_squared", nothingToJudge(night) ? Json(nullptr) : Json(night.rSquared)},
+            {"reference_temperature", night.referenceTemperature}};
     else
         object["temperature_coefficient"] = {
             {"value", nullptr}, {"sigma", nullptr}, {"refusal", night.refusal}};

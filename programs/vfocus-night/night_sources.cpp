@@ -18,6 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// What vfocus-night reads, and how its messages name it.
+runfile::Limits nightLimits()
+{
+    runfile::Limits limits;
+    limits.program = "vfocus-night";
+    return limits;
+}
+
 std::optional<std::string> given(std::string text)
 {
     return text.empty() ? std::nullopt : std::optional(std::move(text));
@@ -34,13 +42,17 @@ night::Source sourceOf(runfile::RunLog log, const std::string &name)
         run.source = name;
         run.number = found.number;
         run.time = report::runTime(found);
+        run.timeAtEnd = found.timeAtEnd;
         run.filter = given(std::move(found.filter));
+        run.train = std::move(found.train);
+        run.trainOfReport = log.format == runfile::Format::ninaReport;
         run.temperature = found.temperature;
         run.completed = found.completed;
         run.readings = std::move(found.readings);
         run.warnings = std::move(found.notes);
         if (found.result)
             run.writerFocus = found.result->position;
+        run.unusable = std::move(found.unusable);
         source.runs.push_back(std::move(run));
     }
     return source;
@@ -92,7 +104,7 @@ night::Source readReportFolder(const std::string &folder)
 {
     night::Source night;
     for (const std::string &file : reportFiles(folder)) {
-        runfile::RunLog log = cli::readLog(file);
+        runfile::RunLog log = cli::readLog(file, nightLimits());
         if (log.format != runfile::Format::ninaReport)
             throw cli::SourceError(
                 runfile::located(file, 0,
@@ -132,7 +144,7 @@ night::Source readSource(const std::string &source)
     std::error_code ignored;
     if (source != "-" && fs::is_directory(source, ignored))
         return readReportFolder(source);
-    return sourceOf(cli::readLog(source), cli::sourceName(source));
+    return sourceOf(cli::readLog(source, nightLimits()), cli::sourceName(source));
 }
 
 std::optional<std::string> earlierSame(const std::vector<std::string> &sources, std::size_t index)

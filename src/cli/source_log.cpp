@@ -15,10 +15,10 @@ SourceError sourceError(const std::string &file, const fit::Error &error)
                        error.line());
 }
 
-runfile::RunLog readLog(const std::string &file)
+runfile::RunLog readLog(const std::string &file, const runfile::Limits &limits)
 {
     try {
-        return runfile::readRuns(file);
+        return runfile::readRuns(file, limits);
     } catch (const fit::Error &error) {
         throw sourceError(file, error);
     }

@@ -55,6 +55,8 @@ Json reportFocusJson(const runfile::ReportFocus &focus)
         object["best_focus"] = *focus.position;
     if (focus.fitting)
         object["fitting"] = *focus.fitting;
+    if (focus.width)
+        object["width"] = *focus.width;
     return object;
 }
 
@@ -115,6 +117,11 @@ std::string reportText(const FitReport &report)
             report.report->position ? fit::numberText(*report.report->position) : "no best focus";
         if (report.report->fitting)
             text += " (" + *report.report->fitting + ")";
+        // The writer's own check of its result, shown beside it rather than fitted.
+        if (report.report->width && report.report->position && !report.report->measuredBy.empty())
+            text += ", " + report.report->measuredBy + " measured " +
+                    fit::numberText(*report.report->width) + " at " +
+                    fit::numberText(*report.report->position);
         text += '\n';
     }
     if (const auto best = bestSupportedOf(report))

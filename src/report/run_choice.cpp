@@ -9,7 +9,7 @@ namespace report {
 std::optional<std::size_t> lastCompletedRun(const runfile::RunLog &log)
 {
     for (std::size_t index = log.runs.size(); index > 0; --index)
-        if (log.runs[index - 1].completed)
+        if (log.runs[index - 1].completed && !log.runs[index - 1].unusable)
             return index - 1;
     return std::nullopt;
 }
@@ -20,10 +20,14 @@ std::string runTitle(const runfile::FocusRun &run, std::size_t number, std::size
     std::vector<std::string> parts;
     if (!source.empty())
         parts.push_back(source);
-    if (const std::optional<std::string> time = runTime(run))
+    if (const std::optional<std::string> time = runTimeShown(run))
         parts.push_back(*time);
     if (!run.filter.empty())
         parts.push_back("filter " + run.filter);
+    // Among several runs, which train a run was made on tells it apart; a file of one run
+    // gives none.
+    if (!run.train.empty() && count > 1)
+        parts.push_back("train " + run.train);
     if (run.temperature)
         parts.push_back(temperatureText(run.temperature));
     if (!run.completed)

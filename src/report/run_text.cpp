@@ -17,6 +17,14 @@ std::optional<std::string> runTime(const runfile::FocusRun &run)
     return run.time + " " + zone;
 }
 
+std::optional<std::string> runTimeShown(const runfile::FocusRun &run)
+{
+    const std::optional<std::string> time = runTime(run);
+    if (time && run.timeAtEnd)
+        return *time + " (end)";
+    return time;
+}
+
 std::string temperatureText(const std::optional<double> &temperature)
 {
     return temperature ? fit::numberText(*temperature) + " °C" : "-";

@@ -2,12 +2,14 @@
 // "Type,seconds,…", where seconds count from the local time of the AnalyzeStartTime line, and
 // "#" starts a comment. An autofocus run is an AutofocusStarting line
 //   AutofocusStarting,t,filter,temperature[,reason,reasonInfo[,device]]
-// ended by its AutofocusComplete or AutofocusAborted line, of the same focuser (device):
+// ended by its AutofocusComplete or AutofocusAborted line, of the same optical train (device),
+// which is the run's train:
 //   AutofocusComplete,t,temperature,reason,reasonInfo,filter,points,useWeights[,curve,title,device]
 //   AutofocusAborted,t,temperature,reason,reasonInfo,filter,points,useWeights,failCode[,…,device]
 // whose points are "|"-separated quadruples position|value|weight|outlier. Older logs end a run
 // with AutofocusComplete,t,filter,points[,curve,title] or AutofocusAborted,t,filter,points and
-// pairs position|value. A completed run's last point is the position it settled on. Every other
+// pairs position|value. A completed run's last point is the position it settled on, measured
+// there to check its result: the run's result, not one of its readings. Every other
 // kind of line (guiding, captures, the mount) is not read. Ekos adds lines as a session goes on:
 // a last line without its line end that does not read whole ends the one run open as not
 // completed, or is left out.
@@ -102,6 +104,7 @@ private:
         FocusRun run;
         run.completed = false;
         run.line = start.line;
+        run.train = started_.begin()->first;
         run.filter = start.filter;
         run.temperature = start.temperature;
         timeRun(run, start.seconds);
@@ -175,8 +178,10 @@ private:
             points = fields_[3];
         }
         run.line = line_;
+        run.train = device;
         double startSeconds = endSeconds;
         const auto start = started_.find(device);
+        run.timeAtEnd = start == started_.end();
         if (start != started_.end()) {
             run.line = start->second.line;
             startSeconds = start->second.seconds;
@@ -197,7 +202,7 @@ private:
         return true;
     }
 
-    /// Reads `points` into the run's readings, and its last point as its result when the run
+    /// Reads `points` into the run's readings, but its last point, its result, when the run
     /// completed.
     void readPoints(FocusRun &run, std::string_view points, bool quadruples, bool weighted)
     {
@@ -213,18 +218,36 @@ private:
                                                                   values[at].data()));
             double number[4] = {0, 0, 0, 0};
             bool good = last - at + 1 == size;
-            for (std::size_t i = 0; good && i < size; ++i)
-                good = readNumber(values[at + i], false, number[i]) == NumberProblem::none &&
-                       std::isfinite(number[i]);
-            if (good && quadruples)
+            bool finite = true;
+            for (std::size_t i = 0; good && i < size; ++i) {
+                good = readNumber(values[at + i], false, number[i]) == NumberProblem::none;
+                finite = finite && std::isfinite(number[i]);
+            }
+            if (good && quadruples && finite)
                 good = number[3] == 0 || number[3] == 1;
+            const std::string point = "point " + std::to_string(at / size + 1) + " " +
+                                      inQuotes(shown) + " of the " + std::string(fields_[0]) +
+                                      " line";
             if (!good)
-                throw Error("point " + std::to_string(at / size + 1) + " " + inQuotes(shown) +
-                                " of the " + std::string(fields_[0]) + " line is not " +
+                throw Error(point + " is not " +
                                 (quadruples ? "position|value|weight|outlier" : "position|value"),
                             line_);
-            if (run.completed && last + 1 == values.size())
-                run.result = ReportFocus{number[0], std::nullopt, number[1]};
+            // KStars drops the points of such a run, and so the run is of no use; the line is
+            // whole, so the log's other runs stand.
+            if (!finite) {
+                run.unusable = fit::Note{
+                    point + " holds a value that is not a number; the run cannot be used", line_};
+                run.readings = {};
+                run.notes.clear();
+                run.result.reset();
+                return;
+            }
+            // Ekos measures once more where it settled, to check its solution: the result,
+            // not a reading it fitted.
+            if (run.completed && last + 1 == values.size()) {
+                run.result = ReportFocus{number[0], std::nullopt, number[1], "Ekos"};
+                continue;
+            }
             if (number[1] <= 0) {
                 run.notes.push_back(unmeasuredReading(values[at], values[at + 1], line_));
                 continue;

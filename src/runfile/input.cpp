@@ -97,8 +97,8 @@ bool Input::fill()
             return true;
     }
     if (beyondLimit_)
-        throw Error("the file is larger than " + sizeText(limits_.bytes) +
-                    ", the most vfocus-fit reads");
+        throw Error("the file is larger than " + sizeText(limits_.bytes) + ", the most " +
+                    limits_.program + " reads");
     return false;
 }
 
@@ -169,7 +169,7 @@ bool Input::nextLine(Line &line)
 void Input::tooManyReadings(std::size_t line) const
 {
     throw Error("the file holds more than " + std::to_string(limits_.readings) +
-                    " readings, the most vfocus-fit reads",
+                    " readings, the most " + limits_.program + " reads",
                 line);
 }
 

@@ -3,9 +3,10 @@
 // one line for every autofocus run that succeeded, such as
 //   2026-12-18, 22:41:07, 37762, 3.4, L, 2.054, 45.2
 // the position it found, with the temperature, filter and HFR there. The columns are found by
-// the header's names. No readings: the log shows how focus moved through a night, not a run.
-// KStars adds a line as each run ends; a last line without its line end that does not read
-// whole is a run not completed.
+// the header's names. A rig of several focusers has the focuser's name bracketed before the
+// position, "[DeepSkyDad AF3 A] 49718": the run's train. No readings: the log shows how focus moved
+// through a night, not a run. KStars adds a line as each run ends; a last line without its line end
+// that does not read whole is a run not completed.
 
 #include "fields.h"
 #include "log_time.h"
@@ -91,7 +92,8 @@ private:
                         line_);
         run.time = *time;
         ReportFocus result;
-        result.position = numberIn(cells[2], "position", line_);
+        result.measuredBy = "KStars";
+        result.position = numberIn(positionOf(cells[2], run.train), "position", line_);
         if (const auto at = column("temperature"))
             run.temperature = numberIn(cells[*at], "temperature", line_);
         if (const auto at = column("filter"))
@@ -100,6 +102,19 @@ private:
             result.width = numberIn(cells[*at], "HFR", line_);
         run.result = result;
         return run;
+    }
+
+    /// The position in `cell`, and the focuser's name bracketed before it into `focuser`.
+    std::string_view positionOf(std::string_view cell, std::string &focuser) const
+    {
+        if (!cell.starts_with('['))
+            return cell;
+        const std::size_t close = cell.find(']');
+        if (close == std::string_view::npos)
+            throw Error(inQuotes(cell) + " opens a focuser's name with '[' and does not close it",
+                        line_);
+        focuser = withoutBlanks(cell.substr(1, close - 1));
+        return withoutBlanks(cell.substr(close + 1));
     }
 
     /// The run of a last line cut short: its time, when the cells of the date and time are whole.

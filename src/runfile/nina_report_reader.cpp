@@ -1,6 +1,7 @@
 // N.I.N.A. autofocus reports: a JSON object whose MeasurePoints list the readings (Position,
 // Value, and Error as the width's error), with the program's own result in CalculatedFocusPoint
-// and Fitting. Its web interface wraps the same report as {"Response": {…}, "Success": …}.
+// and Fitting, and the run's train in AutoFocuserName. Its web interface wraps the same report
+// as {"Response": {…}, "Success": …}.
 // Doubles that are not numbers are written as the string "NaN".
 //
 // The report is read as a stream of SAX events rather than into a document, which keeps only
@@ -108,7 +109,8 @@ public:
     RunLog result()
     {
         if (!hasMeasurePoints_) {
-            std::string message = "the report has no MeasurePoints: vfocus-fit reads "
+            std::string message = "the report has no MeasurePoints: " + input_.limits().program +
+                                  " reads "
                                   "N.I.N.A. autofocus reports (or their {\"Response\": ...} "
                                   "envelope) and lines of position, width and error";
             if (envelopeError_ && !envelopeError_->empty())
@@ -120,6 +122,7 @@ public:
         run.line = reportLine_;
         run.time = std::move(timestamp_);
         run.filter = std::move(filter_);
+        run.train = std::move(train_);
         run.temperature = temperature_;
         run.readings = std::move(readings_);
         run.notes = std::move(warnings_);
@@ -157,6 +160,8 @@ public:
             filter_ = value;
         else if (atReportField("Timestamp"))
             timestamp_ = value;
+        else if (atReportField("AutoFocuserName"))
+            train_ = value;
         return scalar(inQuotes(value, '"'), std::nullopt, value == "NaN");
     }
     bool binary(binary_t &) override { return scalar("binary", std::nullopt, false); }
@@ -171,6 +176,7 @@ public:
             reportLine_ = counter_.tokenLine;
             focus_ = {};
             filter_.clear();
+            train_.clear();
             timestamp_.clear();
             temperature_.reset();
             reportKeys_ = {};
@@ -204,8 +210,9 @@ public:
     bool start_array(std::size_t) override
     {
         if (frames_.empty())
-            throw Error("the report is a JSON list, not an object: vfocus-fit reads N.I.N.A. "
-                        "autofocus reports",
+            throw Error("the report is a JSON list, not an object: " + input_.limits().program +
+                            " reads N.I.N.A. "
+                            "autofocus reports",
                         counter_.tokenLine);
         if (!reportDepth_ && frames_.size() == 1 && frames_[0].key == "MeasurePoints")
             reportDepth_ = 0;
@@ -292,8 +299,9 @@ private:
     bool scalar(const std::string &shown, std::optional<double> number, bool isNaN)
     {
         if (frames_.empty())
-            throw Error("the report is not a JSON object: vfocus-fit reads N.I.N.A. autofocus "
-                        "reports",
+            throw Error("the report is not a JSON object: " + input_.limits().program +
+                            " reads N.I.N.A. autofocus "
+                            "reports",
                         counter_.tokenLine);
         if (atReportField("MeasurePoints")) {
             notAList();
@@ -446,7 +454,7 @@ private:
         std::optional<std::size_t> focusPosition;
     } reportKeys_;
     std::size_t reportLine_ = 1;
-    std::string filter_, timestamp_;
+    std::string filter_, train_, timestamp_;
     std::optional<double> temperature_;
 };
 

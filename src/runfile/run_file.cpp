@@ -74,11 +74,18 @@ RunLog readFrom(Input &input)
     if (content.empty())
         throw Error("the file is empty: give one reading a line, its position and width (and "
                     "optionally the width's error), or a N.I.N.A. autofocus report");
-    for (const FormatReader &reader : formats())
-        if (reader.sniff(content))
-            return reader.read(input);
+    const auto found =
+        std::find_if(formats().begin(), formats().end(),
+                     [content](const FormatReader &reader) { return reader.sniff(content); });
     // The last format takes any content.
-    return formats().back().read(input);
+    const FormatReader &reader = found != formats().end() ? *found : formats().back();
+    RunLog log = reader.read(input);
+    // A log told by its content yet without a run is not what it was taken for, or was
+    // written by a version whose messages are not read.
+    if (log.runs.empty())
+        throw Error(std::string("the file is ") + reader.name +
+                    " in which no autofocus run is found");
+    return log;
 }
 
 /// Opens `path` ("-" for standard input) and hands its input to `read`.
@@ -108,6 +115,8 @@ RunFile runToFit(RunLog log, std::size_t index)
         throw Error(std::string("the file is ") + reader.name +
                     ": the position each autofocus run found, without the readings to fit");
     FocusRun &run = log.runs.at(index);
+    if (run.unusable)
+        throw Error(run.unusable->text, run.unusable->line);
     RunFile file;
     file.format = log.format;
     file.readings = std::move(run.readings);

@@ -18,6 +18,8 @@ struct NightOptions {
     fit::Model model = fit::Model::hyperbola;
     /// The filter the offsets are measured from; by default the one with the most runs.
     std::optional<std::string> reference;
+    /// The one optical train whose runs are fitted; by default each train on its own.
+    std::optional<std::string> train;
     bool json = false;                    ///< report as one JSON object on stdout
     std::optional<cli::PlotRequest> plot; ///< draw best focus against temperature and time
     /// The sources of the night's runs, in the order given; "-" is standard input.
@@ -25,7 +27,7 @@ struct NightOptions {
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
-/// --model, --reference and --list-models besides; "-" alone is standard input. Throws
+/// --model, --reference, --train and --list-models besides; "-" alone is standard input. Throws
 /// UsageError, also for a picture that would be written over a file of the night or another
 /// run or frame (cli::checkOutputFile).
 NightOptions parseNightOptions(const std::vector<std::string> &arguments);

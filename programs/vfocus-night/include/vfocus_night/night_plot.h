@@ -33,4 +33,12 @@ std::vector<plot::Figure> nightPanels(const night::NightReport &report, const st
 /// Draws nightPanels into the requested file. Throws plot::Error naming the file.
 void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &report);
 
+/// For a night of several trains: each train's panels in turn, titled with its train ("Train
+/// Primary: Best focus against temperature"), those of a train with nothing to draw left out.
+/// Throws plot::Error naming `file` when no train has anything to draw.
+std::vector<plot::Figure> trainPanels(const std::vector<night::TrainNight> &trains,
+                                      const std::string &file);
+/// Draws trainPanels into the requested file. Throws plot::Error naming the file.
+void writeTrainsPlot(const cli::PlotRequest &request, const std::vector<night::TrainNight> &trains);
+
 } // namespace vfocus_night

@@ -5,6 +5,7 @@
 #include "fit/fit.h"
 #include "fit/model.h"
 #include "night/night_fit.h"
+#include "night/night_runs.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,15 @@ std::string nightText(const night::NightReport &report);
 std::vector<std::string> nightWarnings(const night::NightReport &report);
 /// The JSON form.
 nlohmann::ordered_json nightJson(const night::NightReport &report);
+
+/// For a night of several trains: the model, then for each train "Train NAME, N runs:", its
+/// table of runs and its fit.
+std::string trainsText(const std::vector<night::TrainNight> &trains);
+/// Each train's warnings in turn, the night's own named with their train.
+std::vector<std::string> trainsWarnings(const std::vector<night::TrainNight> &trains);
+/// {"model", "runs": every run, "trains": [{"name", "runs": their numbers, and the rest of
+/// nightJson's keys}]}.
+nlohmann::ordered_json trainsJson(const std::vector<night::TrainNight> &trains);
 
 /// How a filter is shown: its name, or "(none)" for runs whose source names none.
 std::string filterShown(const std::string &filter);

@@ -25,6 +25,6 @@ SourceError sourceError(const std::string &file, const fit::Error &error);
 
 /// Every run in `file` ("-" for standard input), read as runfile::readRuns reads. Throws
 /// SourceError.
-runfile::RunLog readLog(const std::string &file);
+runfile::RunLog readLog(const std::string &file, const runfile::Limits &limits = {});
 
 } // namespace cli

@@ -26,7 +26,14 @@ struct SourceRun {
     /// When it started, as its source gives it, with the time zone where it names one;
     /// nothing when the source does not say.
     std::optional<std::string> time;
+    /// Whether `time` is when the run ended, for a run whose start its source does not give.
+    bool timeAtEnd = false;
     std::optional<std::string> filter;
+    /// The optical train or focuser it was made with, as its source names it; empty for none.
+    std::string train;
+    /// Whether `train` is a N.I.N.A. report's AutoFocuserName, which tells runs apart only
+    /// where the night's reports name different ones.
+    bool trainOfReport = false;
     /// °C
     std::optional<double> temperature;
     /// False for a run its writer stopped before the end, which is listed but not fitted.
@@ -37,6 +44,9 @@ struct SourceRun {
     std::vector<fit::Note> warnings;
     /// The best focus the writer itself found, where it gives one.
     std::optional<double> writerFocus;
+    /// Why the run cannot be used (a point of its log that is not a number), on its line: it is
+    /// listed, and neither fitted nor in the night's fit.
+    std::optional<fit::Note> unusable;
 };
 
 /// What one source holds.
@@ -83,6 +93,25 @@ struct NightReport {
 /// `model`, then the night to the runs that have a best focus.
 NightReport nightReport(std::vector<Source> sources, fit::Model model,
                         const std::optional<std::string> &reference);
+
+/// The runs of one train of the night, fitted on their own: two focusers focus thousands of
+/// steps apart, and one line through both says nothing of either.
+struct TrainNight {
+    /// As the sources name it; empty for runs whose source names none.
+    std::string name;
+    /// Its runs keep their numbers among every run of the night.
+    NightReport report;
+};
+
+/// Numbers the sources' runs from 1 over all of them in order, and makes a report of each
+/// train's runs as nightReport does, in the order of the trains' first runs; a night of one
+/// train gives one report, the sources' warnings in the first. Runs whose source names no train
+/// are of the one train the others name, or a train of their own, "", beside several. The
+/// reports' trains count only where they differ. With `train`, only that train's runs. Throws
+/// night::Error when no run is on `train`.
+std::vector<TrainNight> trainNights(std::vector<Source> sources, fit::Model model,
+                                    const std::optional<std::string> &reference,
+                                    const std::optional<std::string> &train = std::nullopt);
 
 /// The run's outlying entry in the night's fit; null when it is not outlying.
 const OutlyingRun *outlierOf(const NightReport &report, const RunOutcome &outcome);

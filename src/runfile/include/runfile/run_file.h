@@ -36,6 +36,9 @@ struct ReportFocus {
     std::optional<std::string> fitting;
     /// The width it measured there (Ekos' last value, CCDciel's HFD); nothing when absent.
     std::optional<double> width;
+    /// Who measured that width, as reports name it ("Ekos", "CCDciel", "KStars"); empty when
+    /// there is none.
+    std::string measuredBy;
 };
 
 /// A focus run as read from a file.
@@ -59,8 +62,14 @@ struct FocusRun {
     /// timeZone when the file names it); empty when the file does not say.
     std::string time;
     std::string timeZone;
+    /// Whether `time` is when the run ended, for a run whose start the log does not give.
+    bool timeAtEnd = false;
     /// Empty when the file does not say.
     std::string filter;
+    /// The optical train or focuser the run was made with, as its writer names it (Ekos's
+    /// optical train, the focuser a KStars focus log brackets before the position, N.I.N.A.'s
+    /// AutoFocuserName); empty when the file names none.
+    std::string train;
     std::optional<double> temperature;
     /// In file order, each with its line; none for a log of results only.
     fit::Readings readings;
@@ -70,6 +79,10 @@ struct FocusRun {
     std::optional<ReportFocus> result;
     /// About this run: readings left out, values skipped.
     std::vector<fit::Note> notes;
+    /// Why the run cannot be used, on its line: a point of its that is not a number. Such a run
+    /// is listed, without readings or result, and neither fitted nor part of a night; the file's
+    /// other runs stand.
+    std::optional<fit::Note> unusable;
 };
 
 /// Every run of a file; a file of one run (delimited text, a N.I.N.A. report) gives one.
@@ -90,6 +103,9 @@ struct Limits {
     /// 1 MiB, for the formats read a line at a time: far beyond any line of readings, and it
     /// keeps a file without line feeds from being held whole.
     std::size_t lineBytes = std::size_t{1} << 20;
+    /// The program that reads, as the messages about these limits and about what it reads
+    /// name it.
+    std::string program = "vfocus-fit";
 };
 
 /// Reads a run from the text of a file, in the format its content shows. Throws runfile::Error
@@ -110,7 +126,7 @@ RunLog readRuns(const std::string &path, const Limits &limits = {});
 
 /// The run at `index` of `log` (below log.runs.size()) as a fit takes it, with the log's
 /// warnings and the run's. Throws runfile::Error for a log of results only, whose runs have no
-/// readings to fit.
+/// readings to fit, and for a run that cannot be used, with its reason.
 RunFile runToFit(RunLog log, std::size_t index);
 /// The one run of `log`, as parseRun and readRun give it. Throws runfile::Error for a log with
 /// no run or several, and as runToFit does.
