@@ -3,6 +3,7 @@
 
 #include "fit/fit_error.h"
 #include "fit/model.h"
+#include "fit/number_text.h"
 #include "fit/run.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,88 @@ TEST(FitModels, AVertexOnAReadingLeavesItOnBothLines)
     const fit::Fit fit = fit::fitModel(Model::v, fit::Run(widthsAt({3, 2, 1, 2, 3})));
     EXPECT_EQ(fit.fallingReadings, 2u);
     EXPECT_NEAR(fit.bestFocus, 3, 1e-12);
+}
+
+TEST(FitModels, OneReadingBeyondTheVertexIsNotASide)
+{
+    // Each V passes through every reading, its vertex on the second reading from an end: the
+    // one reading beyond it leaves that side free to turn anywhere past it.
+    struct Case {
+        const char *name;
+        Model model;
+        std::vector<Reading> readings;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"v, one reading above", Model::v, widthsAt({5, 4, 3, 2, 1, 2}),
+         "the v fit's vertex has readings at only 1 position above it, up to 6; a side of the V "
+         "needs two or more beyond its vertex: focus may lie above the run, take readings above "
+         "6"},
+        {"trend, one reading below", Model::trend, widthsAt({3, 1, 2, 3, 4, 5}),
+         "the trend fit's vertex has readings at only 1 position below it, down to 1; a side of "
+         "the V needs two or more beyond its vertex: focus may lie below the run, take readings "
+         "below 1"},
+        {"v, one position above, read twice",
+         Model::v,
+         {{1, 4, {}, 1}, {2, 3, {}, 2}, {3, 2, {}, 3}, {4, 1, {}, 4}, {5, 2, {}, 5}, {5, 2, {}, 6}},
+         "the v fit's vertex has readings at only 1 position above it, up to 5; a side of the V "
+         "needs two or more beyond its vertex: focus may lie above the run, take readings above "
+         "5"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
+            ADD_FAILURE() << "fitted, best focus " << fit.bestFocus;
+        } catch (const fit::Error &error) {
+            EXPECT_EQ(std::string(error.what()), row.message);
+        }
+    }
+    // Two positions beyond it on each side hold it.
+    EXPECT_NEAR(fit::fitModel(Model::v, fit::Run(widthsAt({5, 4, 3, 2, 1, 2, 3}))).bestFocus, 5,
+                1e-9);
+    EXPECT_NEAR(fit::fitModel(Model::trend, fit::Run(widthsAt({3, 2, 1, 2, 3}))).bestFocus, 3,
+                1e-9);
+}
+
+TEST(FitModels, BestFocusHeldFromOneSideOnlyIsExtrapolated)
+{
+    // The hyperbola's focus at 25012.3 with readings every 100 up to `last`, and a parabola's
+    // vertex at 5230.7 with readings every 90 up to `last`: it is held once two positions lie
+    // beyond it on each side.
+    struct Case {
+        const char *name;
+        Model model;
+        std::vector<Reading> readings;
+        bool extrapolated;
+        std::string beyond; ///< what the warning says after best focus
+    };
+    const std::vector<Case> cases{
+        {"hyperbola, focus past the last", Model::hyperbola,
+         runOf(steps(24100, 100, 10), hyperbolaWidth), true,
+         " lies outside the run, above its highest position, 25000"},
+        {"hyperbola, one reading beyond", Model::hyperbola,
+         runOf(steps(24300, 100, 9), hyperbolaWidth), true,
+         " has readings at only 1 position above it, up to 25100"},
+        {"hyperbola, two readings beyond", Model::hyperbola,
+         runOf(steps(24300, 100, 10), hyperbolaWidth), false, ""},
+        {"parabola, within a step of the end", Model::parabola,
+         runOf(steps(4450, 90, 10), parabolaWidth), true,
+         " has readings at only 1 position above it, up to 5260"},
+        {"parabola, within a step of the start", Model::parabola,
+         runOf(steps(5170, 90, 10), parabolaWidth), true,
+         " has readings at only 1 position below it, down to 5170"},
+        {"parabola, held", Model::parabola, runOf(steps(4800, 90, 10), parabolaWidth), false, ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
+        EXPECT_EQ(fit.extrapolated, row.extrapolated);
+        const std::string warning = "best focus " + fit::numberText(fit.bestFocus) + row.beyond +
+                                    ": the " + std::string(fit::modelName(row.model)) +
+                                    " fit extrapolates; take readings past it";
+        EXPECT_EQ(hasWarning(fit, warning, 0), row.extrapolated) << warningsOf(fit);
+    }
 }
 
 TEST(FitModels, VsWhoseSlopesHaveTheWrongSignsAreSkipped)

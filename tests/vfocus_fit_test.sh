@@ -14,7 +14,8 @@ cd "$work" || exit 1
 
 
 nl=$'\n'
-expect default-model-is-v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- run-comma.csv
+expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 1.1${nl}R²: 0.9998" "" -- run-comma.csv
+expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
 expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
   --model hyperbola run-semicolon.csv
 expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
@@ -35,13 +36,13 @@ expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focu
   echo position,width,error,stars,temperature,file
   tail -n +3 run-comma.csv | awk -F, '{ printf "%s,%s,%s,%d,3.4,frames/L_%04d.fits\n", $1, $2, $3, 30 + NR, NR }'
 } >measured.csv
-expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- measured.csv
+expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
 # Bytes that are no text end the reading at the first NUL, however many follow.
 expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file is text" -- /dev/zero
 
 printf '1000,5\n1100,4\n1400,3\n' >three.csv
 expect all-models-some-cannot-fit 1 "Model: hyperbola, 3 readings${nl}Best focus: 1320 (sigma unknown)${nl}R²: 1.0000${nl}${nl}Model: parabola, 3 readings${nl}Best focus: 1350 (sigma unknown)${nl}R²: 1.0000" \
-  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}three.csv: the trend model needs at least 4 readings for its 4 parameters; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
+  "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}three.csv: the trend model needs at least 4 readings for its 4 parameters; this run has 3${nl}warning: three.csv:3: the lowest width is at the highest position, 1400: focus is not bracketed and may lie above the run${nl}warning: three.csv: best focus 1320.0000000000002 has readings at only 1 position above it, up to 1400: the hyperbola fit extrapolates; take readings past it${nl}warning: three.csv: 3 readings for the 3 parameters of the hyperbola model leave no residual: its sigma is unknown${nl}warning: three.csv: best focus 1350 has readings at only 1 position above it, up to 1400: the parabola fit extrapolates; take readings past it${nl}warning: three.csv: 3 readings for the 3 parameters of the parabola model leave no residual: its sigma is unknown" \
   -- --model all three.csv
 
 # With every model: the one the readings support best, by AICc.
@@ -103,7 +104,7 @@ Model: v, 6 readings
 Best focus: 31728 ± 26
 Uncertainty: 755
 R²: 0.9863
-Report: 31740" '*' -- --run 5 night.analyze ccdciel-session.log
+Report: 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log
 expect aborted-run 1 "" "night.analyze: only 2 usable readings; a fit needs at least 3, taken across focus" -- \
   --run 2 night.analyze
 expect no-such-run 1 "" "vfocus-fit: there is no run 9: the files hold 6 runs" -- --run 9 night.analyze ccdciel-session.log
@@ -127,7 +128,7 @@ else:
           d["falling_readings"])'
 }
 printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' >v.csv
-shape=$("$program" --json <v.csv | json_shape)
+shape=$("$program" --json --model v <v.csv | json_shape)
 want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'rejected', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
@@ -240,7 +241,7 @@ expect plot-not-for-unusable-run 1 "" \
   --plot none.png two.csv
 expect plot-not-for-unfitted-model 1 "" \
   "three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?${nl}vfocus-fit: no plot written" -- \
-  --plot none.png three.csv
+  --model v --plot none.png three.csv
 check plot-no-file-for-unusable-run test ! -e none.png
 # A model that cannot be fitted is named beside those that can; with none fitted, no picture.
 expect plot-some-models-fitted 1 "$("$program" --model all three.csv 2>/dev/null)" '*' -- \
@@ -258,7 +259,7 @@ curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
 check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
 unwritable="cannot write the plot 'no-such-folder/v.png': No such file or directory"
 expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" \
-  "vfocus-fit: $unwritable" -- --plot no-such-folder/v.png run-comma.csv
+  "vfocus-fit: $unwritable" -- --model v --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
 
 # With --json, the object says what became of the picture, in line with the exit status.
@@ -272,10 +273,10 @@ expect_plot_json() { # NAME STATUS WANT ARGUMENTS...
   compare_run "$name" "$status" "$want" "" "$got_status" "$got" "$(cat "$work/stderr")"
 }
 expect_plot_json json-plot-written 0 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
-  --plot j.svg run-comma.csv
+  --model v --plot j.svg run-comma.csv
 check json-plot-written-file test -s j.svg
 expect_plot_json json-plot-unwritable 1 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
-  --plot no-such-folder/v.png run-comma.csv
+  --model v --plot no-such-folder/v.png run-comma.csv
 expect_plot_json json-plot-all-models-unwritable 1 "['best_supported', 'fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --model all --plot no-such-folder/v.png run-comma.csv
 expect_plot_json json-plot-unusable-run 1 "['error', 'plot'] {'file': 'none.png', 'error': {'message': 'no plot written'}}" \

@@ -4,6 +4,7 @@
 #include "fit/number_text.h"
 #include "fit/student_t.h"
 #include "normal_equations.h"
+#include "sides.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,37 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
     return warnings;
 }
 
+/// The warning for a best focus that the readings do not hold from both sides: outside the run,
+/// or inside it with readings at fewer than two positions beyond it on a side, where the curve
+/// may turn anywhere past the last of them. Nothing for one held from both sides.
+std::optional<Note> extrapolation(std::string_view modelName, const Run &run, double bestFocus,
+                                  double bestFocusScaled)
+{
+    const double lowest = run.lowestPosition();
+    const double highest = run.highestPosition();
+    const std::string tail =
+        ": the " + std::string(modelName) + " fit extrapolates; take readings past it";
+    if (bestFocus < lowest || bestFocus > highest)
+        return Note{"best focus " + numberText(bestFocus) + " lies outside the run, " +
+                    (bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
+                                        : "above its highest position, " + numberText(highest)) +
+                    tail};
+    const PositionsBeyond beyond = positionsBeyond(run, bestFocusScaled);
+    const auto few = [&](std::size_t count, const char *side, const char *reach, double outermost) {
+        if (count == 0)
+            return Note{"best focus " + numberText(bestFocus) + " lies at the run's " +
+                        (outermost == lowest ? "lowest" : "highest") + " position" + tail};
+        return Note{"best focus " + numberText(bestFocus) + " has readings at only " +
+                    positionCount(count) + " " + side + " it, " + reach + " " +
+                    numberText(outermost) + tail};
+    };
+    if (beyond.below < positionsHoldingASide)
+        return few(beyond.below, "below", "down to", lowest);
+    if (beyond.above < positionsHoldingASide)
+        return few(beyond.above, "above", "up to", highest);
+    return std::nullopt;
+}
+
 } // namespace
 
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
@@ -196,18 +228,13 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.uncertainty = solution.uncertainty;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
-    const double lowest = run.lowestPosition();
-    const double highest = run.highestPosition();
-    fit.extrapolated = fit.bestFocus < lowest || fit.bestFocus > highest;
-
     fit.warnings = run.warnings();
     fit.warnings.insert(fit.warnings.end(), solution.warnings.begin(), solution.warnings.end());
-    if (fit.extrapolated)
-        fit.warnings.push_back(
-            {"best focus " + numberText(fit.bestFocus) + " lies outside the run, " +
-             (fit.bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
-                                     : "above its highest position, " + numberText(highest)) +
-             ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
+    if (const std::optional<Note> note =
+            extrapolation(row.name, run, fit.bestFocus, solution.bestFocusScaled)) {
+        fit.extrapolated = true;
+        fit.warnings.push_back(*note);
+    }
     const Outliers outliers = outliersOf(row, run, solution, quality);
     for (const auto &outlier : outliers.readings)
         fit.outliers.push_back(run.reading(outlier.first));

@@ -12,8 +12,10 @@
 #include "model_fits.h"
 
 #include "fit/fit_error.h"
+#include "fit/number_text.h"
 #include "normal_equations.h"
 #include "shapes.h"
+#include "sides.h"
 
 #include <Eigen/Dense>
 
@@ -176,6 +178,25 @@ const SplitModel trendModel{"trend", "a falling and a rising line"};
                 "the " +
                 std::string(model.name) +
                 " model does not fit: are the readings taken on both sides of focus?");
+}
+
+/// Refuses the V whose vertex at u0 has readings at fewer than two positions beyond it on a side:
+/// the search lets a vertex have one, where the V's turn lies at the run's end.
+void requireSides(const Run &run, double u0, const SplitModel &model)
+{
+    const PositionsBeyond beyond = positionsBeyond(run, u0);
+    const auto refuse = [&model](std::size_t count, const std::string &side, const char *reach,
+                                 double outermost) {
+        throw Error("the " + std::string(model.name) + " fit's vertex has readings at only " +
+                    positionCount(count) + " " + side + " it, " + reach + " " +
+                    numberText(outermost) +
+                    "; a side of the V needs two or more beyond its vertex: focus may lie " + side +
+                    " the run, take readings " + side + " " + numberText(outermost));
+    };
+    if (beyond.below < positionsHoldingASide)
+        refuse(beyond.below, "below", "down to", run.lowestPosition());
+    if (beyond.above < positionsHoldingASide)
+        refuse(beyond.above, "above", "up to", run.highestPosition());
 }
 
 /// How many readings lie below the vertex, at or below it and at or above it: what both models
@@ -465,6 +486,7 @@ Solution fitV(const Run &run)
         noV(vModel);
     const double a = v.a, b = v.b, m = v.m;
     const double u0 = (a + b) / (2 * m);
+    requireSides(run, u0, vModel);
     Solution solution;
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(3);
@@ -494,6 +516,7 @@ Solution fitTrend(const Run &run)
     const double a1 = lines.a1, b1 = lines.b1, a2 = lines.a2, b2 = lines.b2, u0 = lines.u0;
     if (!(b1 < 0 && b2 > 0))
         noV(trendModel);
+    requireSides(run, u0, trendModel);
 
     Solution solution;
     solution.bestFocusScaled = u0;
