@@ -175,8 +175,8 @@ TEST(FitModels, VReportsTheDistanceBetweenItsCrossings)
 {
     const fit::Fit fit = fit::fitModel(Model::v, fit::Run(runOf(steps(37000, 125, 12), vWidth)));
     // The falling line reaches zero at A/m, the rising one at B/m.
-    ASSERT_TRUE(fit.uncertainty);
-    EXPECT_NEAR(*fit.uncertainty, 2 * 1.5 / vSlope, 1e-6);
+    ASSERT_TRUE(fit.zeroCrossingDistance);
+    EXPECT_NEAR(*fit.zeroCrossingDistance, 2 * 1.5 / vSlope, 1e-6);
     EXPECT_EQ(fit.fallingReadings, 7u);
     EXPECT_NEAR(fit::widthAt(fit, vFocus), 1.5, 1e-9);
 }
@@ -190,7 +190,7 @@ TEST(FitModels, TheThreeReadingExampleIsAVOfEqualSlopes)
                           return x < 1300 ? 5 - (x - 1000) / 100 : 3 + (x - 1400) / 100;
                       })));
     EXPECT_NEAR(fit.bestFocus, 1300, 1e-9);
-    EXPECT_NEAR(*fit.uncertainty, 400, 1e-9);
+    EXPECT_NEAR(*fit.zeroCrossingDistance, 400, 1e-9);
 }
 
 TEST(FitModels, AVertexOnAReadingLeavesItOnBothLines)

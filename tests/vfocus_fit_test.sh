@@ -15,7 +15,7 @@ cd "$work" || exit 1
 
 nl=$'\n'
 expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 1.1${nl}R²: 0.9998" "" -- run-comma.csv
-expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
+expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
 expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
   --model hyperbola run-semicolon.csv
 expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 1.3${nl}R²: 0.9998" "" -- \
@@ -36,7 +36,7 @@ expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focu
   echo position,width,error,stars,temperature,file
   tail -n +3 run-comma.csv | awk -F, '{ printf "%s,%s,%s,%d,3.4,frames/L_%04d.fits\n", $1, $2, $3, 30 + NR, NR }'
 } >measured.csv
-expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
+expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
 # Bytes that are no text end the reading at the first NUL, however many follow.
 expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file is text" -- /dev/zero
 
@@ -102,7 +102,7 @@ Report: 36690" "warning: night.analyze:16: the autofocus run that starts here ha
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
 Best focus: 31728 ± 26
-Uncertainty: 755
+Zero-crossing distance: 755
 R²: 0.9863
 Report: 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log
 expect aborted-run 1 "" "night.analyze: only 2 usable readings; a fit needs at least 3, taken across focus" -- \
@@ -124,12 +124,12 @@ d = json.loads(sys.stdin.read())
 if "fits" in d:
     print(list(d), [f["model"] for f in d["fits"]], d["report"], d["best_supported"]["model"])
 else:
-    print(list(d), list(d["parameters"]), round(d["best_focus"], 9), round(d["uncertainty"], 9),
+    print(list(d), list(d["parameters"]), round(d["best_focus"], 9), round(d["zero_crossing_distance"], 9),
           d["falling_readings"])'
 }
 printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' >v.csv
 shape=$("$program" --json --model v <v.csv | json_shape)
-want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', 'uncertainty', 'r_squared', 'parameters', 'falling_readings', 'rejected', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
+want="['model', 'readings', 'weighted', 'best_focus', 'sigma', 'extrapolated', 'zero_crossing_distance', 'r_squared', 'parameters', 'falling_readings', 'rejected', 'warnings'] ['A', 'B', 'm'] 1300.0 400.0 3"
 if [ "$shape" = "$want" ]; then passes=$((passes + 1)); else
   echo "FAIL json-fit-shape: $shape"; failures=$((failures + 1)); fi
 shape=$("$program" --json --model all nina-report.json | json_shape)
@@ -258,7 +258,7 @@ curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
 }
 check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
 unwritable="cannot write the plot 'no-such-folder/v.png': No such file or directory"
-expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Uncertainty: 302.3${nl}R²: 0.9913" \
+expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.7${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" \
   "vfocus-fit: $unwritable" -- --model v --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
 
@@ -272,10 +272,10 @@ expect_plot_json() { # NAME STATUS WANT ARGUMENTS...
   got=$(plot_json <<<"$got")
   compare_run "$name" "$status" "$want" "" "$got_status" "$got" "$(cat "$work/stderr")"
 }
-expect_plot_json json-plot-written 0 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'j.svg'}" \
+expect_plot_json json-plot-written 0 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'warnings', 'weighted', 'zero_crossing_distance'] {'file': 'j.svg'}" \
   --model v --plot j.svg run-comma.csv
 check json-plot-written-file test -s j.svg
-expect_plot_json json-plot-unwritable 1 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'uncertainty', 'warnings', 'weighted'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
+expect_plot_json json-plot-unwritable 1 "['best_focus', 'extrapolated', 'falling_readings', 'model', 'parameters', 'plot', 'r_squared', 'readings', 'rejected', 'sigma', 'warnings', 'weighted', 'zero_crossing_distance'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --model v --plot no-such-folder/v.png run-comma.csv
 expect_plot_json json-plot-all-models-unwritable 1 "['best_supported', 'fits', 'plot'] {'file': 'no-such-folder/v.png', 'error': {'message': \"$unwritable\"}}" \
   --model all --plot no-such-folder/v.png run-comma.csv

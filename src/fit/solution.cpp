@@ -58,8 +58,8 @@ void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterC
                   (std::isfinite(fit.sigma) || fit.readings == parameterCount);
     for (const Parameter &parameter : fit.parameters)
         finite = finite && std::isfinite(parameter.value);
-    if (fit.uncertainty)
-        finite = finite && std::isfinite(*fit.uncertainty);
+    if (fit.zeroCrossingDistance)
+        finite = finite && std::isfinite(*fit.zeroCrossingDistance);
     if (!finite)
         throw Error("the " + std::string(name) +
                     " fit gives no finite result: the readings' values are too large or too "
@@ -225,7 +225,7 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     for (std::size_t i = 0; i < row.parameterNames.size(); ++i)
         fit.parameters.push_back({std::string(row.parameterNames[i]), solution.parameters[i]});
     fit.scaled = {run.centre(), run.halfSpan(), solution.scaled};
-    fit.uncertainty = solution.uncertainty;
+    fit.zeroCrossingDistance = solution.zeroCrossingDistance;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
     fit.warnings = run.warnings();

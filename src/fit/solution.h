@@ -35,7 +35,7 @@ struct Solution {
     /// `rows` (sized already, at most jacobianBlock of them) with the rows of the readings from
     /// `first` on.
     std::function<void(std::size_t first, JacobianRows &rows)> jacobianRows;
-    std::optional<double> uncertainty;
+    std::optional<double> zeroCrossingDistance;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;
 };

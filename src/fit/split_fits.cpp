@@ -500,7 +500,7 @@ Solution fitV(const Run &run)
     const double slope = m / run.halfSpan();
     solution.parameters =
         valuesOf(VShape{.a = a + slope * run.centre(), .b = b + slope * run.centre(), .m = slope});
-    solution.uncertainty = std::abs(a - b) / m * run.halfSpan();
+    solution.zeroCrossingDistance = std::abs(a - b) / m * run.halfSpan();
     setSides(solution, run, u0, vModel);
     return solution;
 }

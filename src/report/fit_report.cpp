@@ -34,8 +34,8 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
                 {"best_focus", fit.bestFocus},
                 {"sigma", fit.sigma},
                 {"extrapolated", fit.extrapolated}};
-    if (fit.uncertainty)
-        object["uncertainty"] = *fit.uncertainty;
+    if (fit.zeroCrossingDistance)
+        object["zero_crossing_distance"] = *fit.zeroCrossingDistance;
     object["r_squared"] = fit.rSquared;
     Json parameters = Json::object();
     for (const fit::Parameter &parameter : fit.parameters)
@@ -95,9 +95,10 @@ std::string reportText(const FitReport &report)
         if (fit.weighted)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
-        if (fit.uncertainty)
-            text += "Uncertainty: " +
-                    shownText(*fit.uncertainty, sigmaPrecision(fit.bestFocus, fit.sigma)) + '\n';
+        if (fit.zeroCrossingDistance)
+            text += "Zero-crossing distance: " +
+                    shownText(*fit.zeroCrossingDistance, sigmaPrecision(fit.bestFocus, fit.sigma)) +
+                    '\n';
         text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
         if (!fit.rejected.empty()) {
             std::string lines;

@@ -39,8 +39,9 @@ struct Fit {
     std::vector<Parameter> parameters;
     /// The same curve in the run's scaled positions, as fitted: what scaledWidthAt evaluates.
     ScaledCurve scaled;
-    /// v only: the distance between the two lines' zero-width crossings.
-    std::optional<double> uncertainty;
+    /// v only: the distance between the two lines' zero-width crossings, which the three-reading
+    /// calculation calls its uncertainty; it is no error of best focus (sigma is).
+    std::optional<double> zeroCrossingDistance;
     /// v and trend: how many readings lie below best focus, on the falling line alone.
     std::optional<std::size_t> fallingReadings;
     /// The readings (in position order) whose deleted residuals lie beyond the outlier
