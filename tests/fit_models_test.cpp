@@ -5,6 +5,7 @@
 #include "fit/model.h"
 #include "fit/number_text.h"
 #include "fit/run.h"
+#include "simulated_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -608,6 +609,44 @@ TEST(FitModels, CleanRunsNameAnOutlierInAboutOnePercent)
         const fit::Fit fit = fit::fitModel(model, fit::Run(readings));
         EXPECT_TRUE(fit.outliers.empty()) << fit::modelName(model) << warningsOf(fit);
     }
+}
+
+TEST(FitModels, ScatterGrowingWithWidthNamesAnOutlierInAboutOnePercent)
+{
+    // Unweighted runs whose noise is 2 to 5 % of each width, as star widths' is: tested against
+    // one scale, the wide wings' readings were named in 4 to 27 % of the runs of 15 and 50
+    // readings, and in 36 to 80 % of those of 1000.
+    struct Case {
+        std::size_t readings;
+        int runs;
+        int mostNamed;
+    };
+    for (const Model model : fit::allModels())
+        for (const Case &row :
+             {Case{9, 400, 12}, Case{15, 400, 12}, Case{50, 200, 6}, Case{1000, 20, 2}}) {
+            SCOPED_TRACE(std::string(fit::modelName(model)) + ", " + std::to_string(row.readings) +
+                         " readings");
+            std::mt19937_64 random(27 + row.readings);
+            int named = 0;
+            for (int run = 0; run < row.runs; ++run) {
+                const simulated::Run drawn =
+                    simulated::draw({simulated::Shape::own, model, row.readings,
+                                     simulated::Noise::proportional, false},
+                                    random);
+                named += !fit::fitModel(model, fit::Run(drawn.readings)).outliers.empty();
+            }
+            EXPECT_LE(named, row.mostNamed) << named << " of " << row.runs;
+        }
+}
+
+TEST(FitModels, AReadingWhoseRefitIsExactIsNotNamed)
+{
+    // Without the third reading the other four lie exactly on a V: its deleted residual has no
+    // scale to be measured by (it was "inf standard errors"), and says nothing of the reading.
+    const fit::Fit fit = fit::fitModel(Model::v, fit::Run(widthsAt({4, 3, 2.5, 3, 4})));
+    EXPECT_TRUE(fit.outliers.empty()) << warningsOf(fit);
+    for (const fit::Note &note : fit.warnings)
+        EXPECT_EQ(note.text.find("inf"), std::string::npos) << note.text;
 }
 
 std::vector<std::size_t> linesOf(const std::vector<Reading> &readings)

@@ -91,6 +91,7 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
     const auto degrees = static_cast<double>(n - p - 1);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
     const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
+    const double sse = quality.sse;
     JacobianRows rows;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index inBlock = i % jacobianBlock;
@@ -98,27 +99,31 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
             rows.resize(std::min(jacobianBlock, n - i), p);
             solution.jacobianRows(static_cast<std::size_t>(i), rows);
         }
+        const auto at = static_cast<std::size_t>(i);
         const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
         const double leverage = x.dot(inverseNormal * x);
-        const double residual =
-            weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
+        const double residual = weightedResidual(row, run, solution.scaled, at);
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;
         // Most readings lie well within the threshold: told so without a division or root.
         const double square = residual * residual;
-        const double othersSseTimesFree = quality.sse * free - square;
+        const double othersSseTimesFree = sse * free - square;
         if (othersSseTimesFree > 0 && square * degrees < squaredThreshold * othersSseTimesFree)
             continue;
-        const double othersSse = std::max(quality.sse - residual * residual / free, 0.0);
+        // Without the reading the others may fit exactly: that refit is degenerate, and says
+        // nothing of the reading, which is then not named.
+        const double othersSse = sse - square / free;
+        if (!(othersSse > 1e-12 * sse))
+            continue;
         const double deleted = std::abs(residual) / std::sqrt(othersSse / degrees * free);
         if (deleted > outliers.threshold)
-            outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
+            outliers.readings.emplace_back(at, deleted);
     }
 }
 
-Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
-                    const Quality &quality)
+Outliers testedReadings(const ModelRow &row, const Run &run, const Solution &solution,
+                        const Quality &quality)
 {
     Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
@@ -135,6 +140,64 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
     // Named in position order, readings at one position in file order: the order of the run,
     // which every model fits sorted by position.
     return outliers;
+}
+
+/// The fitted width at each reading, as a width error would give it: at least a thousandth of
+/// the mean width, where a curve dips to zero or below.
+std::vector<double> fittedWidths(const ModelRow &row, const Run &run, const Solution &solution)
+{
+    std::vector<double> widths(run.size());
+    const double least = 1e-3 * std::abs(run.meanWidth());
+    for (std::size_t i = 0; i < run.size(); ++i)
+        widths[i] = std::max(row.width(solution.scaled, run.scaled(i)), least);
+    return widths;
+}
+
+/// Whether the residuals of a run without width errors scatter in proportion to the fitted
+/// width rather than equally: the one of the two noises under which they are the likelier.
+bool scatterGrowsWithWidth(const ModelRow &row, const Run &run, const Solution &solution,
+                           const std::vector<double> &widths)
+{
+    const auto n = static_cast<double>(run.size());
+    long double equal = 0, relative = 0, logWidths = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const double residual = weightedResidual(row, run, solution.scaled, i);
+        equal += residual * residual;
+        relative += (residual / widths[i]) * (residual / widths[i]);
+        logWidths += std::log(widths[i]);
+    }
+    const long double equalLikelihood = -n / 2 * std::log(equal / n);
+    const long double relativeLikelihood = -n / 2 * std::log(relative / n) - logWidths;
+    return relativeLikelihood > equalLikelihood;
+}
+
+/// The outlier test. On a run without width errors whose residuals grow with the width, as
+/// star widths' do, the readings are tested on the model fitted again by weights 1 / ŵ² of
+/// the fitted widths ŵ: unweighted, a wing of wide stars would name its readings outliers
+/// against the narrow bottom's scatter.
+Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
+                    const Quality &quality)
+{
+    if (run.weighted() || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
+        return testedReadings(row, run, solution, quality);
+    const std::vector<double> widths = fittedWidths(row, run, solution);
+    if (!scatterGrowsWithWidth(row, run, solution, widths))
+        return testedReadings(row, run, solution, quality);
+    Readings scaled;
+    scaled.reserve(run.size(), true);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        Reading reading = run.reading(i);
+        reading.error = widths[i];
+        scaled.push_back(reading);
+    }
+    // A refit the weights do not allow leaves the test to the fit as made.
+    try {
+        const Run weighted(std::move(scaled));
+        const Solution refit = row.fit(weighted);
+        return testedReadings(row, weighted, refit, qualityOf(row, weighted, refit.scaled));
+    } catch (const Error &) {
+        return testedReadings(row, run, solution, quality);
+    }
 }
 
 /// The fit's own warnings: no residual left, R² below 0.9, outlying readings.
