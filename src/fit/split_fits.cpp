@@ -495,6 +495,8 @@ Solution fitV(const Run &run)
         [m](double d) { return d < 0   ? m
                                : d > 0 ? -m
                                        : 0.0; });
+    // One slope steeper than the other: the trend's freedom.
+    solution.misfitColumn = [&run, u0](std::size_t i) { return run.scaled(i) - u0; };
     solution.scaled = valuesOf(v);
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
@@ -529,6 +531,11 @@ Solution fitTrend(const Run &run)
         [b1, b2](double d) { return d < 0   ? -b1
                                     : d > 0 ? -b2
                                             : -(b1 + b2) / 2; });
+    // A bottom rounded where the lines meet.
+    solution.misfitColumn = [&run, u0](std::size_t i) {
+        const double d = run.scaled(i) - u0;
+        return d * d;
+    };
     solution.scaled = valuesOf(
         TrendShape{.leftIntercept = a1, .leftSlope = b1, .rightIntercept = a2, .rightSlope = b2});
     const double s = run.halfSpan();
