@@ -3,7 +3,9 @@
 
 #include "fit/fit_error.h"
 #include "fit/model.h"
+#include "fit/number_text.h"
 #include "fit/run.h"
+#include "simulated_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +178,8 @@ TEST(FitModels, VReportsTheDistanceBetweenItsCrossings)
 {
     const fit::Fit fit = fit::fitModel(Model::v, fit::Run(runOf(steps(37000, 125, 12), vWidth)));
     // The falling line reaches zero at A/m, the rising one at B/m.
-    ASSERT_TRUE(fit.uncertainty);
-    EXPECT_NEAR(*fit.uncertainty, 2 * 1.5 / vSlope, 1e-6);
+    ASSERT_TRUE(fit.zeroCrossingDistance);
+    EXPECT_NEAR(*fit.zeroCrossingDistance, 2 * 1.5 / vSlope, 1e-6);
     EXPECT_EQ(fit.fallingReadings, 7u);
     EXPECT_NEAR(fit::widthAt(fit, vFocus), 1.5, 1e-9);
 }
@@ -191,7 +193,7 @@ TEST(FitModels, TheThreeReadingExampleIsAVOfEqualSlopes)
                           return x < 1300 ? 5 - (x - 1000) / 100 : 3 + (x - 1400) / 100;
                       })));
     EXPECT_NEAR(fit.bestFocus, 1300, 1e-9);
-    EXPECT_NEAR(*fit.uncertainty, 400, 1e-9);
+    EXPECT_NEAR(*fit.zeroCrossingDistance, 400, 1e-9);
 }
 
 TEST(FitModels, AVertexOnAReadingLeavesItOnBothLines)
@@ -201,6 +203,88 @@ TEST(FitModels, AVertexOnAReadingLeavesItOnBothLines)
     const fit::Fit fit = fit::fitModel(Model::v, fit::Run(widthsAt({3, 2, 1, 2, 3})));
     EXPECT_EQ(fit.fallingReadings, 2u);
     EXPECT_NEAR(fit.bestFocus, 3, 1e-12);
+}
+
+TEST(FitModels, OneReadingBeyondTheVertexIsNotASide)
+{
+    // Each V passes through every reading, its vertex on the second reading from an end: the
+    // one reading beyond it leaves that side free to turn anywhere past it.
+    struct Case {
+        const char *name;
+        Model model;
+        std::vector<Reading> readings;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"v, one reading above", Model::v, widthsAt({5, 4, 3, 2, 1, 2}),
+         "the v fit's vertex has readings at only 1 position above it, up to 6; a side of the V "
+         "needs two or more beyond its vertex: focus may lie above the run, take readings above "
+         "6"},
+        {"trend, one reading below", Model::trend, widthsAt({3, 1, 2, 3, 4, 5}),
+         "the trend fit's vertex has readings at only 1 position below it, down to 1; a side of "
+         "the V needs two or more beyond its vertex: focus may lie below the run, take readings "
+         "below 1"},
+        {"v, one position above, read twice",
+         Model::v,
+         {{1, 4, {}, 1}, {2, 3, {}, 2}, {3, 2, {}, 3}, {4, 1, {}, 4}, {5, 2, {}, 5}, {5, 2, {}, 6}},
+         "the v fit's vertex has readings at only 1 position above it, up to 5; a side of the V "
+         "needs two or more beyond its vertex: focus may lie above the run, take readings above "
+         "5"},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
+            ADD_FAILURE() << "fitted, best focus " << fit.bestFocus;
+        } catch (const fit::Error &error) {
+            EXPECT_EQ(std::string(error.what()), row.message);
+        }
+    }
+    // Two positions beyond it on each side hold it.
+    EXPECT_NEAR(fit::fitModel(Model::v, fit::Run(widthsAt({5, 4, 3, 2, 1, 2, 3}))).bestFocus, 5,
+                1e-9);
+    EXPECT_NEAR(fit::fitModel(Model::trend, fit::Run(widthsAt({3, 2, 1, 2, 3}))).bestFocus, 3,
+                1e-9);
+}
+
+TEST(FitModels, BestFocusHeldFromOneSideOnlyIsExtrapolated)
+{
+    // The hyperbola's focus at 25012.3 with readings every 100 up to `last`, and a parabola's
+    // vertex at 5230.7 with readings every 90 up to `last`: it is held once two positions lie
+    // beyond it on each side.
+    struct Case {
+        const char *name;
+        Model model;
+        std::vector<Reading> readings;
+        bool extrapolated;
+        std::string beyond; ///< what the warning says after best focus
+    };
+    const std::vector<Case> cases{
+        {"hyperbola, focus past the last", Model::hyperbola,
+         runOf(steps(24100, 100, 10), hyperbolaWidth), true,
+         " lies outside the run, above its highest position, 25000"},
+        {"hyperbola, one reading beyond", Model::hyperbola,
+         runOf(steps(24300, 100, 9), hyperbolaWidth), true,
+         " has readings at only 1 position above it, up to 25100"},
+        {"hyperbola, two readings beyond", Model::hyperbola,
+         runOf(steps(24300, 100, 10), hyperbolaWidth), false, ""},
+        {"parabola, within a step of the end", Model::parabola,
+         runOf(steps(4450, 90, 10), parabolaWidth), true,
+         " has readings at only 1 position above it, up to 5260"},
+        {"parabola, within a step of the start", Model::parabola,
+         runOf(steps(5170, 90, 10), parabolaWidth), true,
+         " has readings at only 1 position below it, down to 5170"},
+        {"parabola, held", Model::parabola, runOf(steps(4800, 90, 10), parabolaWidth), false, ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
+        EXPECT_EQ(fit.extrapolated, row.extrapolated);
+        const std::string warning = "best focus " + fit::numberText(fit.bestFocus) + row.beyond +
+                                    ": the " + std::string(fit::modelName(row.model)) +
+                                    " fit extrapolates; take readings past it";
+        EXPECT_EQ(hasWarning(fit, warning, 0), row.extrapolated) << warningsOf(fit);
+    }
 }
 
 TEST(FitModels, VsWhoseSlopesHaveTheWrongSignsAreSkipped)
@@ -527,6 +611,44 @@ TEST(FitModels, CleanRunsNameAnOutlierInAboutOnePercent)
         const fit::Fit fit = fit::fitModel(model, fit::Run(readings));
         EXPECT_TRUE(fit.outliers.empty()) << fit::modelName(model) << warningsOf(fit);
     }
+}
+
+TEST(FitModels, ScatterGrowingWithWidthNamesAnOutlierInAboutOnePercent)
+{
+    // Unweighted runs whose noise is 2 to 5 % of each width, as star widths' is: tested against
+    // one scale, the wide wings' readings were named in 4 to 27 % of the runs of 15 and 50
+    // readings, and in 36 to 80 % of those of 1000.
+    struct Case {
+        std::size_t readings;
+        int runs;
+        int mostNamed;
+    };
+    for (const Model model : fit::allModels())
+        for (const Case &row :
+             {Case{9, 400, 12}, Case{15, 400, 12}, Case{50, 200, 6}, Case{1000, 20, 2}}) {
+            SCOPED_TRACE(std::string(fit::modelName(model)) + ", " + std::to_string(row.readings) +
+                         " readings");
+            std::mt19937_64 random(27 + row.readings);
+            int named = 0;
+            for (int run = 0; run < row.runs; ++run) {
+                const simulated::Run drawn =
+                    simulated::draw({simulated::Shape::own, model, row.readings,
+                                     simulated::Noise::proportional, false},
+                                    random);
+                named += !fit::fitModel(model, fit::Run(drawn.readings)).outliers.empty();
+            }
+            EXPECT_LE(named, row.mostNamed) << named << " of " << row.runs;
+        }
+}
+
+TEST(FitModels, AReadingWhoseRefitIsExactIsNotNamed)
+{
+    // Without the third reading the other four lie exactly on a V: its deleted residual has no
+    // scale to be measured by (it was "inf standard errors"), and says nothing of the reading.
+    const fit::Fit fit = fit::fitModel(Model::v, fit::Run(widthsAt({4, 3, 2.5, 3, 4})));
+    EXPECT_TRUE(fit.outliers.empty()) << warningsOf(fit);
+    for (const fit::Note &note : fit.warnings)
+        EXPECT_EQ(note.text.find("inf"), std::string::npos) << note.text;
 }
 
 std::vector<std::size_t> linesOf(const std::vector<Reading> &readings)

@@ -6,7 +6,8 @@ errors (and so weighted), are fitted by vfocus-fit --model all --json and by an 
 reference: scipy.optimize.curve_fit for the hyperbola and the parabola, and for v and trend the
 exact least-squares V by brute force, numpy.linalg.lstsq on every gap between positions and at
 every position. Best focus must agree within 1e-6 of the run's span for v and trend, within 1e-4
-for the others, and the hyperbola's sigma within 5 %.
+for the others, and the hyperbola's sigma within 5 % of the robust sigma (the HC3 sandwich and
+the shift of c when one side's b may differ) computed here from SciPy's solution.
 
 The outlier test's Student t quantiles, printed by a small probe, must agree with
 scipy.stats.t.isf within 1e-8 (SciPy's own inversion is no closer) and give back their tail
@@ -54,11 +55,35 @@ def weights_of(n, errors):
     return np.ones(n) if errors is None else 1 / errors**2
 
 
+def robust_hyperbola_sigma(x, y, errors, p):
+    """The sigma of c robust to a wrong shape, from SciPy's solution: the HC3 sandwich, and the
+    square of how much further c moves than by chance when one side's b may differ."""
+    a, b, c = p[0], abs(p[1]), p[2]
+    root = np.sqrt(weights_of(len(x), errors))
+    t = (x - c) / b
+    h = np.sqrt(1 + t * t)
+    jacobian = np.column_stack([h, -a * t * t / (b * h), -a * t / (b * h)]) * root[:, None]
+    residuals = (y - a * h) * root
+    inverse = np.linalg.inv(jacobian.T @ jacobian)
+    g = np.array([0.0, 0.0, 1.0])
+    leverages = np.einsum("ij,jk,ik->i", jacobian, inverse, jacobian)
+    along = (jacobian @ (inverse @ g)) * residuals / np.maximum(1 - leverages, 1e-3)
+    sandwich = along @ along
+    side = np.sign(t) * a * t * t / h * root
+    extended = np.column_stack([jacobian, side])
+    normal = extended.T @ extended
+    step = np.linalg.solve(normal, np.r_[0.0, 0.0, 0.0, side @ residuals])
+    g4 = np.r_[g, 0.0]
+    chance = g4 @ np.linalg.solve(normal, g4) - g @ inverse @ g
+    s2 = residuals @ residuals / (len(x) - 3)
+    return np.sqrt(sandwich + max(step[2] ** 2 - s2 * chance, 0.0))
+
+
 def reference_hyperbola(x, y, errors):
     start = (y.min(), (x.max() - x.min()) / 4, x[np.argmin(y)])
-    p, covariance = curve_fit(hyperbola, x, y, p0=start, sigma=errors, maxfev=20000,
-                              ftol=1e-14, xtol=1e-14, gtol=1e-14)
-    return p[2], np.sqrt(covariance[2, 2])
+    p, _ = curve_fit(hyperbola, x, y, p0=start, sigma=errors, maxfev=20000,
+                     ftol=1e-14, xtol=1e-14, gtol=1e-14)
+    return p[2], robust_hyperbola_sigma(x, y, errors, p)
 
 
 def reference_parabola(x, y, errors):

@@ -73,8 +73,8 @@ out=$("$prefix/bin/vfocus-calc" 1000 5 1100 4 1400 3)
 # ... and their locale data module, for a locale the system lacks.
 out=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 "$prefix/bin/vfocus-calc" 1000 2,5 1100 2 1450 1,5)
 [ "$out" = $'Best focus: 1325\nUncertainty: 350' ] || { echo "installed vfocus-calc said: $out"; exit 1; }
-out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-fit" 2>/dev/null)
-[ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
+out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-fit" --model v 2>/dev/null)
+[ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nZero-crossing distance: 400\nR²: 1.0000' ] ||
   { echo "installed vfocus-fit said: $out"; exit 1; }
 # ... and their frame measuring module: a blank FITS frame of 16x16 pixels is measured and left
 # out for want of stars.

@@ -29,8 +29,8 @@ picture=$(mktemp -d)
 rm -rf "$picture"
 out=$(LOCPATH=/nonexistent LC_ALL=de_DE.UTF-8 /usr/bin/vfocus-calc 1000 2,5 1100 2 1450 1,5)
 [ "$out" = $'Best focus: 1325\nUncertainty: 350' ] || { echo "packaged vfocus-calc said: $out"; exit 1; }
-out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-fit 2>/dev/null)
-[ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nUncertainty: 400\nR²: 1.0000' ] ||
+out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-fit --model v 2>/dev/null)
+[ "$out" = $'Model: v, 5 readings\nBest focus: 1300 ± 0\nZero-crossing distance: 400\nR²: 1.0000' ] ||
   { echo "packaged vfocus-fit said: $out"; exit 1; }
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | /usr/bin/vfocus-night --model v - 2>/dev/null)
 [ "$(sed -n 3p <<<"$out")" = "1    -     -       -            1300 ± 0    1.0000  1 warning" ] ||

@@ -170,7 +170,7 @@ void TestRunShell::aWatchedFolderOfRealFramesIsFitted()
         QTRY_COMPARE_WITH_TIMEOUT(readings->includedCount(), i + 1, 20000);
         QCOMPARE(readings->entry(i).reading.position, double(position));
     }
-    QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("Model: v, 7 readings")));
+    QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("Model: hyperbola, 7 readings")));
     const double bestFocus =
         result->toPlainText().section(u'\n', 1, 1).section(u' ', 2, 2).toDouble();
     QVERIFY2(std::abs(bestFocus - 5000) < 10, qPrintable(result->toPlainText()));

@@ -231,7 +231,7 @@ void TestRunWindow::onlyTheLastSourceOpenedIsShown()
     QTest::qWait(200);
     QCOMPARE(readings_->size(), 13);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-report.json"));
-    QVERIFY(resultText().contains(QStringLiteral("Model: v, 13 readings")));
+    QVERIFY(resultText().contains(QStringLiteral("Model: hyperbola, 13 readings")));
 }
 
 void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()
@@ -311,8 +311,8 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     // Named as vfocus-fit names the run it fits.
     QTRY_VERIFY2(
         resultText().startsWith(QStringLiteral(
-            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, train Focuser, 4.1 °C\nModel: v, "
-            "7 readings")),
+            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, train Focuser, 4.1 °C\nModel: "
+            "hyperbola, 7 readings")),
         qPrintable(resultText()));
     // As vfocus-fit fits the same run, with what Ekos itself found.
     QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),
@@ -340,7 +340,7 @@ void TestRunWindow::framesThatFailAreShownInTheTable()
     QCOMPARE(readings_->index(5, ReadingsModel::fileColumn).data().toString(),
              QStringLiteral("cloudy.fits"));
     QVERIFY(!(readings_->index(5, ReadingsModel::useColumn).flags() & Qt::ItemIsUserCheckable));
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 5 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 5 readings")));
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
 }
 
@@ -396,17 +396,17 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
 void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
     // Space on any cell of the row, as a user leaves a reading out.
     table_->setFocus();
     table_->setCurrentIndex(readings_->index(5, ReadingsModel::fileColumn));
     QTest::keyClick(table_, Qt::Key_Space);
     QCOMPARE(readings_->entry(5).included, false);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 10 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 10 readings")));
 
     std::vector<fit::Reading> reduced = fixtureReadings();
     reduced.erase(reduced.begin() + 5);
-    const fit::Fit expected = fit::fitModel(fit::Model::v, fit::Run(reduced));
+    const fit::Fit expected = fit::fitModel(fit::defaultModel, fit::Run(reduced));
     QCOMPARE(plot_->figure().readings.size(), reduced.size());
     QCOMPARE(plot_->figure().curves.size(), 1u);
     QCOMPARE(plot_->figure().curves.front().bestFocus->position, expected.bestFocus);
@@ -434,7 +434,7 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     QCOMPARE(plot_->selectedRow(), 5);
     plot_->setFocus();
     QTest::keyClick(plot_, Qt::Key_Space);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
 }
 
 void TestRunWindow::modelChooser_data()
@@ -455,7 +455,7 @@ void TestRunWindow::modelChooser()
     QFETCH(QStringList, models);
 
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
     models_->setFocus();
     // Chosen by keyboard: the first letter of the name, as a user picks from a closed chooser.
     models_->setCurrentIndex(0);
@@ -507,11 +507,11 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
             const qsizetype before = shown.size();
             readings_->setIncluded(0, false);
             QTRY_VERIFY(shown.size() > before);
-            QVERIFY(
-                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 2)));
+            QVERIFY(resultText().startsWith(
+                QStringLiteral("Model: hyperbola, %1 readings").arg(number - 2)));
             readings_->setIncluded(0, true);
-            QTRY_VERIFY(
-                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 1)));
+            QTRY_VERIFY(resultText().startsWith(
+                QStringLiteral("Model: hyperbola, %1 readings").arg(number - 1)));
             QCOMPARE(readings_->entry(number - 1).state, run_window::RunEntry::State::measuring);
         }
         gate_->release();
@@ -519,8 +519,8 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
         // The curve follows each frame.
         QTRY_COMPARE(plot_->figure().readings.size(), std::size_t(number));
         if (number >= 4)
-            QTRY_VERIFY(
-                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number)));
+            QTRY_VERIFY(resultText().startsWith(
+                QStringLiteral("Model: hyperbola, %1 readings").arg(number)));
     }
     QVERIFY(resultText().startsWith(vfocusFit({}, runFile)));
 
@@ -536,9 +536,9 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
 void TestRunWindow::exportsReadBack()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
     readings_->setIncluded(0, false);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 10 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 10 readings")));
     QTemporaryDir folder;
 
     QVERIFY(window_->exportRun(folder.filePath("run.csv")));
@@ -570,7 +570,7 @@ void TestRunWindow::exportsReadBack()
 void TestRunWindow::exportsGoThroughASaveDialog()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
     QTemporaryDir folder;
     const QList<std::pair<QKeySequence, QString>> exports{
         {QKeySequence(Qt::CTRL | Qt::Key_E), folder.filePath("plot.png")},
@@ -633,7 +633,7 @@ void TestRunWindow::thePlotShowsAndSelectsReadings()
 void TestRunWindow::everyControlIsNamedAndReachedByKeys()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
 
     const auto accessibleName = [](QWidget *widget) {
         return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
@@ -651,7 +651,7 @@ void TestRunWindow::everyControlIsNamedAndReachedByKeys()
     QAccessibleTextInterface *text =
         QAccessible::queryAccessibleInterface(result_)->textInterface();
     QVERIFY(text);
-    QVERIFY(text->text(0, text->characterCount()).startsWith(QStringLiteral("Model: v")));
+    QVERIFY(text->text(0, text->characterCount()).startsWith(QStringLiteral("Model: hyperbola")));
 
     // Each label's mnemonic reaches its control; Tab walks them in order.
     const QList<std::pair<Qt::Key, QWidget *>> mnemonics{

@@ -66,7 +66,8 @@ const cli::OptionTable &fitOptionTable()
         .options =
             {{.name = "--model",
               .value = "M",
-              .help = "the curve to fit (default v):" + modelList(),
+              .help = "the curve to fit (default " +
+                      std::string(fit::modelName(fit::defaultModel)) + "):" + modelList(),
               .completion = cli::Completion::words,
               .words = fitModelChoices()},
              {.name = "--list-models",

@@ -36,7 +36,8 @@ const cli::OptionTable &nightOptionTable()
         .program = "vfocus-night",
         .options = {{.name = "--model",
                      .value = "M",
-                     .help = "the curve each run is fitted with (default hyperbola):\n" +
+                     .help = "the curve each run is fitted with (default " +
+                             std::string(fit::modelName(fit::defaultModel)) + "):\n" +
                              nightModelNames(", ", " or "),
                      .completion = cli::Completion::words,
                      .words = modelWords()},

@@ -301,6 +301,11 @@ Solution fitHyperbola(const Run &run)
             rows(k, 2) = -slope * t;
         }
     };
+    // One side's b larger than the other's: b·∂w/∂b, of opposite signs on the two sides.
+    solution.misfitColumn = [&run, a = p[0], inverseB = 1 / p[1], c = p[2]](std::size_t i) {
+        const double t = (run.scaled(i) - c) * inverseB;
+        return std::copysign(a * t * t / std::sqrt(1 + t * t), t);
+    };
     solution.scaled = valuesOf(HyperbolaShape{.a = p[0], .b = p[1], .c = p[2]});
     solution.parameters = valuesOf(HyperbolaShape{
         .a = p[0], .b = p[1] * run.halfSpan(), .c = run.centre() + run.halfSpan() * p[2]});

@@ -3,7 +3,9 @@
 #include "fit/fit_error.h"
 #include "fit/number_text.h"
 #include "fit/outlier_threshold.h"
+#include "fit/student_t.h"
 #include "normal_equations.h"
+#include "sides.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,17 +40,113 @@ Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double>
     return quality;
 }
 
-/// The standard error of best focus, s·√(gᵀ(JᵀWJ)⁻¹g) in position units; NaN when no residual
-/// is left to estimate s from.
-double sigmaOf(const Run &run, const Solution &solution, double sse)
+/// The sandwich gᵀ(JᵀWJ)⁻¹·M·(JᵀWJ)⁻¹g, M = Σ e_i²·x_i·x_iᵀ / (1 - h_i)², e_i and x_i the
+/// weighted residuals and Jacobian rows and h_i the leverages (HC3): the spread of best focus
+/// from the residuals as they are, which a curve of the wrong shape leaves large where it
+/// misses, rather than from one scale for them all.
+template <int p>
+double sandwichSpread(const ModelRow &row, const Run &run, const Solution &solution)
+{
+    const auto n = static_cast<Eigen::Index>(run.size());
+    const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
+    const Eigen::Matrix<double, p, 1> z = inverseNormal * solution.gradient;
+    JacobianRows rows;
+    double spread = 0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Index inBlock = i % jacobianBlock;
+        if (inBlock == 0) {
+            rows.resize(std::min(jacobianBlock, n - i), p);
+            solution.jacobianRows(static_cast<std::size_t>(i), rows);
+        }
+        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
+        // A reading that fixes a parameter alone has no residual to scale up.
+        const double free = std::max(1 - x.dot(inverseNormal * x), 1e-3);
+        const double residual =
+            weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
+        const double along = x.dot(z) * residual / free;
+        spread += along * along;
+    }
+    return spread;
+}
+
+/// How far best focus would move, in scaled positions, were the model's misfit column freed:
+/// one Gauss–Newton step of the model with that column added, from the fit; and gᵀ(C' - C)g/s²,
+/// C' the covariance with the column and C without, how far it moves by chance alone on a run
+/// of the model's own shape.
+struct MisfitShift {
+    double shift = 0;
+    double chanceSpread = 0;
+};
+
+template <int p>
+MisfitShift misfitShiftOf(const ModelRow &row, const Run &run, const Solution &solution)
+{
+    constexpr int q = p + 1;
+    const auto n = static_cast<Eigen::Index>(run.size());
+    Eigen::Matrix<double, q, q> normal = Eigen::Matrix<double, q, q>::Zero();
+    double load = 0;
+    Eigen::Matrix<double, q, 1> full;
+    JacobianRows rows;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Index inBlock = i % jacobianBlock;
+        if (inBlock == 0) {
+            rows.resize(std::min(jacobianBlock, n - i), p);
+            solution.jacobianRows(static_cast<std::size_t>(i), rows);
+        }
+        const auto at = static_cast<std::size_t>(i);
+        full.template head<p>() = rows.row(inBlock).transpose();
+        full[p] = run.rootWeight(at) * solution.misfitColumn(at);
+        normal.noalias() += full * full.transpose();
+        load += full[p] * weightedResidual(row, run, solution.scaled, at);
+    }
+    const Eigen::LDLT<Eigen::Matrix<double, q, q>> factor(normal);
+    if (factor.info() != Eigen::Success)
+        return {};
+    // The fit's own columns are orthogonal to its residuals: only the new column's load moves
+    // the parameters.
+    Eigen::Matrix<double, q, 1> right = Eigen::Matrix<double, q, 1>::Zero();
+    right[p] = load;
+    const Eigen::Matrix<double, q, 1> step = factor.solve(right);
+    Eigen::Matrix<double, q, 1> gradient = Eigen::Matrix<double, q, 1>::Zero();
+    gradient.template head<p>() = solution.gradient;
+    const double spreadWith = gradient.dot(factor.solve(gradient));
+    const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
+    if (!step.allFinite() || !std::isfinite(spreadWith))
+        return {};
+    return {gradient.dot(step), std::max(spreadWith - spread, 0.0)};
+}
+
+/// The standard error of best focus in position units, robust to a curve of the wrong shape:
+/// the sandwich spread, and, added to it, the square of how much further best focus would move
+/// were the model's misfit column freed than it moves so by chance. NaN when no residual is
+/// left.
+template <int p>
+double robustSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
+{
+    const double spread = sandwichSpread<p>(row, run, solution);
+    const double s2 = sse / static_cast<double>(run.size() - p);
+    double excess = 0;
+    if (solution.misfitColumn) {
+        const MisfitShift misfit = misfitShiftOf<p>(row, run, solution);
+        excess = std::max(misfit.shift * misfit.shift - s2 * misfit.chanceSpread, 0.0);
+    }
+    return run.halfSpan() * std::sqrt(spread + excess);
+}
+
+double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
 {
     const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
     if (run.size() <= parameterCount)
         return std::nan("");
-    const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
-    const double s2 = sse / static_cast<double>(run.size() - parameterCount);
-    // gᵀCg of a covariance is never negative; rounding may make it a hair below zero.
-    return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
+    // Residuals at the level of rounding have no shape to be robust to: s·√(gᵀ(JᵀWJ)⁻¹g)
+    // tells that best focus is as exact as they are.
+    if (!(sse > 1e-24 * run.totalSumOfSquares())) {
+        const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
+        const double s2 = sse / static_cast<double>(run.size() - parameterCount);
+        return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
+    }
+    return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
+                               : robustSigmaOf<4>(row, run, solution, sse);
 }
 
 void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterCount)
@@ -57,8 +155,8 @@ void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterC
                   (std::isfinite(fit.sigma) || fit.readings == parameterCount);
     for (const Parameter &parameter : fit.parameters)
         finite = finite && std::isfinite(parameter.value);
-    if (fit.uncertainty)
-        finite = finite && std::isfinite(*fit.uncertainty);
+    if (fit.zeroCrossingDistance)
+        finite = finite && std::isfinite(*fit.zeroCrossingDistance);
     if (!finite)
         throw Error("the " + std::string(name) +
                     " fit gives no finite result: the readings' values are too large or too "
@@ -87,6 +185,7 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
     const auto degrees = static_cast<double>(n - p - 1);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
     const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
+    const double sse = quality.sse;
     JacobianRows rows;
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index inBlock = i % jacobianBlock;
@@ -94,27 +193,31 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
             rows.resize(std::min(jacobianBlock, n - i), p);
             solution.jacobianRows(static_cast<std::size_t>(i), rows);
         }
+        const auto at = static_cast<std::size_t>(i);
         const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
         const double leverage = x.dot(inverseNormal * x);
-        const double residual =
-            weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
+        const double residual = weightedResidual(row, run, solution.scaled, at);
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;
         // Most readings lie well within the threshold: told so without a division or root.
         const double square = residual * residual;
-        const double othersSseTimesFree = quality.sse * free - square;
+        const double othersSseTimesFree = sse * free - square;
         if (othersSseTimesFree > 0 && square * degrees < squaredThreshold * othersSseTimesFree)
             continue;
-        const double othersSse = std::max(quality.sse - residual * residual / free, 0.0);
+        // Without the reading the others may fit exactly: that refit is degenerate, and says
+        // nothing of the reading, which is then not named.
+        const double othersSse = sse - square / free;
+        if (!(othersSse > 1e-12 * sse))
+            continue;
         const double deleted = std::abs(residual) / std::sqrt(othersSse / degrees * free);
         if (deleted > outliers.threshold)
-            outliers.readings.emplace_back(static_cast<std::size_t>(i), deleted);
+            outliers.readings.emplace_back(at, deleted);
     }
 }
 
-Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
-                    const Quality &quality)
+Outliers testedReadings(const ModelRow &row, const Run &run, const Solution &solution,
+                        const Quality &quality)
 {
     Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
@@ -131,6 +234,64 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
     // Named in position order, readings at one position in file order: the order of the run,
     // which every model fits sorted by position.
     return outliers;
+}
+
+/// The fitted width at each reading, as a width error would give it: at least a thousandth of
+/// the mean width, where a curve dips to zero or below.
+std::vector<double> fittedWidths(const ModelRow &row, const Run &run, const Solution &solution)
+{
+    std::vector<double> widths(run.size());
+    const double least = 1e-3 * std::abs(run.meanWidth());
+    for (std::size_t i = 0; i < run.size(); ++i)
+        widths[i] = std::max(row.width(solution.scaled, run.scaled(i)), least);
+    return widths;
+}
+
+/// Whether the residuals of a run without width errors scatter in proportion to the fitted
+/// width rather than equally: the one of the two noises under which they are the likelier.
+bool scatterGrowsWithWidth(const ModelRow &row, const Run &run, const Solution &solution,
+                           const std::vector<double> &widths)
+{
+    const auto n = static_cast<double>(run.size());
+    long double equal = 0, relative = 0, logWidths = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const double residual = weightedResidual(row, run, solution.scaled, i);
+        equal += residual * residual;
+        relative += (residual / widths[i]) * (residual / widths[i]);
+        logWidths += std::log(widths[i]);
+    }
+    const long double equalLikelihood = -n / 2 * std::log(equal / n);
+    const long double relativeLikelihood = -n / 2 * std::log(relative / n) - logWidths;
+    return relativeLikelihood > equalLikelihood;
+}
+
+/// The outlier test. On a run without width errors whose residuals grow with the width, as
+/// star widths' do, the readings are tested on the model fitted again by weights 1 / ŵ² of
+/// the fitted widths ŵ: unweighted, a wing of wide stars would name its readings outliers
+/// against the narrow bottom's scatter.
+Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
+                    const Quality &quality)
+{
+    if (run.weighted() || !(quality.sse > 1e-24 * run.totalSumOfSquares()))
+        return testedReadings(row, run, solution, quality);
+    const std::vector<double> widths = fittedWidths(row, run, solution);
+    if (!scatterGrowsWithWidth(row, run, solution, widths))
+        return testedReadings(row, run, solution, quality);
+    Readings scaled;
+    scaled.reserve(run.size(), true);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        Reading reading = run.reading(i);
+        reading.error = widths[i];
+        scaled.push_back(reading);
+    }
+    // A refit the weights do not allow leaves the test to the fit as made.
+    try {
+        const Run weighted(std::move(scaled));
+        const Solution refit = row.fit(weighted);
+        return testedReadings(row, weighted, refit, qualityOf(row, weighted, refit.scaled));
+    } catch (const Error &) {
+        return testedReadings(row, run, solution, quality);
+    }
 }
 
 /// The fit's own warnings: no residual left, R² below 0.9, outlying readings.
@@ -172,6 +333,37 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
     return warnings;
 }
 
+/// The warning for a best focus that the readings do not hold from both sides: outside the run,
+/// or inside it with readings at fewer than two positions beyond it on a side, where the curve
+/// may turn anywhere past the last of them. Nothing for one held from both sides.
+std::optional<Note> extrapolation(std::string_view modelName, const Run &run, double bestFocus,
+                                  double bestFocusScaled)
+{
+    const double lowest = run.lowestPosition();
+    const double highest = run.highestPosition();
+    const std::string tail =
+        ": the " + std::string(modelName) + " fit extrapolates; take readings past it";
+    if (bestFocus < lowest || bestFocus > highest)
+        return Note{"best focus " + numberText(bestFocus) + " lies outside the run, " +
+                    (bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
+                                        : "above its highest position, " + numberText(highest)) +
+                    tail};
+    const PositionsBeyond beyond = positionsBeyond(run, bestFocusScaled);
+    const auto few = [&](std::size_t count, const char *side, const char *reach, double outermost) {
+        if (count == 0)
+            return Note{"best focus " + numberText(bestFocus) + " lies at the run's " +
+                        (outermost == lowest ? "lowest" : "highest") + " position" + tail};
+        return Note{"best focus " + numberText(bestFocus) + " has readings at only " +
+                    positionCount(count) + " " + side + " it, " + reach + " " +
+                    numberText(outermost) + tail};
+    };
+    if (beyond.below < positionsHoldingASide)
+        return few(beyond.below, "below", "down to", lowest);
+    if (beyond.above < positionsHoldingASide)
+        return few(beyond.above, "above", "up to", highest);
+    return std::nullopt;
+}
+
 } // namespace
 
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
@@ -184,27 +376,27 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.readings = run.size();
     fit.weighted = run.weighted();
     fit.bestFocus = run.centre() + run.halfSpan() * solution.bestFocusScaled;
-    fit.sigma = sigmaOf(run, solution, quality.sse);
+    fit.sigma = sigmaOf(row, run, solution, quality.sse);
+    const double t = run.size() > parameterCount
+                         ? studentTQuantile(0.025, static_cast<double>(run.size() - parameterCount))
+                         : std::nan("");
+    fit.interval95Low = fit.bestFocus - t * fit.sigma;
+    fit.interval95High = fit.bestFocus + t * fit.sigma;
     fit.sse = quality.sse;
     fit.rSquared = quality.rSquared;
     for (std::size_t i = 0; i < row.parameterNames.size(); ++i)
         fit.parameters.push_back({std::string(row.parameterNames[i]), solution.parameters[i]});
     fit.scaled = {run.centre(), run.halfSpan(), solution.scaled};
-    fit.uncertainty = solution.uncertainty;
+    fit.zeroCrossingDistance = solution.zeroCrossingDistance;
     fit.fallingReadings = solution.fallingReadings;
     requireFinite(fit, row.name, parameterCount);
-    const double lowest = run.lowestPosition();
-    const double highest = run.highestPosition();
-    fit.extrapolated = fit.bestFocus < lowest || fit.bestFocus > highest;
-
     fit.warnings = run.warnings();
     fit.warnings.insert(fit.warnings.end(), solution.warnings.begin(), solution.warnings.end());
-    if (fit.extrapolated)
-        fit.warnings.push_back(
-            {"best focus " + numberText(fit.bestFocus) + " lies outside the run, " +
-             (fit.bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
-                                     : "above its highest position, " + numberText(highest)) +
-             ": the " + std::string(row.name) + " fit extrapolates; take readings past it"});
+    if (const std::optional<Note> note =
+            extrapolation(row.name, run, fit.bestFocus, solution.bestFocusScaled)) {
+        fit.extrapolated = true;
+        fit.warnings.push_back(*note);
+    }
     const Outliers outliers = outliersOf(row, run, solution, quality);
     for (const auto &outlier : outliers.readings)
         fit.outliers.push_back(run.reading(outlier.first));

@@ -35,7 +35,11 @@ struct Solution {
     /// `rows` (sized already, at most jacobianBlock of them) with the rows of the readings from
     /// `first` on.
     std::function<void(std::size_t first, JacobianRows &rows)> jacobianRows;
-    std::optional<double> uncertainty;
+    /// Reading i's value, unweighted, of a column the model lacks and a run of another shape
+    /// loads on: one side steeper than the other (v, hyperbola, parabola), or a rounded bottom
+    /// (trend). Freeing it tells how far best focus would move were the shape let differ.
+    std::function<double(std::size_t i)> misfitColumn;
+    std::optional<double> zeroCrossingDistance;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;
 };

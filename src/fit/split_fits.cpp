@@ -12,8 +12,10 @@
 #include "model_fits.h"
 
 #include "fit/fit_error.h"
+#include "fit/number_text.h"
 #include "normal_equations.h"
 #include "shapes.h"
+#include "sides.h"
 
 #include <Eigen/Dense>
 
@@ -176,6 +178,25 @@ const SplitModel trendModel{"trend", "a falling and a rising line"};
                 "the " +
                 std::string(model.name) +
                 " model does not fit: are the readings taken on both sides of focus?");
+}
+
+/// Refuses the V whose vertex at u0 has readings at fewer than two positions beyond it on a side:
+/// the search lets a vertex have one, where the V's turn lies at the run's end.
+void requireSides(const Run &run, double u0, const SplitModel &model)
+{
+    const PositionsBeyond beyond = positionsBeyond(run, u0);
+    const auto refuse = [&model](std::size_t count, const std::string &side, const char *reach,
+                                 double outermost) {
+        throw Error("the " + std::string(model.name) + " fit's vertex has readings at only " +
+                    positionCount(count) + " " + side + " it, " + reach + " " +
+                    numberText(outermost) +
+                    "; a side of the V needs two or more beyond its vertex: focus may lie " + side +
+                    " the run, take readings " + side + " " + numberText(outermost));
+    };
+    if (beyond.below < positionsHoldingASide)
+        refuse(beyond.below, "below", "down to", run.lowestPosition());
+    if (beyond.above < positionsHoldingASide)
+        refuse(beyond.above, "above", "up to", run.highestPosition());
 }
 
 /// How many readings lie below the vertex, at or below it and at or above it: what both models
@@ -465,6 +486,7 @@ Solution fitV(const Run &run)
         noV(vModel);
     const double a = v.a, b = v.b, m = v.m;
     const double u0 = (a + b) / (2 * m);
+    requireSides(run, u0, vModel);
     Solution solution;
     solution.bestFocusScaled = u0;
     solution.gradient = lastOf(3);
@@ -473,12 +495,14 @@ Solution fitV(const Run &run)
         [m](double d) { return d < 0   ? m
                                : d > 0 ? -m
                                        : 0.0; });
+    // One slope steeper than the other: the trend's freedom.
+    solution.misfitColumn = [&run, u0](std::size_t i) { return run.scaled(i) - u0; };
     solution.scaled = valuesOf(v);
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
     solution.parameters =
         valuesOf(VShape{.a = a + slope * run.centre(), .b = b + slope * run.centre(), .m = slope});
-    solution.uncertainty = std::abs(a - b) / m * run.halfSpan();
+    solution.zeroCrossingDistance = std::abs(a - b) / m * run.halfSpan();
     setSides(solution, run, u0, vModel);
     return solution;
 }
@@ -494,6 +518,7 @@ Solution fitTrend(const Run &run)
     const double a1 = lines.a1, b1 = lines.b1, a2 = lines.a2, b2 = lines.b2, u0 = lines.u0;
     if (!(b1 < 0 && b2 > 0))
         noV(trendModel);
+    requireSides(run, u0, trendModel);
 
     Solution solution;
     solution.bestFocusScaled = u0;
@@ -506,6 +531,11 @@ Solution fitTrend(const Run &run)
         [b1, b2](double d) { return d < 0   ? -b1
                                     : d > 0 ? -b2
                                             : -(b1 + b2) / 2; });
+    // A bottom rounded where the lines meet.
+    solution.misfitColumn = [&run, u0](std::size_t i) {
+        const double d = run.scaled(i) - u0;
+        return d * d;
+    };
     solution.scaled = valuesOf(
         TrendShape{.leftIntercept = a1, .leftSlope = b1, .rightIntercept = a2, .rightSlope = b2});
     const double s = run.halfSpan();

@@ -32,10 +32,13 @@ Json fitJson(const fit::Fit &fit, const std::vector<std::string> &warnings)
                 {"readings", fit.readings},
                 {"weighted", fit.weighted},
                 {"best_focus", fit.bestFocus},
-                {"sigma", fit.sigma},
-                {"extrapolated", fit.extrapolated}};
-    if (fit.uncertainty)
-        object["uncertainty"] = *fit.uncertainty;
+                {"sigma", fit.sigma}};
+    object["interval_95"] = std::isfinite(fit.sigma)
+                                ? Json::array({fit.interval95Low, fit.interval95High})
+                                : Json(nullptr);
+    object["extrapolated"] = fit.extrapolated;
+    if (fit.zeroCrossingDistance)
+        object["zero_crossing_distance"] = *fit.zeroCrossingDistance;
     object["r_squared"] = fit.rSquared;
     Json parameters = Json::object();
     for (const fit::Parameter &parameter : fit.parameters)
@@ -97,9 +100,19 @@ std::string reportText(const FitReport &report)
         if (fit.weighted)
             text += ", weighted by 1/error²";
         text += "\nBest focus: " + valueWithSigma(fit.bestFocus, fit.sigma) + '\n';
-        if (fit.uncertainty)
-            text += "Uncertainty: " +
-                    shownText(*fit.uncertainty, sigmaPrecision(fit.bestFocus, fit.sigma)) + '\n';
+        // Where sigma is rounding, there is no interval to give.
+        if (const auto precision = sigmaPrecision(fit.bestFocus, fit.sigma);
+            fit.readings < fit::Fit::fewReadings && precision) {
+            const std::size_t degrees = fit.readings - fit.parameters.size();
+            text += "95 % interval: " + shownText(fit.interval95Low, precision) + " to " +
+                    shownText(fit.interval95High, precision) + " (the sigma rests on " +
+                    std::to_string(degrees) +
+                    (degrees == 1 ? " degree of freedom)\n" : " degrees of freedom)\n");
+        }
+        if (fit.zeroCrossingDistance)
+            text += "Zero-crossing distance: " +
+                    shownText(*fit.zeroCrossingDistance, sigmaPrecision(fit.bestFocus, fit.sigma)) +
+                    '\n';
         text += "R²: " + fixedText(fit.rSquared, 4) + '\n';
         if (!fit.rejected.empty()) {
             std::string lines;

@@ -24,6 +24,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 
+#include <algorithm>
+
 #ifndef VFOCUS_VERSION
 #error "VFOCUS_VERSION: the version the About box shows"
 #endif
@@ -141,6 +143,9 @@ void RunWindow::setUpViews()
     for (const fit::Model model : fit::allModels())
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
     modelChooser->addItem(modelAll);
+    modelChooser->setCurrentIndex(static_cast<int>(
+        std::find(fit::allModels().begin(), fit::allModels().end(), fit::defaultModel) -
+        fit::allModels().begin()));
     connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::refit);
     runLabel->hide();
     runChooser->hide();

@@ -15,7 +15,7 @@ struct NightOptions {
     cli::CommandLine::Action action = cli::CommandLine::Action::Run;
     bool listModels = false; ///< --list-models: print the names --model takes
     /// The model every completed run is fitted with.
-    fit::Model model = fit::Model::hyperbola;
+    fit::Model model = fit::defaultModel;
     /// The filter the offsets are measured from; by default the one with the most runs.
     std::optional<std::string> reference;
     /// The one optical train whose runs are fitted; by default each train on its own.

@@ -10,6 +10,11 @@
 
 namespace fit {
 
+/// The model vfocus-fit, vfocus-run and vfocus-night fit unless told otherwise: star widths
+/// follow a hyperbola, whose rounded bottom the V misreads (it names the sharpest reading an
+/// outlier). The three-reading calculation keeps its V.
+inline constexpr Model defaultModel = Model::hyperbola;
+
 /// Every model, in the order reports list them.
 std::span<const Model> allModels() noexcept;
 

@@ -80,7 +80,7 @@ struct RunOutcome {
 
 /// Everything vfocus-night reports.
 struct NightReport {
-    fit::Model model = fit::Model::hyperbola;
+    fit::Model model = fit::defaultModel;
     std::vector<RunOutcome> runs;
     /// What the sources warn about as a whole, located.
     std::vector<std::string> sourceWarnings;

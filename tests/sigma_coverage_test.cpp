@@ -1,0 +1,105 @@
+// How often each model's ±sigma and 95 % interval hold the true best focus, on seeded runs of
+// the shape star widths follow, of one whose sides differ and of the model's own: the bands a
+// robust sigma keeps. docs/sigma.md gives the full tables (tests/stats/sigma_tables.sh).
+
+#include "simulated_runs.h"
+
+#include "fit/fit_error.h"
+#include "fit/model.h"
+#include "fit/run.h"
+#include "fit/student_t.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using fit::Model;
+using simulated::Shape;
+
+struct Coverage {
+    double oneSigma = 0, interval = 0;
+};
+
+/// Over `runs` runs of `readings`, half of them weighted by their true errors.
+Coverage coverageOf(Model model, Shape shape, std::size_t readings, int runs)
+{
+    std::mt19937_64 random(20270103 + readings);
+    int fitted = 0, inOneSigma = 0, inInterval = 0;
+    for (int k = 0; k < runs; ++k) {
+        const simulated::Run run = simulated::draw(
+            {shape, model, readings, simulated::Noise::proportional, k % 2 == 1}, random);
+        try {
+            const fit::Fit fit = fit::fitModel(model, fit::Run(run.readings));
+            const double error = std::abs(fit.bestFocus - run.focus);
+            ++fitted;
+            inOneSigma += error <= fit.sigma;
+            inInterval += fit.interval95Low <= run.focus && run.focus <= fit.interval95High;
+        } catch (const fit::Error &) {
+        }
+    }
+    EXPECT_GE(fitted, runs * 9 / 10);
+    return {static_cast<double>(inOneSigma) / fitted, static_cast<double>(inInterval) / fitted};
+}
+
+struct Band {
+    Model model;
+    Shape shape;
+    /// The least and most share of runs within ±sigma, and the least within the 95 % interval,
+    /// at 7 to 15 readings.
+    double least, most, leastInInterval;
+};
+
+TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
+{
+    // Before the sandwich and the misfit shift, ±sigma held the truth in 29-38 % of the trend's
+    // runs of the hyperbola's shape, and in 2-3 % of the hyperbola's runs whose sides differ.
+    const std::vector<Band> bands{
+        {Model::v, Shape::own, 0.62, 0.88, 0.93},
+        {Model::v, Shape::hyperbola, 0.62, 0.97, 0.93},
+        {Model::v, Shape::asymmetric, 0.22, 0.65, 0.65},
+        {Model::trend, Shape::own, 0.62, 0.90, 0.90},
+        {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.85},
+        {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.78},
+        {Model::hyperbola, Shape::own, 0.62, 0.88, 0.93},
+        {Model::hyperbola, Shape::asymmetric, 0.30, 0.60, 0.80},
+        {Model::parabola, Shape::own, 0.62, 0.88, 0.93},
+        {Model::parabola, Shape::hyperbola, 0.70, 1.00, 0.93},
+        {Model::parabola, Shape::asymmetric, 0.45, 0.80, 0.75},
+    };
+    for (const Band &band : bands)
+        for (const std::size_t readings : {7u, 11u, 15u}) {
+            SCOPED_TRACE(std::string(fit::modelName(band.model)) + ", shape " +
+                         std::to_string(static_cast<int>(band.shape)) + ", " +
+                         std::to_string(readings) + " readings");
+            const Coverage coverage = coverageOf(band.model, band.shape, readings, 300);
+            EXPECT_GE(coverage.oneSigma, band.least);
+            EXPECT_LE(coverage.oneSigma, band.most);
+            EXPECT_GE(coverage.interval, band.leastInInterval);
+        }
+}
+
+TEST(SigmaCoverage, AShortRunsIntervalTakesTheFewDegreesOfFreedom)
+{
+    // Five readings leave two degrees of freedom: ±2 sigma held the truth in 75-84 % of such
+    // runs; t = 4.30 in 97 %.
+    for (const Model model : {Model::v, Model::hyperbola, Model::parabola}) {
+        SCOPED_TRACE(std::string(fit::modelName(model)));
+        const Coverage coverage = coverageOf(model, Shape::own, 5, 400);
+        EXPECT_GE(coverage.interval, 0.94);
+    }
+    const fit::Fit fit =
+        fit::fitModel(Model::hyperbola, fit::Run(std::vector<fit::Reading>{{1000, 5, {}, 1},
+                                                                           {1100, 4, {}, 2},
+                                                                           {1200, 3, {}, 3},
+                                                                           {1400, 3.1, {}, 4},
+                                                                           {1500, 4, {}, 5}}));
+    EXPECT_NEAR(fit.interval95High - fit.bestFocus, fit::studentTQuantile(0.025, 2) * fit.sigma,
+                1e-9 * fit.sigma);
+    EXPECT_NEAR(fit.bestFocus - fit.interval95Low, fit.interval95High - fit.bestFocus,
+                1e-9 * fit.sigma);
+}
+
+} // namespace

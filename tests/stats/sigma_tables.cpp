@@ -1,0 +1,151 @@
+// The tables of docs/sigma.md: how often each model's ±sigma and 95 % interval cover the true
+// best focus, and how often the outlier test names a reading, on seeded simulated runs.
+// Usage: vfocus-sigma-tables [RUNS-A-CELL [SEED]]
+
+#include "../simulated_runs.h"
+
+#include "fit/fit_error.h"
+#include "fit/model.h"
+#include "fit/run.h"
+#include "fit/student_t.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Coverage {
+    std::size_t fitted = 0, failed = 0, oneSigma = 0, interval = 0;
+};
+
+Coverage coverageOf(const simulated::Recipe &base, fit::Model model, std::size_t runs,
+                    std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    Coverage coverage;
+    for (std::size_t k = 0; k < runs; ++k) {
+        simulated::Recipe recipe = base;
+        recipe.weighted = k % 2 == 1;
+        const simulated::Run run = simulated::draw(recipe, random);
+        try {
+            const fit::Fit fit = fit::fitModel(model, fit::Run(run.readings));
+            if (!std::isfinite(fit.sigma)) {
+                ++coverage.failed;
+                continue;
+            }
+            const double degrees = static_cast<double>(fit.readings - fit.parameters.size());
+            const double error = std::abs(fit.bestFocus - run.focus);
+            ++coverage.fitted;
+            coverage.oneSigma += error <= fit.sigma;
+            coverage.interval += error <= fit::studentTQuantile(0.025, degrees) * fit.sigma;
+        } catch (const fit::Error &) {
+            ++coverage.failed;
+        }
+    }
+    return coverage;
+}
+
+std::string percent(std::size_t part, std::size_t whole)
+{
+    if (whole == 0)
+        return "–";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.0f",
+                  100.0 * static_cast<double>(part) / static_cast<double>(whole));
+    return text;
+}
+
+const char *shapeName(simulated::Shape shape)
+{
+    switch (shape) {
+    case simulated::Shape::hyperbola: return "hyperbola-shaped";
+    case simulated::Shape::asymmetric: return "sides differ";
+    case simulated::Shape::own: return "own shape";
+    }
+    return "";
+}
+
+void coverageTable(std::size_t runs, std::uint64_t seed)
+{
+    const std::vector<std::size_t> lengths{5, 7, 9, 11, 15};
+    std::printf("| model | runs | ");
+    for (const std::size_t n : lengths)
+        std::printf("%zu readings | ", n);
+    std::printf("\n|---|---|");
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        std::printf("---|");
+    std::printf("\n");
+    for (const fit::Model model : fit::allModels())
+        for (const simulated::Shape shape :
+             {simulated::Shape::hyperbola, simulated::Shape::asymmetric, simulated::Shape::own}) {
+            std::printf("| %s | %s | ", std::string(fit::modelName(model)).c_str(),
+                        shapeName(shape));
+            for (const std::size_t n : lengths) {
+                const Coverage c =
+                    coverageOf({shape, model, n, simulated::Noise::proportional, false}, model,
+                               runs, seed + n);
+                std::printf("%s / %s | ", percent(c.oneSigma, c.fitted).c_str(),
+                            percent(c.interval, c.fitted).c_str());
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+}
+
+/// Of `runs` unweighted runs of the model's own shape, how many have a reading named an outlier.
+std::string falseAlarms(fit::Model model, std::size_t n, simulated::Noise noise, std::size_t runs,
+                        std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    std::size_t fitted = 0, named = 0;
+    for (std::size_t k = 0; k < runs; ++k) {
+        const simulated::Run run =
+            simulated::draw({simulated::Shape::own, model, n, noise, false}, random);
+        try {
+            const fit::Fit fit = fit::fitModel(model, fit::Run(run.readings));
+            ++fitted;
+            named += !fit.outliers.empty();
+        } catch (const fit::Error &) {
+        }
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  fitted ? 100.0 * static_cast<double>(named) / static_cast<double>(fitted) : 0.0);
+    return text;
+}
+
+void falseAlarmTable(std::size_t runs, std::uint64_t seed)
+{
+    const std::vector<std::size_t> lengths{9, 15, 50, 1000};
+    std::printf("| model | noise | 9 readings | 15 readings | 50 readings | 1000 readings |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const fit::Model model : fit::allModels())
+        for (const simulated::Noise noise :
+             {simulated::Noise::equal, simulated::Noise::proportional}) {
+            std::printf("| %s | %s | ", std::string(fit::modelName(model)).c_str(),
+                        noise == simulated::Noise::equal ? "equal" : "width-proportional");
+            for (const std::size_t n : lengths)
+                std::printf(
+                    "%s | ",
+                    falseAlarms(model, n, noise, n >= 1000 ? runs / 10 : runs, seed + n).c_str());
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::size_t runs = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000;
+    const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    std::printf("Coverage of ±sigma / of the 95 %% interval, %%, %zu runs a cell, seed %llu\n\n",
+                runs, static_cast<unsigned long long>(seed));
+    coverageTable(runs, seed);
+    std::printf("\nRuns with a reading named an outlier, %%, unweighted runs of each model's own "
+                "shape\n\n");
+    falseAlarmTable(runs, seed);
+    return 0;
+}
