@@ -291,12 +291,18 @@ bool rejectCrowdedField(std::vector<Star> &stars, const std::vector<Detection> &
 /// FWHM. A fit narrower than a star can be on compact light (see compactHfr) is a speck's, whose
 /// half-flux radius is a speck's too: the star is rejected as tiny. On wider light it is a fit gone
 /// wrong (wings with β under 1 spreading a blend), and the star keeps its half-flux radius alone.
-void fitProfiles(const Frame &frame, std::vector<Star> &stars)
+/// Wider light counts among the fitted whatever its fit gives, so Profiles::forRejectionOnly
+/// fits compact light alone and rejects the same stars.
+void fitProfiles(const Frame &frame, std::vector<Star> &stars, Profiles profiles)
 {
     std::size_t fitted = 0;
     for (Star &star : stars) {
         if (star.rejection != Rejection::none || fitted == mostStarsFitted)
             continue;
+        if (profiles == Profiles::forRejectionOnly && star.hfr >= compactHfr) {
+            ++fitted;
+            continue;
+        }
         fitProfile(frame, star);
         if (!belowSamplingLimit(star)) {
             ++fitted;
@@ -393,7 +399,7 @@ std::optional<FrameWidth> robustWidth(std::vector<double> values)
     return width;
 }
 
-FrameMeasurement measureFrame(const Frame &frame)
+FrameMeasurement measureFrame(const Frame &frame, Profiles profiles)
 {
     FrameMeasurement measurement;
     measurement.file = frame.file;
@@ -409,8 +415,14 @@ FrameMeasurement measureFrame(const Frame &frame)
     rejectCrowded(found, detections.list);
     measurement.stars = std::move(found.stars);
     const bool crowded = rejectCrowdedField(measurement.stars, detections.list);
-    fitProfiles(frame, measurement.stars);
+    fitProfiles(frame, measurement.stars, profiles);
     rejectSpeckField(measurement.stars);
+    if (profiles == Profiles::forRejectionOnly)
+        for (Star &star : measurement.stars) {
+            // The few fitted are no FWHM of the frame's stars.
+            star.fwhm.reset();
+            star.beta.reset();
+        }
     setWidths(measurement);
     if (measurement.accepted == 0)
         measurement.problem = problemOf(measurement, crowded);
