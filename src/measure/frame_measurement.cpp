@@ -3,6 +3,7 @@
 
 #include "detection.h"
 #include "measure/measurement.h"
+#include "pixel_memory.h"
 #include "star_measure.h"
 
 #include <algorithm>
@@ -401,6 +402,7 @@ std::optional<FrameWidth> robustWidth(std::vector<double> values)
 
 FrameMeasurement measureFrame(const Frame &frame, Profiles profiles)
 {
+    keepFreedMemory();
     FrameMeasurement measurement;
     measurement.file = frame.file;
     measurement.width = frame.width;

@@ -21,6 +21,7 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
                                             Profiles profiles)
 {
     configureDetection();
+    keepFreedMemory();
     if (workers == 0)
         workers = workerCount();
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, files.size()));
