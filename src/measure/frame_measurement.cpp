@@ -247,11 +247,14 @@ void rejectCrowded(StarsFound &found, const std::vector<Detection> &list)
         if (star.rejection != Rejection::none)
             continue;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (tinyDetection[i] ||
+            // The distance is never less than either of its sides: most detections are told
+            // outside the circle without it.
+            const double dx = list[i].x - star.x;
+            const double dy = list[i].y - star.y;
+            if (!(std::abs(dx) < star.radius && std::abs(dy) < star.radius) || tinyDetection[i] ||
                 std::find(members[s].begin(), members[s].end(), i) != members[s].end())
                 continue;
-            if (std::hypot(list[i].x - star.x, list[i].y - star.y) < star.radius &&
-                list[i].flux > neighbourFraction * star.flux) {
+            if (std::hypot(dx, dy) < star.radius && list[i].flux > neighbourFraction * star.flux) {
                 star.rejection = Rejection::blended;
                 break;
             }
