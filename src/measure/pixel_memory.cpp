@@ -58,6 +58,11 @@ ImageMemory::ImageMemory(std::size_t count)
         capacity_ = std::exchange(threadRoom->imageCapacity_, 0);
         return;
     }
+    if (threadRoom != nullptr) {
+        // Too small: let go before new memory is taken.
+        threadRoom->image_.reset();
+        threadRoom->imageCapacity_ = 0;
+    }
     data_ = std::make_unique_for_overwrite<float[]>(count);
     capacity_ = count;
 }
@@ -75,10 +80,11 @@ void keepFreedMemory()
 #ifdef __linux__
     static std::once_flag once;
     std::call_once(once, [] {
-        // glibc maps each block of 128 kB or more apart, and unmaps it when freed; and it gives
-        // the free top of a heap back to the kernel. 32 MiB is the most it takes for the first
-        // (larger blocks, a frame's pixels, are kept by PixelRoom), and a heap of a worker
-        // holds 64 MiB at most.
+        // glibc maps a block of 128 kB or more apart (a threshold that rises as such blocks are
+        // freed) and unmaps it when it is freed, and gives the free top of a heap back to the
+        // kernel: either way the next frame's block is new pages, faulted in and zeroed. 32 MiB
+        // is the highest threshold it takes (larger blocks, a frame's pixels, PixelRoom keeps),
+        // and 64 MiB the size of a worker's heap.
         mallopt(M_MMAP_THRESHOLD, 32 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
     });
