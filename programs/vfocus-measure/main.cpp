@@ -21,8 +21,10 @@ measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
 {
     const auto measuring = [&](const measure::Measured &measured) {
         const cli::ProgressLine progress;
-        return measure::measureRun(options.frames, options.width, options.positions,
-                                   std::cref(progress), measured);
+        // --json and --stars tell every frame's and star's FWHM.
+        return measure::measureRun(
+            options.frames, options.width, options.positions, std::cref(progress), measured,
+            measure::profilesFor(options.width, options.json || options.starsFile.has_value()));
     };
     return pictures ? pictures->whileMeasuring(measuring) : measuring({});
 }

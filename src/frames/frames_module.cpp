@@ -35,7 +35,8 @@ vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind 
     // measure::Error among what it may throw: "FILE: what is wrong".
     return modules::withErrorText(error, [&] {
         const cli::ProgressLine progress;
-        const measure::FrameRun run = measure::measureRun(files, kind, {}, std::cref(progress));
+        const measure::FrameRun run = measure::measureRun(files, kind, {}, std::cref(progress), {},
+                                                          measure::profilesFor(kind, false));
         for (const measure::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;
@@ -47,8 +48,10 @@ vfocus_measure_frame(const std::string &path, measure::WidthKind kind,
                      frames::MeasuredFrame &measured, std::string &error) noexcept
 {
     return modules::withErrorText(error, [&] {
-        const measure::FrameMeasurement frame =
-            withoutFileName([&] { return measure::measureFrame(measure::readFrame(path)); });
+        const measure::FrameMeasurement frame = withoutFileName([&] {
+            return measure::measureFrame(measure::readFrame(path),
+                                         measure::profilesFor(kind, false));
+        });
         if (!frame.header.position)
             throw modules::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");
         const measure::FrameWidthResult width = measure::frameWidth(frame, kind);

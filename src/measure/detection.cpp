@@ -9,6 +9,7 @@
 #include "detection.h"
 
 #include "measure/measure_error.h"
+#include "pixel_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,10 +44,10 @@ struct CatalogFree {
     void operator()(sep_catalog *catalog) const noexcept { sep_catalog_free(catalog); }
 };
 
-sep_image imageOf(const std::vector<float> &pixels, int width, int height)
+sep_image imageOf(const float *pixels, int width, int height)
 {
     sep_image image{};
-    image.data = pixels.data();
+    image.data = pixels;
     image.dtype = SEP_TFLOAT;
     image.w = width;
     image.h = height;
@@ -72,14 +73,14 @@ float highestOf(const std::vector<float> &pixels)
 }
 
 /// The mean of each bin × bin block of the frame, row by row: each frame row is added into its
-/// binned row, so the frame is read once, in order.
-template <int bin>
-void binInto(const Frame &frame, std::vector<float> &image, int width, int height)
+/// binned row, so the frame is read once, in order. The first row is stored, not added (0 + sum
+/// is sum), so the image needs no zeroing.
+template <int bin> void binInto(const Frame &frame, float *image, int width, int height)
 {
     const auto frameWidth = static_cast<std::size_t>(frame.width);
     const float scale = 1.0f / static_cast<float>(bin * bin);
     for (int y = 0; y < height; ++y) {
-        float *out = image.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        float *out = image + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int k = 0; k < bin; ++k) {
             const float *in =
                 frame.pixels.data() + static_cast<std::size_t>(bin * y + k) * frameWidth;
@@ -87,7 +88,7 @@ void binInto(const Frame &frame, std::vector<float> &image, int width, int heigh
                 float sum = 0;
                 for (int j = 0; j < bin; ++j)
                     sum += in[static_cast<std::size_t>(bin * x + j)];
-                out[x] += sum;
+                out[x] = k == 0 ? sum : out[x] + sum;
             }
         }
         for (int x = 0; x < width; ++x)
@@ -145,16 +146,17 @@ Detections detect(const Frame &frame)
     const int bin = found.binning;
     const int width = frame.width / bin;
     const int height = frame.height / bin;
-    std::vector<float> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    // The worker's binned copy of its last frame serves this one.
+    ImageMemory image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     found.highest = highestOf(frame.pixels);
     if (bin == 1)
-        std::copy(frame.pixels.begin(), frame.pixels.end(), image.begin());
+        std::copy(frame.pixels.begin(), frame.pixels.end(), image.data());
     else if (bin == 2)
-        binInto<2>(frame, image, width, height);
+        binInto<2>(frame, image.data(), width, height);
     else
-        binInto<4>(frame, image, width, height);
+        binInto<4>(frame, image.data(), width, height);
 
-    sep_image sepImage = imageOf(image, width, height);
+    sep_image sepImage = imageOf(image.data(), width, height);
     sep_bkg *sky = nullptr;
     const int tile = std::max(8, skyTile / bin);
     if (const int status = sep_background(&sepImage, std::min(tile, width), std::min(tile, height),

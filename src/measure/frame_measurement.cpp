@@ -3,6 +3,7 @@
 
 #include "detection.h"
 #include "measure/measurement.h"
+#include "pixel_memory.h"
 #include "star_measure.h"
 
 #include <algorithm>
@@ -246,11 +247,14 @@ void rejectCrowded(StarsFound &found, const std::vector<Detection> &list)
         if (star.rejection != Rejection::none)
             continue;
         for (std::size_t i = 0; i < list.size(); ++i) {
-            if (tinyDetection[i] ||
+            // The distance is never less than either of its sides: most detections are told
+            // outside the circle without it.
+            const double dx = list[i].x - star.x;
+            const double dy = list[i].y - star.y;
+            if (!(std::abs(dx) < star.radius && std::abs(dy) < star.radius) || tinyDetection[i] ||
                 std::find(members[s].begin(), members[s].end(), i) != members[s].end())
                 continue;
-            if (std::hypot(list[i].x - star.x, list[i].y - star.y) < star.radius &&
-                list[i].flux > neighbourFraction * star.flux) {
+            if (std::hypot(dx, dy) < star.radius && list[i].flux > neighbourFraction * star.flux) {
                 star.rejection = Rejection::blended;
                 break;
             }
@@ -291,12 +295,18 @@ bool rejectCrowdedField(std::vector<Star> &stars, const std::vector<Detection> &
 /// FWHM. A fit narrower than a star can be on compact light (see compactHfr) is a speck's, whose
 /// half-flux radius is a speck's too: the star is rejected as tiny. On wider light it is a fit gone
 /// wrong (wings with β under 1 spreading a blend), and the star keeps its half-flux radius alone.
-void fitProfiles(const Frame &frame, std::vector<Star> &stars)
+/// Wider light counts among the fitted whatever its fit gives, so Profiles::forRejectionOnly
+/// fits compact light alone and rejects the same stars.
+void fitProfiles(const Frame &frame, std::vector<Star> &stars, Profiles profiles)
 {
     std::size_t fitted = 0;
     for (Star &star : stars) {
         if (star.rejection != Rejection::none || fitted == mostStarsFitted)
             continue;
+        if (profiles == Profiles::forRejectionOnly && star.hfr >= compactHfr) {
+            ++fitted;
+            continue;
+        }
         fitProfile(frame, star);
         if (!belowSamplingLimit(star)) {
             ++fitted;
@@ -393,8 +403,9 @@ std::optional<FrameWidth> robustWidth(std::vector<double> values)
     return width;
 }
 
-FrameMeasurement measureFrame(const Frame &frame)
+FrameMeasurement measureFrame(const Frame &frame, Profiles profiles)
 {
+    keepFreedMemory();
     FrameMeasurement measurement;
     measurement.file = frame.file;
     measurement.width = frame.width;
@@ -409,8 +420,14 @@ FrameMeasurement measureFrame(const Frame &frame)
     rejectCrowded(found, detections.list);
     measurement.stars = std::move(found.stars);
     const bool crowded = rejectCrowdedField(measurement.stars, detections.list);
-    fitProfiles(frame, measurement.stars);
+    fitProfiles(frame, measurement.stars, profiles);
     rejectSpeckField(measurement.stars);
+    if (profiles == Profiles::forRejectionOnly)
+        for (Star &star : measurement.stars) {
+            // The few fitted are no FWHM of the frame's stars.
+            star.fwhm.reset();
+            star.beta.reset();
+        }
     setWidths(measurement);
     if (measurement.accepted == 0)
         measurement.problem = problemOf(measurement, crowded);

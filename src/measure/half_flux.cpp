@@ -73,7 +73,8 @@ double crossing(const std::vector<double> &rings, std::size_t first, double belo
 /// Every sample in its ring: their light and the radius holding half of it.
 HalfFlux everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sampler)
 {
-    std::vector<double> rings(sampler.rings(), 0.0);
+    thread_local std::vector<double> rings;
+    rings.assign(sampler.rings(), 0.0);
     for (const OffsetPixel &pixel : pixels)
         sampler.forEachSample(pixel, [&](std::size_t ring, double light) { rings[ring] += light; });
     HalfFlux result;
@@ -92,8 +93,13 @@ HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int s
     // One sample a pixel needs no band: each pixel is placed in its ring at once.
     if (subpixels == 1)
         return everySampled(pixels, sampler);
-    std::vector<double> distance(pixels.size());
-    std::vector<double> coarse(static_cast<std::size_t>(radius / coarseStep) + 1, 0.0);
+    // The thread's memory serves from star to star; every distance is written before it is read.
+    thread_local std::vector<double> distance;
+    thread_local std::vector<double> coarse;
+    thread_local std::vector<double> band;
+    if (distance.size() < pixels.size())
+        distance.resize(pixels.size());
+    coarse.assign(static_cast<std::size_t>(radius / coarseStep) + 1, 0.0);
     HalfFlux result;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const OffsetPixel &pixel = pixels[i];
@@ -120,7 +126,7 @@ HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int s
                  static_cast<std::size_t>(std::ceil((estimate + bandHalfWidth) / sampler.step())));
     const double low = static_cast<double>(first) * sampler.step();
     const double high = static_cast<double>(end) * sampler.step();
-    std::vector<double> band(end > first ? end - first : 0, 0.0);
+    band.assign(end > first ? end - first : 0, 0.0);
     double below = 0;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         if (distance[i] + sampleReach < low) {

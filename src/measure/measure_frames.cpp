@@ -17,9 +17,11 @@ namespace measure {
 
 std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &files,
                                             const Progress &progress, unsigned workers,
-                                            const Measured &measured, std::size_t frameMemory)
+                                            const Measured &measured, std::size_t frameMemory,
+                                            Profiles profiles)
 {
     configureDetection();
+    keepFreedMemory();
     if (workers == 0)
         workers = workerCount();
     workers = static_cast<unsigned>(std::min<std::size_t>(workers, files.size()));
@@ -41,7 +43,7 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
                 return;
             try {
                 Frame frame = readFrame(files[i]);
-                results[i] = measureFrame(frame);
+                results[i] = measureFrame(frame, profiles);
                 if (measured)
                     measured(i, frame, results[i]);
                 room.keep(std::move(frame.pixels));

@@ -4,9 +4,11 @@
 #include "measure/frame_memory.h"
 
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #ifdef __linux__
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -27,6 +29,7 @@ PixelRoom::~PixelRoom()
 {
     threadRoom = outer_;
     kept_ = {};
+    image_.reset();
     budget_.give(held_);
 }
 
@@ -41,9 +44,51 @@ void PixelRoom::makeRoom(std::size_t pixels)
     // Nothing is held while waiting: what a worker waits for is held by workers that measure,
     // and they go on.
     kept_ = {};
+    image_.reset();
+    imageCapacity_ = 0;
     budget_.give(std::exchange(held_, 0));
     budget_.take(bytes);
     held_ = bytes;
+}
+
+ImageMemory::ImageMemory(std::size_t count)
+{
+    if (threadRoom != nullptr && threadRoom->imageCapacity_ >= count) {
+        data_ = std::move(threadRoom->image_);
+        capacity_ = std::exchange(threadRoom->imageCapacity_, 0);
+        return;
+    }
+    if (threadRoom != nullptr) {
+        // Too small: let go before new memory is taken.
+        threadRoom->image_.reset();
+        threadRoom->imageCapacity_ = 0;
+    }
+    data_ = std::make_unique_for_overwrite<float[]>(count);
+    capacity_ = count;
+}
+
+ImageMemory::~ImageMemory()
+{
+    if (threadRoom != nullptr && capacity_ > threadRoom->imageCapacity_) {
+        threadRoom->image_ = std::move(data_);
+        threadRoom->imageCapacity_ = capacity_;
+    }
+}
+
+void keepFreedMemory()
+{
+#ifdef __linux__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // glibc maps a block of 128 kB or more apart (a threshold that rises as such blocks are
+        // freed) and unmaps it when it is freed, and gives the free top of a heap back to the
+        // kernel: either way the next frame's block is new pages, faulted in and zeroed. 32 MiB
+        // is the highest threshold it takes (larger blocks, a frame's pixels, PixelRoom keeps),
+        // and 64 MiB the size of a worker's heap.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
 }
 
 void awaitRoomFor(std::size_t pixels)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace measure {
@@ -27,11 +28,39 @@ public:
     std::vector<float> takeKept() { return std::move(kept_); }
 
 private:
+    friend class ImageMemory;
+
     FrameBudget &budget_;
     std::size_t held_ = 0;
     std::vector<float> kept_;
+    // The detection image's memory (ImageMemory), kept apart from the frame's.
+    std::unique_ptr<float[]> image_;
+    std::size_t imageCapacity_ = 0;
     PixelRoom *outer_;
 };
+
+/// Memory for `count` floats of a frame's detection image, never zero-filled (every one is
+/// written before it is read): that which the thread's PixelRoom keeps from its last frame when
+/// it is large enough, else new; given back to the room when done.
+class ImageMemory {
+public:
+    explicit ImageMemory(std::size_t count);
+    ~ImageMemory();
+    ImageMemory(const ImageMemory &) = delete;
+    ImageMemory &operator=(const ImageMemory &) = delete;
+
+    float *data() { return data_.get(); }
+
+private:
+    std::unique_ptr<float[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+/// Keeps the memory that the frames' work frees (SEP's buffers, the stars' vectors) in the
+/// process's heaps for the next frame, rather than giving it back to the kernel to be faulted
+/// in and zeroed again: each frame's allocations are the same sizes as the last's. Takes effect
+/// once, before the workers start.
+void keepFreedMemory();
 
 /// Waits for room for a frame of `pixels` pixels in this thread's PixelRoom; returns at once on
 /// a thread that has none. The readers call it once a header's size is checked, before anything

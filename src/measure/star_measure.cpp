@@ -80,16 +80,20 @@ struct Cutout {
     }
 };
 
-Cutout cutOut(const Frame &frame, double x, double y, double radius, double sky)
+/// Cuts into `cut`, whose memory the thread keeps from star to star: grown (and so zeroed) only
+/// past the largest cutout yet, every value it uses written.
+void cutOut(const Frame &frame, double x, double y, double radius, double sky, Cutout &cut)
 {
-    Cutout cut;
     cut.x0 = std::max(0, static_cast<int>(std::floor(x - radius)) - 1);
     cut.y0 = std::max(0, static_cast<int>(std::floor(y - radius)) - 1);
     const int x1 = std::min(frame.width - 1, static_cast<int>(std::ceil(x + radius)) + 1);
     const int y1 = std::min(frame.height - 1, static_cast<int>(std::ceil(y + radius)) + 1);
     cut.width = x1 - cut.x0 + 1;
     cut.height = y1 - cut.y0 + 1;
-    cut.value.resize(static_cast<std::size_t>(cut.width) * static_cast<std::size_t>(cut.height));
+    const std::size_t count =
+        static_cast<std::size_t>(cut.width) * static_cast<std::size_t>(cut.height);
+    if (cut.value.size() < count)
+        cut.value.resize(count);
     const auto level = static_cast<float>(sky);
     for (int row = 0; row < cut.height; ++row) {
         const float *in = &frame.pixels[static_cast<std::size_t>(cut.y0 + row) *
@@ -100,7 +104,6 @@ Cutout cutOut(const Frame &frame, double x, double y, double radius, double sky)
         for (int column = 0; column < cut.width; ++column)
             out[column] = in[column] - level;
     }
-    return cut;
 }
 
 /// The sky's level about a star: the median of the pixels in a ring just outside its measuring
@@ -110,7 +113,8 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
 {
     const double inner = radius + 1;
     const double outer = radius + 6;
-    std::vector<float> ring;
+    thread_local std::vector<float> ring;
+    ring.clear();
     const auto visit = [&](int row, int begin, int end) {
         for (int column = begin; column < end; ++column) {
             const double r2 = (column - x) * (column - x) + (row - y) * (row - y);
@@ -168,10 +172,11 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
     }
 }
 
-/// The pixels whose centres are within `reach` of (x, y), in the cutout's order.
-std::vector<OffsetPixel> pixelsAbout(const Cutout &cut, double x, double y, double reach)
+/// The pixels whose centres are within `reach` of (x, y), in the cutout's order, into `pixels`.
+void pixelsAbout(const Cutout &cut, double x, double y, double reach,
+                 std::vector<OffsetPixel> &pixels)
 {
-    std::vector<OffsetPixel> pixels;
+    pixels.clear();
     for (int row = 0; row < cut.height; ++row) {
         const double dy = cut.y0 + row - y;
         const Span span = cut.span(x, y, reach, row);
@@ -181,7 +186,6 @@ std::vector<OffsetPixel> pixelsAbout(const Cutout &cut, double x, double y, doub
                 pixels.push_back({dx, dy, cut.at(column, row)});
         }
     }
-    return pixels;
 }
 
 /// Averages of the light in rings of one pixel about the centre, of the pixels within `radius`:
@@ -190,8 +194,10 @@ std::vector<OffsetPixel> pixelsAbout(const Cutout &cut, double x, double y, doub
 bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
 {
     const auto rings = static_cast<std::size_t>(radius) + 1;
-    std::vector<double> sum(rings, 0);
-    std::vector<int> count(rings, 0);
+    thread_local std::vector<double> sum;
+    thread_local std::vector<int> count;
+    sum.assign(rings, 0);
+    count.assign(rings, 0);
     for (const OffsetPixel &pixel : pixels) {
         const double r2 = pixel.dx * pixel.dx + pixel.dy * pixel.dy;
         if (r2 >= radius * radius)
@@ -216,7 +222,8 @@ bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
 std::optional<double> pixelsHoldingHalf(const std::vector<OffsetPixel> &pixels, double radius,
                                         std::size_t most)
 {
-    std::vector<double> values;
+    thread_local std::vector<double> values;
+    values.clear();
     double total = 0;
     for (const OffsetPixel &pixel : pixels)
         if (pixel.dx * pixel.dx + pixel.dy * pixel.dy <= radius * radius) {
@@ -279,12 +286,16 @@ void fitProfile(const Frame &frame, Star &star)
     // The core and the inner wings settle the profile; farther out the pixels are mostly noise
     // and only cost time.
     const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
-    const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
+    thread_local Cutout cut;
+    cutOut(frame, star.x, star.y, fitRadius, star.sky, cut);
     // A large star is sampled on every second pixel from a radius of 16, every third from 24:
     // a few hundred pixels settle six parameters, and the profile is the same at every pixel's
     // centre. Sampling smaller stars would move the widest stars' FWHM for little time saved.
     const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
-    StarPixels pixels;
+    thread_local StarPixels pixels;
+    pixels.x.clear();
+    pixels.y.clear();
+    pixels.value.clear();
     for (int row = 0; row < cut.height; row += stride)
         for (int column = 0; column < cut.width; column += stride) {
             const double px = cut.x0 + column;
@@ -312,7 +323,9 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     double sky = mapped;
     double radius = std::max(1.5 * extent, smallestRadius);
     // The pixels about the centre of the last pass, which also give the shape and the rings.
-    std::vector<OffsetPixel> about;
+    // The thread's memory for both serves from star to star.
+    thread_local std::vector<OffsetPixel> about;
+    thread_local Cutout cut;
     double flux = 0;
     for (int pass = 0; pass < 2; ++pass) {
         star.radius = radius;
@@ -321,10 +334,10 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             return star;
         }
         sky = localSky(frame, star.x, star.y, radius, mapped);
-        const Cutout cut = cutOut(frame, star.x, star.y, radius, sky);
+        cutOut(frame, star.x, star.y, radius, sky, cut);
         centroid(cut, star.x, star.y, extent);
         // A first estimate needs no sub-pixel sampling.
-        about = pixelsAbout(cut, star.x, star.y, radius + sampleReach);
+        pixelsAbout(cut, star.x, star.y, radius + sampleReach, about);
         const HalfFlux half = halfFluxOf(about, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
         star.hfr = half.radius;
         flux = half.total;

@@ -23,7 +23,7 @@ unsigned workerCount()
 #endif
     if (processors == 0)
         processors = std::thread::hardware_concurrency();
-    return std::clamp(processors, 1u, largestWorkerCount);
+    return std::max(processors, 1u);
 }
 
 } // namespace measure

@@ -57,17 +57,14 @@ template <class Body> void onProcessors(const cpu_set_t &processors, Body body)
     }).join();
 }
 
-TEST(WorkerCount, IsOneAProcessorTheThreadMayRunOnAndAtMostEight)
+TEST(WorkerCount, IsOneAProcessorTheThreadMayRunOn)
 {
     for (const unsigned processors : {1u, 2u, 3u, 8u, 9u, 16u}) {
         SCOPED_TRACE(std::to_string(processors) + " processors");
         const std::optional<cpu_set_t> set = firstProcessors(processors);
         if (!set)
             continue;
-        onProcessors(*set, [&] {
-            EXPECT_EQ(measure::workerCount(), std::min<unsigned>(static_cast<unsigned>(processors),
-                                                                 measure::largestWorkerCount));
-        });
+        onProcessors(*set, [&] { EXPECT_EQ(measure::workerCount(), processors); });
     }
 }
 
@@ -146,7 +143,7 @@ TEST(FrameBudget, FramesAtOnceFollowFromTheMemoryAndTheFramesSize)
     const Case cases[] = {
         // 16384 × 16384, the largest frame, holds 1.25 GiB.
         {24 * gib, 16384, 16384, 4},
-        {64 * gib, 16384, 16384, 8},
+        {64 * gib, 16384, 16384, 12},
         {8 * gib, 16384, 16384, 1},
         // Larger than the whole budget: alone.
         {2 * gib, 16384, 16384, 1},
@@ -163,7 +160,7 @@ TEST(FrameBudget, FramesAtOnceFollowFromTheMemoryAndTheFramesSize)
         measure::FrameBudget budget(measure::frameMemoryShare(row.memory));
         const std::size_t bytes = measure::frameBytes(row.width * row.height);
         unsigned taken = 0;
-        while (taken < measure::largestWorkerCount && budget.tryTake(bytes))
+        while (taken < 64 && budget.tryTake(bytes))
             ++taken;
         EXPECT_EQ(taken, row.atOnce);
     }

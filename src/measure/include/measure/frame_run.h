@@ -43,7 +43,12 @@ struct FrameRun {
 /// Throws Error for a frame that cannot be read and for one without a position.
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions,
-                    const Progress &progress = {}, const Measured &measured = {});
+                    const Progress &progress = {}, const Measured &measured = {},
+                    Profiles profiles = Profiles::fitted);
+
+/// The profiles a run needs that tells the width of `kind` and, when `everyStarsWidths`, every
+/// star's and frame's widths of both kinds.
+Profiles profilesFor(WidthKind kind, bool everyStarsWidths);
 
 /// Reads "P1,P2,…" as positions; nothing when a value is not a finite number.
 std::optional<std::vector<double>> positionsFrom(const std::string &text);

@@ -93,9 +93,17 @@ struct FrameMeasurement {
     std::optional<std::string> problem;
 };
 
+/// Which stars' Moffat profiles are fitted. A run that tells half-flux radii alone needs only
+/// those that decide a star's rejection (light within a pixel of its centre, see
+/// frame_measurement.cpp): its stars and its half-flux radii are the same, and no FWHM is known.
+enum class Profiles {
+    fitted,
+    forRejectionOnly,
+};
+
 /// Finds and measures the stars of one frame. Throws measure::Error when star detection fails
 /// (out of memory, an object too large for the pixel stack).
-FrameMeasurement measureFrame(const Frame &frame);
+FrameMeasurement measureFrame(const Frame &frame, Profiles profiles = Profiles::fitted);
 
 /// The median and robust error of `values` (which it reorders); nothing for none.
 std::optional<FrameWidth> robustWidth(std::vector<double> values);

@@ -1,0 +1,144 @@
+// A run that tells half-flux radii alone fits only the profiles that decide a star's rejection:
+// every star, its rejection and its half-flux radius, and the frame's width are those of the run
+// that fits them all, to the last bit, and no FWHM is told.
+
+#include "measure/frame.h"
+#include "measure/measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int side = 1000;
+
+measure::Frame skyFrame(const std::string &name)
+{
+    measure::Frame frame;
+    frame.file = name;
+    frame.width = side;
+    frame.height = side;
+    std::mt19937 random(11);
+    std::normal_distribution<float> noise(0, 10);
+    frame.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (float &pixel : frame.pixels)
+        pixel = 1000 + noise(random);
+    return frame;
+}
+
+float &pixel(measure::Frame &frame, int x, int y)
+{
+    return frame.pixels[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
+}
+
+/// A Moffat star of β 3, each pixel the mean of 5 × 5 samples of the profile.
+void addStar(measure::Frame &frame, double x, double y, double fwhm, double flux)
+{
+    const double alpha = fwhm / (2 * std::sqrt(std::cbrt(2.0) - 1));
+    const double scale = flux * 2 / (std::numbers::pi * alpha * alpha) / 25;
+    const int reach = static_cast<int>(std::ceil(8 * fwhm));
+    for (int row = static_cast<int>(y) - reach; row <= static_cast<int>(y) + reach; ++row)
+        for (int column = static_cast<int>(x) - reach; column <= static_cast<int>(x) + reach;
+             ++column) {
+            double light = 0;
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < 5; ++j) {
+                    const double dx = column + (j - 2) / 5.0 - x;
+                    const double dy = row + (i - 2) / 5.0 - y;
+                    const double base = 1 + (dx * dx + dy * dy) / (alpha * alpha);
+                    light += 1 / (base * base * base);
+                }
+            pixel(frame, column, row) += static_cast<float>(scale * light);
+        }
+}
+
+/// A cosmic ray's streak whose profile fit follows its two bright pixels.
+void addStreak(measure::Frame &frame, int x, int y)
+{
+    pixel(frame, x - 1, y - 1) += 19121;
+    pixel(frame, x, y) += 16899;
+    pixel(frame, x + 1, y + 1) += 5220;
+}
+
+void undersampledStarsAndStreaks(measure::Frame &frame)
+{
+    addStar(frame, 300.0, 300.0, 1.6, 1e5);
+    addStar(frame, 600.5, 300.5, 1.6, 1e5);
+    addStar(frame, 450.3, 600.8, 1.6, 3e4);
+    addStreak(frame, 200, 800);
+}
+
+/// More stars than are fitted, sharp and wide, bright and faint, with streaks among them: the
+/// fits counted the same whatever they give.
+void manyStarsAndStreaks(measure::Frame &frame)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> at(60, side - 60);
+    std::uniform_real_distribution<double> flux(2e4, 4e5);
+    for (int k = 0; k < 90; ++k)
+        addStar(frame, at(random), at(random), k % 3 == 0 ? 1.5 : 3.5, flux(random));
+    for (int k = 0; k < 6; ++k)
+        addStreak(frame, static_cast<int>(at(random)), static_cast<int>(at(random)));
+}
+
+void streaksAlone(measure::Frame &frame)
+{
+    addStreak(frame, 200, 800);
+    addStreak(frame, 500, 500);
+    pixel(frame, 700, 300) += 9000;
+    pixel(frame, 702, 300) += 7000;
+}
+
+TEST(Profiles, TellingHalfFluxRadiiAloneFitsNoFwhmAndMeasuresTheSame)
+{
+    const struct {
+        const char *name;
+        void (*draw)(measure::Frame &);
+    } cases[] = {
+        {"undersampled stars and streaks narrower than a pixel", undersampledStarsAndStreaks},
+        {"more stars than are fitted, streaks among them", manyStarsAndStreaks},
+        {"streaks and hot pixels alone", streaksAlone},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        measure::Frame frame = skyFrame(row.name);
+        row.draw(frame);
+        const measure::FrameMeasurement all = measure::measureFrame(frame);
+        const measure::FrameMeasurement hfr =
+            measure::measureFrame(frame, measure::Profiles::forRejectionOnly);
+
+        ASSERT_EQ(hfr.stars.size(), all.stars.size());
+        for (std::size_t i = 0; i < all.stars.size(); ++i) {
+            SCOPED_TRACE("star " + std::to_string(i));
+            const measure::Star &a = all.stars[i];
+            const measure::Star &h = hfr.stars[i];
+            EXPECT_EQ(measure::rejectionName(h.rejection),
+                      std::string(measure::rejectionName(a.rejection)));
+            EXPECT_EQ(h.x, a.x);
+            EXPECT_EQ(h.y, a.y);
+            EXPECT_EQ(h.hfr, a.hfr);
+            EXPECT_EQ(h.flux, a.flux);
+            EXPECT_EQ(h.radius, a.radius);
+            EXPECT_FALSE(h.fwhm.has_value());
+            EXPECT_FALSE(h.beta.has_value());
+        }
+        EXPECT_EQ(hfr.accepted, all.accepted);
+        ASSERT_EQ(hfr.hfr.has_value(), all.hfr.has_value());
+        if (all.hfr) {
+            EXPECT_EQ(hfr.hfr->value, all.hfr->value);
+            EXPECT_EQ(hfr.hfr->error, all.hfr->error);
+            EXPECT_EQ(hfr.hfr->stars, all.hfr->stars);
+        }
+        EXPECT_EQ(hfr.problem, all.problem);
+        EXPECT_FALSE(hfr.fwhm.has_value());
+        // Where stars are accepted the full run fits them, so the two runs differ in that alone.
+        EXPECT_EQ(all.fwhm.has_value(), all.accepted > 0);
+    }
+}
+
+} // namespace
