@@ -21,7 +21,7 @@ measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
     const auto measuring = [&](const measure::Measured &measured) {
         const cli::ProgressLine progress;
         return measure::measureRun(options.frames, options.width, options.positions,
-                                   std::cref(progress), measured);
+                                   std::cref(progress), measured, {options.saturation});
     };
     return pictures ? pictures->whileMeasuring(measuring) : measuring({});
 }

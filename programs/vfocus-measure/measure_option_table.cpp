@@ -14,6 +14,10 @@ const cli::OptionTable &measureOptionTable()
                      .value = "P1,P2,...",
                      .help = "the frames' focuser positions, one a frame, in place of the\n"
                              "headers'"},
+                    {.name = "--saturation",
+                     .value = "ADU",
+                     .help = "the level at and above which a pixel is saturated, in place of\n"
+                             "the header's SATURATE and of a pile-up found in the data"},
                     cli::jsonOption("every figure of every frame as one JSON object"),
                     {.name = "--stars",
                      .value = "FILE.csv",

@@ -54,23 +54,6 @@ sep_image imageOf(const std::vector<float> &pixels, int width, int height)
     return image;
 }
 
-/// The largest of `pixels`, taken in independent lanes that the compiler keeps in vector
-/// registers (a single running maximum is a chain of dependent comparisons).
-float highestOf(const std::vector<float> &pixels)
-{
-    constexpr std::size_t lanes = 16;
-    float lane[lanes];
-    std::fill(std::begin(lane), std::end(lane), pixels.front());
-    const std::size_t whole = pixels.size() / lanes * lanes;
-    for (std::size_t i = 0; i < whole; i += lanes)
-        for (std::size_t k = 0; k < lanes; ++k)
-            lane[k] = std::max(lane[k], pixels[i + k]);
-    float highest = *std::max_element(std::begin(lane), std::end(lane));
-    for (std::size_t i = whole; i < pixels.size(); ++i)
-        highest = std::max(highest, pixels[i]);
-    return highest;
-}
-
 /// The mean of each bin × bin block of the frame, row by row: each frame row is added into its
 /// binned row, so the frame is read once, in order.
 template <int bin>
@@ -146,7 +129,6 @@ Detections detect(const Frame &frame)
     const int width = frame.width / bin;
     const int height = frame.height / bin;
     std::vector<float> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    found.highest = highestOf(frame.pixels);
     if (bin == 1)
         std::copy(frame.pixels.begin(), frame.pixels.end(), image.begin());
     else if (bin == 2)

@@ -3,6 +3,7 @@
 
 #include "detection.h"
 #include "measure/measurement.h"
+#include "saturation_level.h"
 #include "star_measure.h"
 
 #include <algorithm>
@@ -393,7 +394,7 @@ std::optional<FrameWidth> robustWidth(std::vector<double> values)
     return width;
 }
 
-FrameMeasurement measureFrame(const Frame &frame)
+FrameMeasurement measureFrame(const Frame &frame, const MeasureSettings &settings)
 {
     FrameMeasurement measurement;
     measurement.file = frame.file;
@@ -401,9 +402,12 @@ FrameMeasurement measureFrame(const Frame &frame)
     measurement.height = frame.height;
     measurement.header = frame.header;
     measurement.notes = frame.notes;
-    const Detections detections = detect(frame);
+    Detections detections = detect(frame);
     measurement.background = detections.level;
     measurement.backgroundRms = detections.rms;
+    detections.saturation =
+        saturationLevel(frame, settings.saturation, detections.level, detections.rms);
+    measurement.saturation = detections.saturation;
     StarsFound found = measureStars(frame, detections);
     rejectTiny(found.stars);
     rejectCrowded(found, detections.list);

@@ -42,10 +42,10 @@ FrameWidthResult frameWidth(const FrameMeasurement &frame, WidthKind kind)
 
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions, const Progress &progress,
-                    const Measured &measured)
+                    const Measured &measured, const MeasureSettings &settings)
 {
     FrameRun run;
-    run.frames = measureFrames(files, progress, 0, measured);
+    run.frames = measureFrames(files, progress, 0, measured, 0, settings);
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         const FrameMeasurement &frame = run.frames[i];
         for (const std::string &note : frame.notes)

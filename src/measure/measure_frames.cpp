@@ -17,7 +17,8 @@ namespace measure {
 
 std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &files,
                                             const Progress &progress, unsigned workers,
-                                            const Measured &measured, std::size_t frameMemory)
+                                            const Measured &measured, std::size_t frameMemory,
+                                            const MeasureSettings &settings)
 {
     configureDetection();
     if (workers == 0)
@@ -41,7 +42,7 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
                 return;
             try {
                 Frame frame = readFrame(files[i]);
-                results[i] = measureFrame(frame);
+                results[i] = measureFrame(frame, settings);
                 if (measured)
                     measured(i, frame, results[i]);
                 room.keep(std::move(frame.pixels));

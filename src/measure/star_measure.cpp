@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -335,29 +336,20 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         return star;
     }
 
-    // The brightest pixel of the detection, as read: at the saturation level, or a flat top at
-    // the frame's highest value, the star is clipped.
+    // The brightest pixel of the detection, as read: at the saturation level, the star is
+    // clipped.
     float highest = -std::numeric_limits<float>::infinity();
-    int atHighest = 0;
     for (int y = std::max(0, detection.ymin); y <= std::min(frame.height - 1, detection.ymax); ++y)
         for (int x = std::max(0, detection.xmin); x <= std::min(frame.width - 1, detection.xmax);
-             ++x) {
-            const float v = frame.at(x, y);
-            if (v > highest) {
-                highest = v;
-                atHighest = 1;
-            } else if (v == highest) {
-                ++atHighest;
-            }
-        }
+             ++x)
+            highest = std::max(highest, frame.at(x, y));
     star.peak = highest - sky;
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
     star.ellipticity = ellipticityOf(about, star.radius);
     star.ring = isRing(about, star.radius);
 
-    if ((frame.saturation && highest >= *frame.saturation) ||
-        (atHighest >= 3 && highest >= detections.highest)) {
+    if (detections.saturation && highest >= detections.saturation->level) {
         star.rejection = Rejection::saturated;
         return star;
     }

@@ -242,6 +242,14 @@ def main(work):
           "exposure, filter, time and temperature from the header: %r" % first)
     check(abs(first["background"] - 1200) < 30 and 30 < first["background_rms"] < 45,
           "the sky's level and noise: %r %r" % (first["background"], first["background_rms"]))
+    # 16-bit frames clip at the top of their range, 65535, where saturated stars pile up when
+    # they are sharp enough; --saturation is the user's level.
+    check(first["saturation"]["level"] == 65535 and
+          first["saturation"]["source"] in ("data", "range"),
+          "the saturation level and its source: %r" % first["saturation"])
+    given_level = json.loads(run(MEASURE, "--json", "--saturation", "5e4", frames[0]).stdout)
+    check(given_level["frames"][0]["saturation"] == {"level": 50000, "source": "option"},
+          "--saturation: %r" % given_level["frames"][0]["saturation"])
 
     # --positions stands in for the headers.
     given = run(MEASURE, "--positions", "1,2.5,-3", *frames[:3])
@@ -264,6 +272,8 @@ def main(work):
         (["--plot", "v.svg", frames[0]], "unknown option '--plot'"),
         (["--positions", "1,x", frames[0]],
          "--positions takes numbers separated by commas, not '1,x'"),
+        (["--saturation", "6e4x", frames[0]], "--saturation takes a number of ADU, not '6e4x'"),
+        (["--saturation=nan", frames[0]], "--saturation takes a number of ADU, not 'nan'"),
     ]:
         refused = run(MEASURE, *arguments)
         check(refused.returncode == 2 and refused.stdout == "" and

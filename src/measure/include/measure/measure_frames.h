@@ -27,10 +27,12 @@ using Measured =
 /// its header tells the frame's size, and a frame larger than the whole is measured alone. So
 /// memory stays at a few frames whatever the run's length; `measured`, if given, sees each. The
 /// results are in the order of `files`. Throws the measure::Error of the first file, in that
-/// order, that cannot be read; the frames after it are not started.
+/// order, that cannot be read; the frames after it are not started. Each frame is measured with
+/// `settings`.
 std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &files,
                                             const Progress &progress = {}, unsigned workers = 0,
                                             const Measured &measured = {},
-                                            std::size_t frameMemory = 0);
+                                            std::size_t frameMemory = 0,
+                                            const MeasureSettings &settings = {});
 
 } // namespace measure

@@ -13,8 +13,7 @@ namespace measure {
 /// Why a detection is not used as a star.
 enum class Rejection {
     none,
-    /// A pixel at or above the frame's saturation level, or a flat top of equal pixels at the
-    /// frame's highest value.
+    /// A pixel at or above the frame's saturation level.
     saturated,
     /// Its measuring circle leaves the frame.
     edge,
@@ -83,6 +82,8 @@ struct FrameMeasurement {
     /// The sky's median level and its noise per pixel.
     double background = 0;
     double backgroundRms = 0;
+    /// The level the stars were held to, when one is known.
+    std::optional<SaturationLevel> saturation;
     /// Every detection, accepted or not.
     std::vector<Star> stars;
     std::size_t accepted = 0;
@@ -93,9 +94,15 @@ struct FrameMeasurement {
     std::optional<std::string> problem;
 };
 
+/// What the user sets for measuring every frame.
+struct MeasureSettings {
+    /// The saturation level, in place of the header's or the data's.
+    std::optional<double> saturation;
+};
+
 /// Finds and measures the stars of one frame. Throws measure::Error when star detection fails
 /// (out of memory, an object too large for the pixel stack).
-FrameMeasurement measureFrame(const Frame &frame);
+FrameMeasurement measureFrame(const Frame &frame, const MeasureSettings &settings = {});
 
 /// The median and robust error of `values` (which it reorders); nothing for none.
 std::optional<FrameWidth> robustWidth(std::vector<double> values);
