@@ -52,7 +52,7 @@ int run(const vfocus_measure::MeasureOptions &options)
                                                       : std::vector<std::optional<std::string>>())
                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
-    else
+    else if (!frames.readings.empty())
         std::cout << vfocus_measure::runCsv(frames);
     if (options.starsFile)
         cli::replaceFile(*options.starsFile, vfocus_measure::starsCsv(frames));

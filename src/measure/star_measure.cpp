@@ -277,14 +277,15 @@ void fitProfile(const Frame &frame, Star &star)
 {
     if (star.ring)
         return;
-    // The core and the inner wings settle the profile; farther out the pixels are mostly noise
-    // and only cost time.
-    const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
+    // The core and the wings settle the profile, and with the sky fixed the wings hold β: three
+    // half-flux radii reach 1.9 FWHM, where a Moffat star of β 3 is down to 1 % of its peak.
+    // Farther out the pixels are mostly noise and only cost time.
+    const double fitRadius = std::min(star.radius, std::max(3 * star.hfr, 5.0));
     const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
-    // A large star is sampled on every second pixel from a radius of 16, every third from 24:
-    // a few hundred pixels settle six parameters, and the profile is the same at every pixel's
+    // A large star is sampled on every second pixel from a radius of 32, every third from 48:
+    // several hundred pixels settle five parameters, and the profile is the same at every pixel's
     // centre. Sampling smaller stars would move the widest stars' FWHM for little time saved.
-    const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
+    const int stride = std::clamp(static_cast<int>(fitRadius / 16), 1, 3);
     StarPixels pixels;
     for (int row = 0; row < cut.height; row += stride)
         for (int column = 0; column < cut.width; column += stride) {
