@@ -30,7 +30,7 @@ const cli::OptionTable &measureOptionTable()
                              "most, with its measured stars circled in green and its rejected\n"
                              "ones in red, with the reason's letter: S saturated, E at the\n"
                              "edge, B blended, T too small (hot pixels, cosmic rays), F too\n"
-                             "faint",
+                             "faint, X extended (galaxies)",
                      .completion = cli::Completion::folders},
                     cli::helpOption(),
                     cli::versionOption(),

@@ -57,6 +57,7 @@ char rejectionLetter(Rejection rejection) noexcept
     case Rejection::blended: return 'B';
     case Rejection::tiny: return 'T';
     case Rejection::faint: return 'F';
+    case Rejection::extended: return 'X';
     }
     return 0;
 }

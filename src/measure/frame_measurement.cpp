@@ -2,6 +2,7 @@
 // hot pixels and cosmic rays), and summed up in robust widths.
 
 #include "detection.h"
+#include "extended_objects.h"
 #include "measure/measurement.h"
 #include "saturation_level.h"
 #include "star_measure.h"
@@ -352,6 +353,7 @@ const char *rejectionName(Rejection rejection) noexcept
     case Rejection::blended: return "blended";
     case Rejection::tiny: return "too small";
     case Rejection::faint: return "too faint";
+    case Rejection::extended: return "extended";
     }
     return "accepted";
 }
@@ -413,6 +415,7 @@ FrameMeasurement measureFrame(const Frame &frame, const MeasureSettings &setting
     rejectCrowded(found, detections.list);
     measurement.stars = std::move(found.stars);
     const bool crowded = rejectCrowdedField(measurement.stars, detections.list);
+    rejectExtended(measurement.stars);
     fitProfiles(frame, measurement.stars);
     rejectSpeckField(measurement.stars);
     setWidths(measurement);

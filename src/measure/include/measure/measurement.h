@@ -25,14 +25,16 @@ enum class Rejection {
     tiny,
     /// Its flux is less than minimumSignalToNoise times the noise in its measuring circle.
     faint,
+    /// Far wider than the frame's stars, which share one half-flux radius: a galaxy, a nebula.
+    extended,
 };
 
 /// The reason's name ("saturated", "at the edge", ...).
 const char *rejectionName(Rejection rejection) noexcept;
 
 /// The reasons a star is rejected for, in the order messages and reports give them.
-inline constexpr std::array rejections{Rejection::saturated, Rejection::edge, Rejection::blended,
-                                       Rejection::tiny, Rejection::faint};
+inline constexpr std::array rejections{Rejection::saturated, Rejection::edge,  Rejection::blended,
+                                       Rejection::tiny,      Rejection::faint, Rejection::extended};
 
 inline constexpr double minimumSignalToNoise = 15;
 
