@@ -120,12 +120,13 @@ int binningFor(const Frame &frame)
 
 } // namespace
 
-Detections detect(const Frame &frame)
+namespace {
+
+/// The sky and the objects of `frame`, mapped and found on a copy binned `bin` × `bin`.
+Detections detectBinned(const Frame &frame, int bin)
 {
-    configureDetection();
     Detections found;
-    found.binning = binningFor(frame);
-    const int bin = found.binning;
+    found.binning = bin;
     const int width = frame.width / bin;
     const int height = frame.height / bin;
     std::vector<float> image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -185,6 +186,42 @@ Detections detect(const Frame &frame)
         if (std::isfinite(detection.x) && std::isfinite(detection.y))
             found.list.push_back(detection);
     }
+    return found;
+}
+
+/// A field of compact stars so crowded that binning ran them together: most detections are
+/// split from a neighbour, and the typical one reaches less than five binned pixels from its
+/// centre. A star of a few pixels' FWHM is under a binned pixel wide there, and deblending
+/// cannot part stars closer than a few binned pixels; a defocused ring's arcs reach farther,
+/// and where they do not, finding them again only costs time.
+bool crowdedByBinning(const Detections &found)
+{
+    constexpr std::size_t fewestCrowded = 100;
+    const std::vector<Detection> &list = found.list;
+    const auto split = static_cast<std::size_t>(std::count_if(
+        list.begin(), list.end(), [](const Detection &detection) { return detection.deblended; }));
+    if (list.size() < fewestCrowded || 2 * split <= list.size())
+        return false;
+    std::vector<double> reaches;
+    reaches.reserve(list.size());
+    for (const Detection &detection : list)
+        reaches.push_back(extentOf(detection));
+    const auto middle = reaches.begin() + static_cast<std::ptrdiff_t>(reaches.size() / 2);
+    std::nth_element(reaches.begin(), middle, reaches.end());
+    return *middle < 5.0 * found.binning;
+}
+
+} // namespace
+
+Detections detect(const Frame &frame)
+{
+    configureDetection();
+    const int bin = binningFor(frame);
+    Detections found = detectBinned(frame, bin);
+    // A crowded field is found again on a copy of half the binning, which parts the stars
+    // that a quarter of the pixels ran together.
+    if (bin > 2 && crowdedByBinning(found))
+        found = detectBinned(frame, bin / 2);
     return found;
 }
 
