@@ -24,7 +24,8 @@ measure::FrameRun measureFrames(const vfocus_measure::MeasureOptions &options,
         // --json and --stars tell every frame's and star's FWHM.
         return measure::measureRun(
             options.frames, options.width, options.positions, std::cref(progress), measured,
-            measure::profilesFor(options.width, options.json || options.starsFile.has_value()));
+            {options.saturation,
+             measure::profilesFor(options.width, options.json || options.starsFile.has_value())});
     };
     return pictures ? pictures->whileMeasuring(measuring) : measuring({});
 }
@@ -56,7 +57,7 @@ int run(const vfocus_measure::MeasureOptions &options)
                                                       : std::vector<std::optional<std::string>>())
                          .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                   << '\n';
-    else
+    else if (!frames.readings.empty())
         std::cout << vfocus_measure::runCsv(frames);
     if (options.starsFile)
         cli::replaceFile(*options.starsFile, vfocus_measure::starsCsv(frames));

@@ -14,6 +14,10 @@ const cli::OptionTable &measureOptionTable()
                      .value = "P1,P2,...",
                      .help = "the frames' focuser positions, one a frame, in place of the\n"
                              "headers'"},
+                    {.name = "--saturation",
+                     .value = "ADU",
+                     .help = "the level at and above which a pixel is saturated, in place of\n"
+                             "the header's SATURATE and of a pile-up found in the data"},
                     cli::jsonOption("every figure of every frame as one JSON object"),
                     {.name = "--stars",
                      .value = "FILE.csv",
@@ -26,7 +30,7 @@ const cli::OptionTable &measureOptionTable()
                              "most, with its measured stars circled in green and its rejected\n"
                              "ones in red, with the reason's letter: S saturated, E at the\n"
                              "edge, B blended, T too small (hot pixels, cosmic rays), F too\n"
-                             "faint",
+                             "faint, X extended (galaxies)",
                      .completion = cli::Completion::folders},
                     cli::helpOption(),
                     cli::versionOption(),

@@ -7,6 +7,8 @@
 #include "vfocus_measure/measure_option_table.h"
 #include "vfocus_measure/measure_report.h"
 
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace vfocus_measure {
@@ -14,8 +16,9 @@ namespace vfocus_measure {
 namespace {
 
 constexpr const char *synopsis =
-    "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...] [--json]\n"
-    "                      [--stars FILE.csv] [--annotate DIR] FRAME...\n";
+    "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...]\n"
+    "                      [--saturation ADU] [--json] [--stars FILE.csv]\n"
+    "                      [--annotate DIR] FRAME...\n";
 
 // The help before the options and after them.
 constexpr const char *description =
@@ -60,6 +63,17 @@ bool isFrame(std::string_view argument)
     return argument.size() < 2 || !argument.starts_with('-');
 }
 
+/// A saturation level: a finite number, written as a number and nothing else.
+double saturationFrom(const std::string &text)
+{
+    double value = 0;
+    const char *last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, value);
+    if (text.empty() || error != std::errc() || stop != last || !std::isfinite(value))
+        throw cli::UsageError("--saturation takes a number of ADU, not '" + text + "'");
+    return value;
+}
+
 } // namespace
 
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
@@ -75,6 +89,8 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
                 if (!options.positions)
                     throw cli::UsageError("--positions takes numbers separated by commas, not '" +
                                           value + "'");
+            } else if (option == "--saturation") {
+                options.saturation = saturationFrom(value);
             } else if (option == "--stars") {
                 options.starsFile = value;
             } else {

@@ -31,6 +31,14 @@ Json optionalNumber(const std::optional<double> &value)
     return value ? Json(*value) : Json(nullptr);
 }
 
+Json saturationJson(const std::optional<measure::SaturationLevel> &saturation)
+{
+    if (!saturation)
+        return nullptr;
+    return {{"level", saturation->level},
+            {"source", measure::saturationSourceName(saturation->source)}};
+}
+
 Json widthJson(const std::optional<measure::FrameWidth> &width)
 {
     if (!width)
@@ -92,6 +100,7 @@ Json runJson(const measure::FrameRun &run, measure::WidthKind kind,
             {"rejected", rejected},
             {"background", frame.background},
             {"background_rms", frame.backgroundRms},
+            {"saturation", saturationJson(frame.saturation)},
             {"temperature", optionalNumber(frame.header.temperature)},
             {"exposure", optionalNumber(frame.header.exposure)},
             {"filter", frame.header.filter ? Json(*frame.header.filter) : Json(nullptr)},

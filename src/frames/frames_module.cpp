@@ -36,7 +36,7 @@ vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind 
     return modules::withErrorText(error, [&] {
         const cli::ProgressLine progress;
         const measure::FrameRun run = measure::measureRun(files, kind, {}, std::cref(progress), {},
-                                                          measure::profilesFor(kind, false));
+                                                          {{}, measure::profilesFor(kind, false)});
         for (const measure::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;
@@ -50,7 +50,7 @@ vfocus_measure_frame(const std::string &path, measure::WidthKind kind,
     return modules::withErrorText(error, [&] {
         const measure::FrameMeasurement frame = withoutFileName([&] {
             return measure::measureFrame(measure::readFrame(path),
-                                         measure::profilesFor(kind, false));
+                                         {{}, measure::profilesFor(kind, false)});
         });
         if (!frame.header.position)
             throw modules::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");

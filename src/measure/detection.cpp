@@ -55,23 +55,6 @@ sep_image imageOf(const float *pixels, int width, int height)
     return image;
 }
 
-/// The largest of `pixels`, taken in independent lanes that the compiler keeps in vector
-/// registers (a single running maximum is a chain of dependent comparisons).
-float highestOf(const std::vector<float> &pixels)
-{
-    constexpr std::size_t lanes = 16;
-    float lane[lanes];
-    std::fill(std::begin(lane), std::end(lane), pixels.front());
-    const std::size_t whole = pixels.size() / lanes * lanes;
-    for (std::size_t i = 0; i < whole; i += lanes)
-        for (std::size_t k = 0; k < lanes; ++k)
-            lane[k] = std::max(lane[k], pixels[i + k]);
-    float highest = *std::max_element(std::begin(lane), std::end(lane));
-    for (std::size_t i = whole; i < pixels.size(); ++i)
-        highest = std::max(highest, pixels[i]);
-    return highest;
-}
-
 /// The mean of each bin × bin block of the frame, row by row: each frame row is added into its
 /// binned row, so the frame is read once, in order. The first row is stored, not added (0 + sum
 /// is sum), so the image needs no zeroing.
@@ -138,17 +121,17 @@ int binningFor(const Frame &frame)
 
 } // namespace
 
-Detections detect(const Frame &frame)
+namespace {
+
+/// The sky and the objects of `frame`, mapped and found on a copy binned `bin` × `bin`.
+Detections detectBinned(const Frame &frame, int bin)
 {
-    configureDetection();
     Detections found;
-    found.binning = binningFor(frame);
-    const int bin = found.binning;
+    found.binning = bin;
     const int width = frame.width / bin;
     const int height = frame.height / bin;
     // The worker's binned copy of its last frame serves this one.
     ImageMemory image(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    found.highest = highestOf(frame.pixels);
     if (bin == 1)
         std::copy(frame.pixels.begin(), frame.pixels.end(), image.data());
     else if (bin == 2)
@@ -205,6 +188,42 @@ Detections detect(const Frame &frame)
         if (std::isfinite(detection.x) && std::isfinite(detection.y))
             found.list.push_back(detection);
     }
+    return found;
+}
+
+/// A field of compact stars so crowded that binning ran them together: most detections are
+/// split from a neighbour, and the typical one reaches less than five binned pixels from its
+/// centre. A star of a few pixels' FWHM is under a binned pixel wide there, and deblending
+/// cannot part stars closer than a few binned pixels; a defocused ring's arcs reach farther,
+/// and where they do not, finding them again only costs time.
+bool crowdedByBinning(const Detections &found)
+{
+    constexpr std::size_t fewestCrowded = 100;
+    const std::vector<Detection> &list = found.list;
+    const auto split = static_cast<std::size_t>(std::count_if(
+        list.begin(), list.end(), [](const Detection &detection) { return detection.deblended; }));
+    if (list.size() < fewestCrowded || 2 * split <= list.size())
+        return false;
+    std::vector<double> reaches;
+    reaches.reserve(list.size());
+    for (const Detection &detection : list)
+        reaches.push_back(extentOf(detection));
+    const auto middle = reaches.begin() + static_cast<std::ptrdiff_t>(reaches.size() / 2);
+    std::nth_element(reaches.begin(), middle, reaches.end());
+    return *middle < 5.0 * found.binning;
+}
+
+} // namespace
+
+Detections detect(const Frame &frame)
+{
+    configureDetection();
+    const int bin = binningFor(frame);
+    Detections found = detectBinned(frame, bin);
+    // A crowded field is found again on a copy of half the binning, which parts the stars
+    // that a quarter of the pixels ran together.
+    if (bin > 2 && crowdedByBinning(found))
+        found = detectBinned(frame, bin / 2);
     return found;
 }
 

@@ -5,6 +5,7 @@
 #include "sep_api.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace measure {
@@ -37,8 +38,8 @@ struct Detections {
     /// The sky's median level, and its noise per frame pixel.
     double level = 0;
     double rms = 0;
-    /// The frame's highest pixel.
-    float highest = 0;
+    /// The level at and above which the frame's pixels are saturated, when it is known.
+    std::optional<SaturationLevel> saturation;
 
     /// The sky's level at frame pixel (x, y).
     double skyAt(double x, double y) const;

@@ -147,7 +147,7 @@ public:
                                 &status_),
                   "cannot read the pixels");
         }
-        frame.saturation = saturationOf(bitpix);
+        frame.saturation = saturationOf(bitpix, frame.saturationSource);
         frame.header = header(frame.notes);
         // Integers read as they are hold a number in every pixel.
         if (!zero || bitpix == FLOAT_IMG)
@@ -241,11 +241,13 @@ private:
             checkExtensionHeader(name_, *next);
     }
 
-    /// SATURATE when the header gives it, else the top of an integer image's range.
-    std::optional<double> saturationOf(int bitpix)
+    /// SATURATE when the header gives it, else the top of an integer image's range, and which.
+    std::optional<double> saturationOf(int bitpix, SaturationSource &source)
     {
+        source = SaturationSource::header;
         if (const std::optional<double> level = number("SATURATE"))
             return level;
+        source = SaturationSource::range;
         double top = 0;
         switch (bitpix) {
         case BYTE_IMG: top = 255; break;

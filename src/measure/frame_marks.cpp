@@ -8,7 +8,8 @@
 namespace measure {
 namespace {
 
-/// "focus_07.fits: 48 stars measured (green), 12 rejected (red): 2 S saturated, 10 T too small"
+/// "focus_07.fits: 48 stars measured (green), 40 with a FWHM, 12 rejected (red): 2 S saturated,
+/// 10 T too small": the stars each width was taken over.
 std::string caption(const FrameMeasurement &measurement)
 {
     const auto counts = rejectionCounts(measurement.stars);
@@ -16,8 +17,10 @@ std::string caption(const FrameMeasurement &measurement)
     for (const std::size_t count : counts)
         rejected += count;
     const std::size_t accepted = measurement.stars.size() - rejected;
+    const std::size_t fitted = measurement.fwhm ? measurement.fwhm->stars : 0;
     std::string text = std::filesystem::path(measurement.file).filename().string();
     text.append(": ").append(std::to_string(accepted)).append(" stars measured (green), ");
+    text.append(fitted > 0 ? std::to_string(fitted) : std::string("none")).append(" with a FWHM, ");
     text.append(std::to_string(rejected)).append(" rejected (red)");
     const char *separator = ": ";
     for (std::size_t i = 0; i < rejections.size(); ++i) {
@@ -54,6 +57,7 @@ char rejectionLetter(Rejection rejection) noexcept
     case Rejection::blended: return 'B';
     case Rejection::tiny: return 'T';
     case Rejection::faint: return 'F';
+    case Rejection::extended: return 'X';
     }
     return 0;
 }

@@ -2,8 +2,10 @@
 // hot pixels and cosmic rays), and summed up in robust widths.
 
 #include "detection.h"
+#include "extended_objects.h"
 #include "measure/measurement.h"
 #include "pixel_memory.h"
+#include "saturation_level.h"
 #include "star_measure.h"
 
 #include <algorithm>
@@ -361,6 +363,7 @@ const char *rejectionName(Rejection rejection) noexcept
     case Rejection::blended: return "blended";
     case Rejection::tiny: return "too small";
     case Rejection::faint: return "too faint";
+    case Rejection::extended: return "extended";
     }
     return "accepted";
 }
@@ -403,7 +406,7 @@ std::optional<FrameWidth> robustWidth(std::vector<double> values)
     return width;
 }
 
-FrameMeasurement measureFrame(const Frame &frame, Profiles profiles)
+FrameMeasurement measureFrame(const Frame &frame, const MeasureSettings &settings)
 {
     keepFreedMemory();
     FrameMeasurement measurement;
@@ -412,17 +415,21 @@ FrameMeasurement measureFrame(const Frame &frame, Profiles profiles)
     measurement.height = frame.height;
     measurement.header = frame.header;
     measurement.notes = frame.notes;
-    const Detections detections = detect(frame);
+    Detections detections = detect(frame);
     measurement.background = detections.level;
     measurement.backgroundRms = detections.rms;
+    detections.saturation =
+        saturationLevel(frame, settings.saturation, detections.level, detections.rms);
+    measurement.saturation = detections.saturation;
     StarsFound found = measureStars(frame, detections);
     rejectTiny(found.stars);
     rejectCrowded(found, detections.list);
     measurement.stars = std::move(found.stars);
     const bool crowded = rejectCrowdedField(measurement.stars, detections.list);
-    fitProfiles(frame, measurement.stars, profiles);
+    rejectExtended(measurement.stars);
+    fitProfiles(frame, measurement.stars, settings.profiles);
     rejectSpeckField(measurement.stars);
-    if (profiles == Profiles::forRejectionOnly)
+    if (settings.profiles == Profiles::forRejectionOnly)
         for (Star &star : measurement.stars) {
             // The few fitted are no FWHM of the frame's stars.
             star.fwhm.reset();

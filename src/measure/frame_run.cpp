@@ -48,10 +48,10 @@ Profiles profilesFor(WidthKind kind, bool everyStarsWidths)
 
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions, const Progress &progress,
-                    const Measured &measured, Profiles profiles)
+                    const Measured &measured, const MeasureSettings &settings)
 {
     FrameRun run;
-    run.frames = measureFrames(files, progress, 0, measured, 0, profiles);
+    run.frames = measureFrames(files, progress, 0, measured, 0, settings);
     for (std::size_t i = 0; i < run.frames.size(); ++i) {
         const FrameMeasurement &frame = run.frames[i];
         for (const std::string &note : frame.notes)

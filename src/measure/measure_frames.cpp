@@ -18,7 +18,7 @@ namespace measure {
 std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &files,
                                             const Progress &progress, unsigned workers,
                                             const Measured &measured, std::size_t frameMemory,
-                                            Profiles profiles)
+                                            const MeasureSettings &settings)
 {
     configureDetection();
     keepFreedMemory();
@@ -43,7 +43,7 @@ std::vector<FrameMeasurement> measureFrames(const std::vector<std::string> &file
                 return;
             try {
                 Frame frame = readFrame(files[i]);
-                results[i] = measureFrame(frame, profiles);
+                results[i] = measureFrame(frame, settings);
                 if (measured)
                     measured(i, frame, results[i]);
                 room.keep(std::move(frame.pixels));

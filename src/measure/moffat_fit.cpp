@@ -1,5 +1,10 @@
 // The Moffat profile of a star by Eigen's port of MINPACK's lmder, with the Jacobian written
 // out. FWHM = 2α·√(2^(1/β) − 1).
+//
+// The sky is the star's own, subtracted before: a constant fitted beside it trades off against
+// β on the few pixels of a sharp star, and a fit then wanders to a deep negative sky and a β
+// far below any star's. β is held within its bounds by fitting t, β = low + (high − low) / (1 +
+// e^−t), so that the solver never steps outside them.
 
 #include "moffat_fit.h"
 
@@ -13,7 +18,16 @@ namespace measure {
 
 namespace {
 
-// Parameters: amplitude, centre x and y, α, β, and a constant for what is left of the sky.
+// β's bounds: below 1 a profile's flux is unbounded, and above 20 it is a Gaussian's.
+constexpr double lowestBeta = 1.0;
+constexpr double highestBeta = 20.0;
+
+double betaOf(double t)
+{
+    return lowestBeta + (highestBeta - lowestBeta) / (1 + std::exp(-t));
+}
+
+// Parameters: amplitude, centre x and y, α, and t for β.
 // The solver asks for the Jacobian at the point whose residuals it has just had, so the
 // profile's powers computed for those are kept for it.
 struct MoffatResiduals {
@@ -35,7 +49,7 @@ struct MoffatResiduals {
             const double dx = pixels.x[k] - p[1];
             const double dy = pixels.y[k] - p[2];
             logQ[k] = std::log(1 + (dx * dx + dy * dy) / alpha2);
-            profile[k] = std::exp(-p[4] * logQ[k]);
+            profile[k] = std::exp(-betaOf(p[4]) * logQ[k]);
         }
         at = p;
     }
@@ -45,7 +59,7 @@ struct MoffatResiduals {
         evaluate(p);
         for (Eigen::Index i = 0; i < values(); ++i) {
             const auto k = static_cast<std::size_t>(i);
-            residuals[i] = p[0] * profile[k] + p[5] - pixels.value[k];
+            residuals[i] = p[0] * profile[k] - pixels.value[k];
         }
         return 0;
     }
@@ -54,6 +68,9 @@ struct MoffatResiduals {
     {
         evaluate(p);
         const double alpha2 = p[3] * p[3];
+        const double beta = betaOf(p[4]);
+        const double betaSlope =
+            (beta - lowestBeta) * (highestBeta - beta) / (highestBeta - lowestBeta);
         for (Eigen::Index i = 0; i < values(); ++i) {
             const auto k = static_cast<std::size_t>(i);
             const double dx = pixels.x[k] - p[1];
@@ -61,13 +78,12 @@ struct MoffatResiduals {
             const double d2 = dx * dx + dy * dy;
             const double q = 1 + d2 / alpha2;
             const double f = profile[k];
-            const double common = 2 * p[0] * p[4] * f / (q * alpha2);
+            const double common = 2 * p[0] * beta * f / (q * alpha2);
             jacobian(i, 0) = f;
             jacobian(i, 1) = common * dx;
             jacobian(i, 2) = common * dy;
             jacobian(i, 3) = common * d2 / p[3];
-            jacobian(i, 4) = -p[0] * f * logQ[k];
-            jacobian(i, 5) = 1;
+            jacobian(i, 4) = -p[0] * f * logQ[k] * betaSlope;
         }
         return 0;
     }
@@ -81,13 +97,17 @@ std::optional<MoffatProfile> fitMoffat(const StarPixels &pixels, double x, doubl
     if (pixels.value.size() < 12)
         return std::nullopt;
     // For β = 3 the half-flux radius is α·√(√2 − 1).
-    Eigen::VectorXd p(6);
-    p << peak, x, y, hfr / 0.6436, 3.0, 0.0;
+    constexpr double startBeta = 3;
+    Eigen::VectorXd p(5);
+    p << peak, x, y, hfr / 0.6436,
+        -std::log((highestBeta - lowestBeta) / (startBeta - lowestBeta) - 1);
     MoffatResiduals residuals{pixels};
     Eigen::LevenbergMarquardt<MoffatResiduals> solver(residuals);
     solver.parameters.xtol = 1e-6;
     solver.parameters.ftol = 1e-6;
-    solver.parameters.maxfev = 100;
+    // A sharp star's fit takes a few dozen evaluations, and one that starts far off a few
+    // hundred: the limit is for fits that would never end.
+    solver.parameters.maxfev = 1000;
     const auto status = solver.minimize(p);
     using Eigen::LevenbergMarquardtSpace::Status;
     const bool converged = status == Status::RelativeReductionTooSmall ||
@@ -95,15 +115,15 @@ std::optional<MoffatProfile> fitMoffat(const StarPixels &pixels, double x, doubl
                            status == Status::RelativeErrorAndReductionTooSmall ||
                            status == Status::CosinusTooSmall || status == Status::FtolTooSmall ||
                            status == Status::XtolTooSmall || status == Status::GtolTooSmall;
-    if (!converged || !p.allFinite() || !(p[0] > 0) || !(p[4] > 0.5 && p[4] < 30))
+    if (!converged || !p.allFinite() || !(p[0] > 0))
         return std::nullopt;
     if (std::hypot(p[1] - x, p[2] - y) > std::max(1.0, hfr))
         return std::nullopt;
     MoffatProfile profile;
     profile.x = p[1];
     profile.y = p[2];
-    profile.beta = p[4];
-    profile.fwhm = 2 * std::abs(p[3]) * std::sqrt(std::pow(2.0, 1 / p[4]) - 1);
+    profile.beta = betaOf(p[4]);
+    profile.fwhm = 2 * std::abs(p[3]) * std::sqrt(std::pow(2.0, 1 / profile.beta) - 1);
     return profile;
 }
 

@@ -19,9 +19,10 @@ struct MoffatProfile {
     double beta = 0;
 };
 
-/// Fits I = A · (1 + r²/α²)^-β + c (round, centred at x, y) by Levenberg–Marquardt from a start
-/// at (`x`, `y`) with the half-flux radius `hfr`. Nothing when the fit does not converge or
-/// ends where no star profile is (β outside 0.5…30, the centre moved more than `hfr`).
+/// Fits I = A · (1 + r²/α²)^-β (round, centred at x, y, on pixels with the sky subtracted) by
+/// Levenberg–Marquardt from a start at (`x`, `y`) with the half-flux radius `hfr`, β held
+/// between 1 and 20. Nothing when the fit does not converge or ends where no star profile is
+/// (the centre moved more than `hfr`).
 std::optional<MoffatProfile> fitMoffat(const StarPixels &pixels, double x, double y, double peak,
                                        double hfr);
 

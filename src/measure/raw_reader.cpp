@@ -166,6 +166,7 @@ void setExposure(const LibRaw &raw, Frame &frame)
 {
     const libraw_colordata_t &colour = raw.imgdata.color;
     frame.saturation = static_cast<double>(colour.maximum) - static_cast<double>(colour.black);
+    frame.saturationSource = SaturationSource::camera;
     if (raw.imgdata.other.shutter > 0)
         frame.header.exposure = raw.imgdata.other.shutter;
     if (raw.imgdata.other.timestamp > 0)

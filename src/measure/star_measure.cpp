@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -283,15 +284,16 @@ void fitProfile(const Frame &frame, Star &star)
 {
     if (star.ring)
         return;
-    // The core and the inner wings settle the profile; farther out the pixels are mostly noise
-    // and only cost time.
-    const double fitRadius = std::min(star.radius, std::max(2.5 * star.hfr, 4.0));
+    // The core and the wings settle the profile, and with the sky fixed the wings hold β: three
+    // half-flux radii reach 1.9 FWHM, where a Moffat star of β 3 is down to 1 % of its peak.
+    // Farther out the pixels are mostly noise and only cost time.
+    const double fitRadius = std::min(star.radius, std::max(3 * star.hfr, 5.0));
     thread_local Cutout cut;
     cutOut(frame, star.x, star.y, fitRadius, star.sky, cut);
-    // A large star is sampled on every second pixel from a radius of 16, every third from 24:
-    // a few hundred pixels settle six parameters, and the profile is the same at every pixel's
+    // A large star is sampled on every second pixel from a radius of 32, every third from 48:
+    // several hundred pixels settle five parameters, and the profile is the same at every pixel's
     // centre. Sampling smaller stars would move the widest stars' FWHM for little time saved.
-    const int stride = std::clamp(static_cast<int>(fitRadius / 8), 1, 3);
+    const int stride = std::clamp(static_cast<int>(fitRadius / 16), 1, 3);
     thread_local StarPixels pixels;
     pixels.x.clear();
     pixels.y.clear();
@@ -348,29 +350,20 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         return star;
     }
 
-    // The brightest pixel of the detection, as read: at the saturation level, or a flat top at
-    // the frame's highest value, the star is clipped.
+    // The brightest pixel of the detection, as read: at the saturation level, the star is
+    // clipped.
     float highest = -std::numeric_limits<float>::infinity();
-    int atHighest = 0;
     for (int y = std::max(0, detection.ymin); y <= std::min(frame.height - 1, detection.ymax); ++y)
         for (int x = std::max(0, detection.xmin); x <= std::min(frame.width - 1, detection.xmax);
-             ++x) {
-            const float v = frame.at(x, y);
-            if (v > highest) {
-                highest = v;
-                atHighest = 1;
-            } else if (v == highest) {
-                ++atHighest;
-            }
-        }
+             ++x)
+            highest = std::max(highest, frame.at(x, y));
     star.peak = highest - sky;
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
     star.ellipticity = ellipticityOf(about, star.radius);
     star.ring = isRing(about, star.radius);
 
-    if ((frame.saturation && highest >= *frame.saturation) ||
-        (atHighest >= 3 && highest >= detections.highest)) {
+    if (detections.saturation && highest >= detections.saturation->level) {
         star.rejection = Rejection::saturated;
         return star;
     }

@@ -8,6 +8,7 @@ half-flux radius follows the same hyperbola. On top: a sky with a gradient, Pois
 noise, hot pixels, cosmic rays, saturated stars, stars at the edges and close pairs.
 
     make_frames.py OUTDIR [--frames 15] [--size 800x600] [--seed 1] [--bitpix 16]
+                   [--seeing 3.0]
 """
 
 import argparse
@@ -168,13 +169,15 @@ def main():
     parser.add_argument("--spacing", type=float, default=75.0)
     parser.add_argument("--best", type=float, default=10037.0)
     parser.add_argument("--step", type=float, default=100.0)
+    parser.add_argument("--seeing", type=float, default=SEEING_FWHM,
+                        help="the hyperbola's minimum FWHM, in pixels")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
     rng = np.random.default_rng(args.seed)
     os.makedirs(args.outdir, exist_ok=True)
 
-    # The hyperbola: SEEING_FWHM at best focus, about 25 pixels at the ends of the run.
-    a, b, c = SEEING_FWHM, 90.0, args.best
+    # The hyperbola: the seeing at best focus, about 25 pixels at the ends of the run.
+    a, b, c = args.seeing, 90.0 * args.seeing / SEEING_FWHM, args.best
     first = round(c / args.step) * args.step - (args.frames // 2) * args.step
     stars = star_field(rng, width, height, args.spacing)
     truth = {"best_focus": c, "step": args.step, "a": a, "b": b, "beta": BETA, "frames": []}

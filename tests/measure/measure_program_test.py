@@ -11,8 +11,10 @@ included. Best focus is to be within a tenth of a focuser step of the true one.
 """
 
 import csv
+import glob
 import io
 import json
+import math
 import os
 import pty
 import re
@@ -181,6 +183,31 @@ def check_annotate(work, frames):
           "--json names no picture that was not written: %r" % unwritten.stdout)
 
 
+def check_sharp_run(work):
+    """A run whose best frames have a FWHM of 2.2 to 3 px: every frame with a half-flux radius
+    has a FWHM, or is named for its rings, and the two widths put best focus within their
+    sigmas of each other."""
+    subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, "--seeing", "2.2",
+                    "--step", "50", "--seed", "4"], check=True)
+    frames = sorted(glob.glob(os.path.join(work, "frame_*.fits")))
+    fits_of = {}
+    for kind in ("hfr", "fwhm"):
+        measured = run(MEASURE, "--width", kind, *frames)
+        fits_of[kind] = json.loads(run(FIT, "--model", "hyperbola", "--json",
+                                       stdin=measured.stdout).stdout)
+    report = json.loads(run(MEASURE, "--json", *frames).stdout)["frames"]
+    for frame in report:
+        if frame["hfr"]:
+            check(frame["fwhm"] is not None or "%s: no FWHM can be measured: none of its" %
+                  frame["file"] in measured.stderr,
+                  "%s: a frame with an HFR has a FWHM, or is named: %r" % (frame["file"], frame))
+    hfr_best, fwhm_best = fits_of["hfr"]["best_focus"], fits_of["fwhm"]["best_focus"]
+    sigma = math.hypot(fits_of["hfr"]["sigma"], fits_of["fwhm"]["sigma"])
+    check(abs(hfr_best - fwhm_best) < 2 * sigma,
+          "best focus by the FWHM %.2f against %.2f by the HFR (sigma %.2f)" % (
+              fwhm_best, hfr_best, sigma))
+
+
 def main(work):
     subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work], check=True)
     with open(os.path.join(work, "truth.json")) as f:
@@ -242,6 +269,14 @@ def main(work):
           "exposure, filter, time and temperature from the header: %r" % first)
     check(abs(first["background"] - 1200) < 30 and 30 < first["background_rms"] < 45,
           "the sky's level and noise: %r %r" % (first["background"], first["background_rms"]))
+    # 16-bit frames clip at the top of their range, 65535, where saturated stars pile up when
+    # they are sharp enough; --saturation is the user's level.
+    check(first["saturation"]["level"] == 65535 and
+          first["saturation"]["source"] in ("data", "range"),
+          "the saturation level and its source: %r" % first["saturation"])
+    given_level = json.loads(run(MEASURE, "--json", "--saturation", "5e4", frames[0]).stdout)
+    check(given_level["frames"][0]["saturation"] == {"level": 50000, "source": "option"},
+          "--saturation: %r" % given_level["frames"][0]["saturation"])
 
     # --positions stands in for the headers.
     given = run(MEASURE, "--positions", "1,2.5,-3", *frames[:3])
@@ -264,6 +299,8 @@ def main(work):
         (["--plot", "v.svg", frames[0]], "unknown option '--plot'"),
         (["--positions", "1,x", frames[0]],
          "--positions takes numbers separated by commas, not '1,x'"),
+        (["--saturation", "6e4x", frames[0]], "--saturation takes a number of ADU, not '6e4x'"),
+        (["--saturation=nan", frames[0]], "--saturation takes a number of ADU, not 'nan'"),
     ]:
         refused = run(MEASURE, *arguments)
         check(refused.returncode == 2 and refused.stdout == "" and
@@ -340,9 +377,9 @@ def main(work):
           gap.stderr.startswith("vfocus-measure: %s: no star can be measured: " % blank_path)
           and gap.stderr.endswith("; left out\n"), "a frame without stars: %r" % gap.stderr)
     none = run(MEASURE, blank_path)
-    check(none.returncode == 1 and none.stderr.endswith(
+    check(none.returncode == 1 and none.stdout == "" and none.stderr.endswith(
         "vfocus-measure: no frame has a star that can be measured\n"),
-        "no frame with stars: %r" % none.stderr)
+        "no frame with stars: its error alone, no CSV header: %r %r" % (none.stdout, none.stderr))
 
     # A frame without a position is an error naming it and how to give one.
     bare_path = os.path.join(work, "bare.fits")
@@ -354,6 +391,7 @@ def main(work):
           "a frame without a position: %r" % bare.stderr)
 
     check_annotate(work, frames)
+    check_sharp_run(os.path.join(work, "sharp"))
 
     # On a terminal a progress line, erased at the end; none elsewhere (as above).
     pid, fd = pty.fork()

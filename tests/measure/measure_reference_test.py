@@ -10,8 +10,9 @@ VFOCUS_REFERENCE_SEED=N draws other frames.
 
 The reference, star by star, takes from the program only its centre and half-flux radius, as
 the fit's start:
-- FWHM: Moffat2D (with a free power index) plus a constant sky, fitted to a square reaching 3
-  core widths from the star, each pixel taken at its centre; FWHM is Moffat2D.fwhm.
+- FWHM: Moffat2D (with a free power index) on the sky, fitted to a square reaching 3 core
+  widths from the star, each pixel taken at its centre; the sky is held at the median of an
+  annulus about the star (as for the HFR below), not fitted; FWHM is Moffat2D.fwhm.
 - HFR: about the Moffat centre, the sky is the median of an annulus from 4 to 4 FWHM + 8 px,
   the star's total flux the sky-subtracted sum in a circle of 4 FWHM (all but 0.3 % of a
   Moffat star's light of power index 3), and the half-flux radius the radius of the circle
@@ -83,8 +84,8 @@ HFR_OVER_CORE = math.sqrt(math.sqrt(2) - 1)
 
 
 def moffat_fit(data, x, y, hfr):
-    """Centre and FWHM of Moffat2D + a constant fitted around (x, y), or None when the fit
-    does not converge to a star there."""
+    """Centre and FWHM of Moffat2D fitted around (x, y) on the annulus's sky, or None when the
+    fit does not converge to a star there."""
     core = hfr / HFR_OVER_CORE
     half = max(10, int(math.ceil(3 * core)))
     column, row = int(round(x)), int(round(y))
@@ -92,8 +93,9 @@ def moffat_fit(data, x, y, hfr):
         return None
     cut = data[row - half:row + half + 1, column - half:column + half + 1]
     ys, xs = np.mgrid[row - half:row + half + 1, column - half:column + half + 1]
-    sky = np.median(np.concatenate([cut[0], cut[-1], cut[:, 0], cut[:, -1]]))
-    start = Moffat2D(cut.max() - sky, x, y, core, 3.0) + Const2D(sky)
+    outer = max(4 * 2 * core * math.sqrt(2 ** (1 / 3) - 1), 12)
+    sky = ApertureStats(data, CircularAnnulus((x, y), outer, outer + 8)).median
+    start = Moffat2D(cut.max() - sky, x, y, core, 3.0) + Const2D(sky, fixed={"amplitude": True})
     fitter = fitting.LevMarLSQFitter()
     with warnings.catch_warnings():
         # A fit that does not converge is told by its status below.

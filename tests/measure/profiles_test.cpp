@@ -110,7 +110,7 @@ TEST(Profiles, TellingHalfFluxRadiiAloneFitsNoFwhmAndMeasuresTheSame)
         row.draw(frame);
         const measure::FrameMeasurement all = measure::measureFrame(frame);
         const measure::FrameMeasurement hfr =
-            measure::measureFrame(frame, measure::Profiles::forRejectionOnly);
+            measure::measureFrame(frame, {{}, measure::Profiles::forRejectionOnly});
 
         ASSERT_EQ(hfr.stars.size(), all.stars.size());
         for (std::size_t i = 0; i < all.stars.size(); ++i) {

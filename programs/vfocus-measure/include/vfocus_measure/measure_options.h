@@ -15,6 +15,8 @@ struct MeasureOptions {
     measure::WidthKind width = measure::WidthKind::hfr;
     /// Given with --positions, one a frame, in place of the headers' positions.
     std::optional<std::vector<double>> positions;
+    /// Given with --saturation, in place of the header's and the data's.
+    std::optional<double> saturation;
     bool json = false;
     std::optional<std::string> starsFile;      ///< --stars FILE.csv
     std::optional<std::string> annotateFolder; ///< --annotate DIR
@@ -22,9 +24,10 @@ struct MeasureOptions {
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine),
-/// with --width, --positions, --stars and --annotate besides, and no plot (measureOptionTable).
-/// Throws UsageError, also for a run without frames, positions that are not one a frame, and a
-/// stars file or a picture that would be written over a frame or a run (cli::checkOutputFile).
+/// with --width, --positions, --saturation, --stars and --annotate besides, and no plot
+/// (measureOptionTable). Throws UsageError, also for a run without frames, positions that are not
+/// one a frame, and a stars file or a picture that would be written over a frame or a run
+/// (cli::checkOutputFile).
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

@@ -20,6 +20,20 @@ struct FrameHeader {
     std::optional<std::string> time;
 };
 
+/// Where a frame's saturation level comes from, in the order one is preferred to the next: the
+/// user's, the header's SATURATE, the camera's white level, a pile-up of pixels at one high value
+/// in the data, and the top of an integer image's range.
+enum class SaturationSource { option, header, camera, data, range };
+
+/// The source's name in reports ("option", "header", "camera", "data", "range").
+const char *saturationSourceName(SaturationSource source) noexcept;
+
+/// The value at and above which a pixel is saturated, and where it comes from.
+struct SaturationLevel {
+    double level = 0;
+    SaturationSource source = SaturationSource::header;
+};
+
 /// One frame's pixels, as measured: a single plane of linear values, row by row.
 struct Frame {
     /// The file, as named by the caller.
@@ -27,8 +41,9 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<float> pixels;
-    /// The value at and above which a pixel is saturated, when it is known.
+    /// The value at and above which a pixel is saturated, when the reader knows it.
     std::optional<double> saturation;
+    SaturationSource saturationSource = SaturationSource::header;
     FrameHeader header;
     /// What the reader did that the user should know: a plane chosen, pixels replaced.
     std::vector<std::string> notes;

@@ -10,7 +10,7 @@
 namespace measure {
 
 /// The letter a rejected star is marked with on its frame's picture: S saturated, E at the edge,
-/// B blended, T too small, F too faint.
+/// B blended, T too small, F too faint, X extended.
 char rejectionLetter(Rejection rejection) noexcept;
 
 /// Each of `stars` as its frame's picture marks it: where it was measured, the radius, and

@@ -39,12 +39,12 @@ struct FrameRun {
 /// Measures `files` and makes the run: each frame's position from `positions` when given (one
 /// a frame, in order), else from its header; the width of `kind`. A frame without a measurable
 /// width is left out with a message. `progress` hears of each frame measured, and `measured`,
-/// if given, sees each frame read and measured, in the measuring's workers (measureFrames).
-/// Throws Error for a frame that cannot be read and for one without a position.
+/// if given, sees each frame read and measured, in the measuring's workers (measureFrames), with
+/// `settings`. Throws Error for a frame that cannot be read and for one without a position.
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
                     const std::optional<std::vector<double>> &positions,
                     const Progress &progress = {}, const Measured &measured = {},
-                    Profiles profiles = Profiles::fitted);
+                    const MeasureSettings &settings = {});
 
 /// The profiles a run needs that tells the width of `kind` and, when `everyStarsWidths`, every
 /// star's and frame's widths of both kinds.

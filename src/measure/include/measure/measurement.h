@@ -13,8 +13,7 @@ namespace measure {
 /// Why a detection is not used as a star.
 enum class Rejection {
     none,
-    /// A pixel at or above the frame's saturation level, or a flat top of equal pixels at the
-    /// frame's highest value.
+    /// A pixel at or above the frame's saturation level.
     saturated,
     /// Its measuring circle leaves the frame.
     edge,
@@ -26,14 +25,16 @@ enum class Rejection {
     tiny,
     /// Its flux is less than minimumSignalToNoise times the noise in its measuring circle.
     faint,
+    /// Far wider than the frame's stars, which share one half-flux radius: a galaxy, a nebula.
+    extended,
 };
 
 /// The reason's name ("saturated", "at the edge", ...).
 const char *rejectionName(Rejection rejection) noexcept;
 
 /// The reasons a star is rejected for, in the order messages and reports give them.
-inline constexpr std::array rejections{Rejection::saturated, Rejection::edge, Rejection::blended,
-                                       Rejection::tiny, Rejection::faint};
+inline constexpr std::array rejections{Rejection::saturated, Rejection::edge,  Rejection::blended,
+                                       Rejection::tiny,      Rejection::faint, Rejection::extended};
 
 inline constexpr double minimumSignalToNoise = 15;
 
@@ -83,6 +84,8 @@ struct FrameMeasurement {
     /// The sky's median level and its noise per pixel.
     double background = 0;
     double backgroundRms = 0;
+    /// The level the stars were held to, when one is known.
+    std::optional<SaturationLevel> saturation;
     /// Every detection, accepted or not.
     std::vector<Star> stars;
     std::size_t accepted = 0;
@@ -101,9 +104,16 @@ enum class Profiles {
     forRejectionOnly,
 };
 
+/// What the user sets for measuring every frame, and what the run needs told.
+struct MeasureSettings {
+    /// The saturation level, in place of the header's or the data's.
+    std::optional<double> saturation;
+    Profiles profiles = Profiles::fitted;
+};
+
 /// Finds and measures the stars of one frame. Throws measure::Error when star detection fails
 /// (out of memory, an object too large for the pixel stack).
-FrameMeasurement measureFrame(const Frame &frame, Profiles profiles = Profiles::fitted);
+FrameMeasurement measureFrame(const Frame &frame, const MeasureSettings &settings = {});
 
 /// The median and robust error of `values` (which it reorders); nothing for none.
 std::optional<FrameWidth> robustWidth(std::vector<double> values);
