@@ -29,6 +29,9 @@ struct Frame {
     std::vector<float> pixels;
     /// The value at and above which a pixel is saturated, when it is known.
     std::optional<double> saturation;
+    /// A raw frame's white level from its camera (LibRaw's maximum less its black level): the
+    /// value its clipped pixels read. Nothing for a FITS frame.
+    std::optional<double> whiteLevel;
     FrameHeader header;
     /// What the reader did that the user should know: a plane chosen, pixels replaced.
     std::vector<std::string> notes;
