@@ -48,7 +48,7 @@ calc_options="--json --check --plot --size --help -h --version --"
 for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|$calc_options" "vfocus-calc --size |" \
   "vfocus-fit --m|--model" "vfocus-fit --model h|hyperbola" "vfocus-fit --model |v trend hyperbola parabola all" \
-  "vfocus-fit -|--model --list-models --list-runs --run --width --json --reject-outliers --plot --size --help -h --version --" \
+  "vfocus-fit -|--model --list-models --list-runs --run --width --positions --position-from-name --json --reject-outliers --plot --size --help -h --version --" \
   "vfocus-fit --run |" "vfocus-fit --help -|" \
   "vfocus-night --r|--reference" "vfocus-night --model |v trend hyperbola parabola" \
   "vfocus-night --reference |" \

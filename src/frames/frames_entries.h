@@ -12,7 +12,8 @@
 namespace frames {
 
 using MeasureRunEntry = bool(const std::vector<std::string> &files, measure::WidthKind kind,
-                             MeasuredRun &measured, std::string &error) noexcept;
+                             const measure::PositionSources &positions, MeasuredRun &measured,
+                             std::string &error) noexcept;
 inline constexpr const char *measureRunEntryName = "vfocus_measure_frames";
 
 using MeasureFrameEntry = bool(const std::string &path, measure::WidthKind kind,

@@ -25,10 +25,11 @@ void callEntry(const char *name, Arguments &&...arguments)
 
 } // namespace
 
-MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind)
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind,
+                                 const measure::PositionSources &positions)
 {
     MeasuredRun measured;
-    callEntry<MeasureRunEntry>(measureRunEntryName, files, kind, measured);
+    callEntry<MeasureRunEntry>(measureRunEntryName, files, kind, positions, measured);
     return measured;
 }
 

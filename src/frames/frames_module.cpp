@@ -30,12 +30,14 @@ template <typename Work> auto withoutFileName(Work &&work)
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind kind,
-                      frames::MeasuredRun &measured, std::string &error) noexcept
+                      const measure::PositionSources &positions, frames::MeasuredRun &measured,
+                      std::string &error) noexcept
 {
     // measure::Error among what it may throw: "FILE: what is wrong".
     return modules::withErrorText(error, [&] {
         const cli::ProgressLine progress;
-        const measure::FrameRun run = measure::measureRun(files, kind, {}, std::cref(progress));
+        const measure::FrameRun run =
+            measure::measureRun(files, kind, positions, std::cref(progress));
         for (const measure::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;

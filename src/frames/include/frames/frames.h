@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fit/reading.h"
+#include "measure/frame_positions.h"
 #include "measure/width_kind.h"
 #include "plot/frame_picture.h"
 
@@ -25,9 +26,10 @@ struct MeasuredRun {
 };
 
 /// Measures `files` as vfocus-measure does, on several threads, each frame's position from its
-/// header and the width of `kind`. Throws modules::Error with "FILE: what is wrong" for a frame
-/// that cannot be read or has no position.
-MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind);
+/// header and `positions` (measure::framePosition) and the width of `kind`. Throws
+/// modules::Error with "FILE: what is wrong" for a frame that cannot be read or has no position.
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind,
+                                 const measure::PositionSources &positions = {});
 
 /// A star found on a frame, as its picture circles it.
 using StarMark = plot::FrameMark;
