@@ -32,6 +32,7 @@ TEST(FramePositions, EachFrameTakesItsPositionFromTheFirstSourceThatGivesOne)
         std::optional<double> position;
         std::string problem;
         std::optional<std::string> warning;
+        std::string hint = "";
     };
     const std::string digits = "_(-?\\d+)\\.(fits|dng)$";
     const std::string noPosition = "no focuser position: the header has no FOCUSPOS or FOCPOS";
@@ -42,9 +43,10 @@ TEST(FramePositions, EachFrameTakesItsPositionFromTheFirstSourceThatGivesOne)
          "f_100.fits",
          std::nullopt,
          std::nullopt,
-         noPosition + "; give every frame's position with --positions P1,P2,... or take it from "
-                      "the file names with --position-from-name REGEX",
-         std::nullopt},
+         noPosition,
+         std::nullopt,
+         "give every frame's position with --positions P1,P2,... or take it from the file names "
+         "with --position-from-name REGEX"},
         {"--positions' over the header's",
          {std::vector<double>{7, 8}, std::nullopt},
          "f.fits",
@@ -81,6 +83,7 @@ TEST(FramePositions, EachFrameTakesItsPositionFromTheFirstSourceThatGivesOne)
         EXPECT_EQ(got.position, c.position);
         EXPECT_EQ(got.problem, c.problem);
         EXPECT_EQ(got.warning, c.warning);
+        EXPECT_EQ(got.hint, c.hint);
     }
 }
 

@@ -57,7 +57,7 @@ for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-measure --a|--annotate" "vfocus-measure --annotate $prefix/b|$prefix/bin" \
   "vfocus-measure --annotate $prefix/share/doc/vfocus/c|" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|" \
-  "vfocus-run --h|--help" "vfocus-run -|--help -h --version --" "vfocus-run -- --|" \
+  "vfocus-run --h|--help" "vfocus-run -|--position-from-name --help -h --version --" "vfocus-run -- --|" \
   "vfocus-run --version -|"; do
   words=${row%|*} want=${row#*|}
   [ "${words: -1}" = " " ] && set -- $words "" || set -- $words

@@ -33,10 +33,11 @@ MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure:
     return measured;
 }
 
-MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind)
+MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind,
+                                     const measure::PositionSources &positions)
 {
     MeasuredFrame measured;
-    callEntry<MeasureFrameEntry>(measureFrameEntryName, path, kind, measured);
+    callEntry<MeasureFrameEntry>(measureFrameEntryName, path, kind, positions, measured);
     return measured;
 }
 

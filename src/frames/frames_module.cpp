@@ -46,18 +46,25 @@ vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind 
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_measure_frame(const std::string &path, measure::WidthKind kind,
-                     frames::MeasuredFrame &measured, std::string &error) noexcept
+                     const measure::PositionSources &positions, frames::MeasuredFrame &measured,
+                     std::string &error) noexcept
 {
     return modules::withErrorText(error, [&] {
         const measure::FrameMeasurement frame =
             withoutFileName([&] { return measure::measureFrame(measure::readFrame(path)); });
-        if (!frame.header.position)
-            throw modules::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");
         const measure::FrameWidthResult width = measure::frameWidth(frame, kind);
         if (!width.width)
             throw modules::Error(width.problem);
+        // Only a run's frames take --positions, one a frame; the program tells how else to
+        // give a position.
+        measure::PositionSources named;
+        named.fromName = positions.fromName;
+        const measure::FramePosition position =
+            measure::framePosition(named, 0, path, frame.header.position);
 
-        measured.position = *frame.header.position;
+        measured.position = position.position;
+        measured.positionNote =
+            position.position ? position.warning.value_or("") : position.problem;
         measured.width = width.width->value;
         measured.error = width.width->error;
         measured.stars = width.width->stars;

@@ -33,7 +33,8 @@ FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
         const FramePosition position =
             framePosition(positions, i, frame.file, frame.header.position);
         if (!position.position)
-            throw Error(frame.file, position.problem);
+            throw Error(frame.file,
+                        position.problem + (position.hint.empty() ? "" : "; " + position.hint));
         if (position.warning)
             run.messages.push_back(frame.file + ": " + *position.warning);
         const FrameWidthResult width = frameWidth(frame, kind);

@@ -43,38 +43,32 @@ FramePosition framePosition(const PositionSources &sources, std::size_t index,
                             const std::string &file, std::optional<double> header)
 {
     if (sources.given)
-        return {(*sources.given)[index], {}, {}};
+        return {.position = (*sources.given)[index]};
     if (!sources.fromName) {
         if (header)
-            return {header, {}, {}};
-        return {std::nullopt,
-                std::string(noHeaderPosition) +
-                    "; give every frame's position with --positions P1,P2,... or take it from "
-                    "the file names with --position-from-name REGEX",
-                {}};
+            return {.position = header};
+        return {.problem = noHeaderPosition,
+                .hint = "give every frame's position with --positions P1,P2,... or take it from "
+                        "the file names with --position-from-name REGEX"};
     }
     const NameMatch name = sources.fromName->of(file);
     if (header) {
         if (name.text && name.value != header)
-            return {header,
-                    {},
-                    "the header's position " + shortest(*header) + " and the name's '" +
-                        *name.text + "' disagree; the header's is taken"};
-        return {header, {}, {}};
+            return {.position = header,
+                    .warning = "the header's position " + shortest(*header) + " and the name's '" +
+                               *name.text + "' disagree; the header's is taken"};
+        return {.position = header};
     }
     if (!name.text)
-        return {std::nullopt,
-                std::string(noHeaderPosition) +
-                    ", and the file name does not match "
-                    "--position-from-name's pattern '" +
-                    sources.fromName->pattern() + "'",
-                {}};
+        return {.problem = std::string(noHeaderPosition) +
+                           ", and the file name does not match --position-from-name's pattern '" +
+                           sources.fromName->pattern() + "'"};
     if (!name.value)
-        return {std::nullopt,
-                std::string(noHeaderPosition) + ", and what the file name gives, '" + *name.text +
-                    "' (the first group of --position-from-name's pattern), is not a number",
-                {}};
-    return {name.value, {}, {}};
+        return {.problem = std::string(noHeaderPosition) + ", and what the file name gives, '" +
+                           *name.text +
+                           "' (the first group of --position-from-name's pattern), is not a "
+                           "number"};
+    return {.position = name.value};
 }
 
 } // namespace measure

@@ -23,11 +23,13 @@ std::optional<std::vector<double>> positionsFrom(const std::string &text);
 
 /// A frame's focuser position, or why it has none.
 struct FramePosition {
-    std::optional<double> position;
+    std::optional<double> position{};
     /// Why there is none: "no focuser position: …", to follow the frame's name.
-    std::string problem;
+    std::string problem{};
+    /// How to give one, when no pattern was given: the options that do.
+    std::string hint{};
     /// What the user should know of a position taken: a header and a name that disagree.
-    std::optional<std::string> warning;
+    std::optional<std::string> warning{};
 };
 
 /// The position of the run's frame `index`, the file `file` whose header gives `header`:
