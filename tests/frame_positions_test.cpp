@@ -107,6 +107,9 @@ TEST(FramePositions, APatternThatCannotBeUsedIsRefusedWithItsReason)
          "--position-from-name's pattern '(\\d)\\1' is not a regular expression it can use: it "
          "has a back-reference, which a name's position needs not and which could take "
          "unbounded time"},
+        {"repeats too large", "(a{1000}){1000}",
+         "--position-from-name's pattern '(a{1000}){1000}' is not a regular expression it can "
+         "use: it is too large to compile (its repeat counts are too large)"},
         {"too long", "(" + std::string(256, 'a') + ")",
          "--position-from-name takes a pattern of at most 256 characters, not 258"},
     };

@@ -27,10 +27,13 @@ std::regex compiled(const std::string &pattern)
     try {
         return std::regex(pattern, std::regex::ECMAScript | std::regex_constants::__polynomial);
     } catch (const std::regex_error &error) {
-        const std::string why = error.code() == std::regex_constants::error_complexity
-                                    ? "it has a back-reference, which a name's position needs "
-                                      "not and which could take unbounded time"
-                                    : error.what();
+        const std::string why =
+            error.code() == std::regex_constants::error_complexity
+                ? "it has a back-reference, which a name's position needs not and which could "
+                  "take unbounded time"
+            : error.code() == std::regex_constants::error_space
+                ? "it is too large to compile (its repeat counts are too large)"
+                : error.what();
         throw NamePatternError("--position-from-name's pattern '" + pattern +
                                "' is not a regular expression it can use: " + why);
     }
