@@ -100,4 +100,24 @@ TEST_F(Mosaics, AWindowThatHoldsAClippedPixelIsClipped)
               (39999 + 500 + 1000 + 700) / 4.0f);
 }
 
+// The fuzzer's seed: a 32 × 24 RGGB DNG of black level 512 and white level 60000, a star's
+// brightest pixel, at 15,11, clipped.
+TEST_F(Mosaics, ARawFrameIsMeasuredAtTheSensorsScaleWithItsWhiteLevel)
+{
+    const measure::Frame frame =
+        measure::readFrame(std::string(VFOCUS_FRAME_SEEDS_DIR) + "/dng-rggb-clipped");
+    EXPECT_EQ(frame.width, 31);
+    EXPECT_EQ(frame.height, 23);
+    EXPECT_EQ(frame.whiteLevel, 60000 - 512);
+    EXPECT_EQ(frame.saturation, frame.whiteLevel);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            SCOPED_TRACE("window at " + std::to_string(x) + "," + std::to_string(y));
+            const bool holdsIt = (x == 14 || x == 15) && (y == 10 || y == 11);
+            EXPECT_EQ(frame.at(x, y) == 60000 - 512, holdsIt);
+        }
+    // A FITS frame has no camera's white level.
+    EXPECT_EQ(read(colouredSky(), {card("BAYERPAT", "'RGGB'")}).whiteLevel, std::nullopt);
+}
+
 } // namespace
