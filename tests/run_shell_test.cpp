@@ -299,10 +299,20 @@ void TestRunShell::framesWithoutPositionsTakeThemFromTheirNamesOrTheTable()
         run_window::RunWindow window(vfocus_run::frameMeasurer(named), vfocus_run::readFramePixels);
         auto *readings = qobject_cast<run_window::ReadingsModel *>(
             window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());
-        window.open(frames);
-        QTRY_COMPARE_WITH_TIMEOUT(readings->includedCount(), 5, 20000);
+        // A header that says otherwise keeps its position, and the row says so after the fit.
+        const QString disagreeing = folder.filePath(QStringLiteral("focus_5300.fits"));
+        writeFile(disagreeing, starFrame(5, 5299));
+        window.open(frames + QStringList{disagreeing});
+        QTRY_COMPARE_WITH_TIMEOUT(readings->includedCount(), 6, 20000);
         for (int row = 0; row < 5; ++row)
             QCOMPARE(readings->entry(row).reading.position, 4800.0 + 100 * row);
+        QCOMPARE(readings->entry(5).reading.position, 5299.0);
+        auto *result = window.findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+        QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("Model: v, 6 readings")));
+        QVERIFY2(readings->entry(5).note.startsWith(
+                     QStringLiteral("the header's position 5299 and the name's '5300' disagree; "
+                                    "the header's is taken")),
+                 qPrintable(readings->entry(5).note));
         // A position the frame gives is not typed over.
         QVERIFY(!(readings->flags(readings->index(0, run_window::ReadingsModel::positionColumn)) &
                   Qt::ItemIsEditable));
