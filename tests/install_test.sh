@@ -48,7 +48,7 @@ calc_options="--json --check --plot --size --help -h --version --"
 for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-calc 1000 5 --c|--check" "vfocus-calc 1000 -|$calc_options" "vfocus-calc --size |" \
   "vfocus-fit --m|--model" "vfocus-fit --model h|hyperbola" "vfocus-fit --model |v trend hyperbola parabola all" \
-  "vfocus-fit -|--model --list-models --list-runs --run --width --json --reject-outliers --plot --size --help -h --version --" \
+  "vfocus-fit -|--model --list-models --list-runs --run --width --positions --position-from-name --json --reject-outliers --plot --size --help -h --version --" \
   "vfocus-fit --run |" "vfocus-fit --help -|" \
   "vfocus-night --r|--reference" "vfocus-night --model |v trend hyperbola parabola" \
   "vfocus-night --reference |" \
@@ -57,7 +57,7 @@ for row in "vfocus-calc --j|--json" "vfocus-calc -|$calc_options" \
   "vfocus-measure --a|--annotate" "vfocus-measure --annotate $prefix/b|$prefix/bin" \
   "vfocus-measure --annotate $prefix/share/doc/vfocus/c|" \
   "vfocus-calc -- -|" "vfocus-calc --help -|" "vfocus-calc 10|" "vfocus |" "vfocus --|" \
-  "vfocus-run --h|--help" "vfocus-run -|--help -h --version --" "vfocus-run -- --|" \
+  "vfocus-run --h|--help" "vfocus-run -|--position-from-name --help -h --version --" "vfocus-run -- --|" \
   "vfocus-run --version -|"; do
   words=${row%|*} want=${row#*|}
   [ "${words: -1}" = " " ] && set -- $words "" || set -- $words

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -84,6 +85,7 @@ private slots:
     void aModuleThatCannotBeLoadedGivesEachFrameItsReason_data();
     void aModuleThatCannotBeLoadedGivesEachFrameItsReason();
     void framesWithoutTheModule();
+    void framesWithoutPositionsTakeThemFromTheirNamesOrTheTable();
 };
 
 void TestRunShell::arguments_data()
@@ -103,6 +105,13 @@ void TestRunShell::arguments_data()
     QTest::newRow("unknown option") << QStringList{"run.csv", "-platform"} << int(RunArguments::UsageError) << QStringList{} << "unknown option '-platform'";
     QTest::newRow("after --") << QStringList{"--", "-platform", "--help"} << int(RunArguments::Open) << QStringList{"-platform", "--help"} << "";
     QTest::newRow("a lone -") << QStringList{"-"} << int(RunArguments::Open) << QStringList{"-"} << "";
+    QTest::newRow("positions from names") << QStringList{"--position-from-name", "_(\\d+)", "a_1.cr2"} << int(RunArguments::Open) << QStringList{"a_1.cr2"} << "";
+    QTest::newRow("positions from names after =") << QStringList{"--position-from-name=(\\d+)", "a"} << int(RunArguments::Open) << QStringList{"a"} << "";
+    QTest::newRow("a pattern without group") << QStringList{"--position-from-name", "\\d+", "a"} << int(RunArguments::UsageError) << QStringList{} << "--position-from-name's pattern '\\d+' has no group: put the position's digits in parentheses, as in '_(\\d+)\\.fits'";
+    QTest::newRow("a pattern that is none") << QStringList{"--position-from-name", "(", "a"} << int(RunArguments::UsageError) << QStringList{} << "--position-from-name's pattern '(' is not a regular expression it can use: Mismatched '(' and ')' in regular expression";
+    QTest::newRow("a pattern missing") << QStringList{"a", "--position-from-name"} << int(RunArguments::UsageError) << QStringList{} << "option '--position-from-name' requires an argument";
+    QTest::newRow("a pattern twice") << QStringList{"--position-from-name", "(a)", "--position-from-name=(b)"} << int(RunArguments::UsageError) << QStringList{} << "option '--position-from-name' given twice";
+    QTest::newRow("a pattern after --") << QStringList{"--", "--position-from-name"} << int(RunArguments::Open) << QStringList{"--position-from-name"} << "";
     // clang-format on
 }
 
@@ -141,9 +150,14 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
     QCOMPARE(pixels.values.size(), std::size_t{200 * 150});
 
     // Each frame that gives no reading says why, without its name, which the table shows.
+    // A frame without a position is measured, and says why it has none.
     writeFile(folder.filePath("nowhere.fits"), starFrame(3, std::nan("")));
-    QCOMPARE(messageOf(folder.filePath("nowhere.fits").toStdString()),
-             "no focuser position: the header has no FOCUSPOS or FOCPOS");
+    const run_window::FrameReading nowhere =
+        vfocus_run::measureFrameFile(folder.filePath("nowhere.fits").toStdString());
+    QVERIFY(!nowhere.hasPosition);
+    QCOMPARE(nowhere.positionNote,
+             QStringLiteral("no focuser position: the header has no FOCUSPOS or FOCPOS"));
+    QCOMPARE(nowhere.stars, std::size_t{3});
     writeFile(folder.filePath("text.fits"), "37000,7.9\n");
     const std::string notAFrame = messageOf(folder.filePath("text.fits").toStdString());
     QVERIFY2(notAFrame.rfind("is neither a FITS file", 0) == 0, notAFrame.c_str());
@@ -267,6 +281,92 @@ void TestRunShell::framesWithoutTheModule()
     QCOMPARE(readings->includedCount(), 0);
     QVERIFY(window.findChildren<QMessageBox *>().isEmpty());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestRunShell::framesWithoutPositionsTakeThemFromTheirNamesOrTheTable()
+{
+    QTemporaryDir folder;
+    QStringList frames;
+    for (int i = 0; i < 5; ++i) {
+        const int position = 4800 + 100 * i;
+        frames << folder.filePath(QStringLiteral("focus_%1.fits").arg(position));
+        writeFile(frames.back(), starFrame(2 + std::abs(position - 5000) / 100.0, std::nan("")));
+    }
+    // Their names, as vfocus-fit takes them.
+    measure::PositionSources named;
+    named.fromName.emplace("_(\\d+)\\.fits$");
+    {
+        run_window::RunWindow window(vfocus_run::frameMeasurer(named), vfocus_run::readFramePixels);
+        auto *readings = qobject_cast<run_window::ReadingsModel *>(
+            window.findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+        // A header that says otherwise keeps its position, and the row says so after the fit.
+        const QString disagreeing = folder.filePath(QStringLiteral("focus_5300.fits"));
+        writeFile(disagreeing, starFrame(5, 5299));
+        window.open(frames + QStringList{disagreeing});
+        QTRY_COMPARE_WITH_TIMEOUT(readings->includedCount(), 6, 20000);
+        for (int row = 0; row < 5; ++row)
+            QCOMPARE(readings->entry(row).reading.position, 4800.0 + 100 * row);
+        QCOMPARE(readings->entry(5).reading.position, 5299.0);
+        auto *result = window.findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+        QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("Model: hyperbola, 6 readings")));
+        QVERIFY2(readings->entry(5).note.startsWith(
+                     QStringLiteral("the header's position 5299 and the name's '5300' disagree; "
+                                    "the header's is taken")),
+                 qPrintable(readings->entry(5).note));
+        // A position the frame gives is not typed over.
+        QVERIFY(!(readings->flags(readings->index(0, run_window::ReadingsModel::positionColumn)) &
+                  Qt::ItemIsEditable));
+    }
+
+    // Without them, each row waits for its position to be typed.
+    run_window::RunWindow window(vfocus_run::measureFrameFile, vfocus_run::readFramePixels);
+    window.show();
+    auto *view = window.findChild<QTableView *>(QStringLiteral("readingsView"));
+    auto *readings = qobject_cast<run_window::ReadingsModel *>(view->model());
+    auto *result = window.findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+    window.open(frames);
+    using run_window::ReadingsModel;
+    const auto cell = [readings](int row, int column) { return readings->index(row, column); };
+    for (int row = 0; row < 5; ++row)
+        QTRY_COMPARE_WITH_TIMEOUT(readings->entry(row).state,
+                                  run_window::RunEntry::State::withoutPosition, 20000);
+    QCOMPARE(readings->includedCount(), 0);
+    QCOMPARE(cell(0, ReadingsModel::positionColumn).data().toString(), QString());
+    QVERIFY(!cell(0, ReadingsModel::widthColumn).data().toString().isEmpty());
+    QCOMPARE(cell(0, ReadingsModel::noteColumn).data().toString(),
+             QStringLiteral("no focuser position: the header has no FOCUSPOS or FOCPOS; type its "
+                            "position in the Position column"));
+    QVERIFY(readings->flags(cell(0, ReadingsModel::positionColumn)) & Qt::ItemIsEditable);
+    QVERIFY(!(readings->flags(cell(0, ReadingsModel::useColumn)) & Qt::ItemIsUserCheckable));
+
+    // Typed with the keys, as a person does: F2, the number, Enter.
+    view->setFocus();
+    view->setCurrentIndex(cell(0, ReadingsModel::positionColumn));
+    QTest::keyClick(view, Qt::Key_F2);
+    QTRY_VERIFY(view->findChild<QLineEdit *>() != nullptr);
+    auto *editor = view->findChild<QLineEdit *>();
+    QTest::keyClicks(editor, QStringLiteral("4800"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits the editor's text from the event loop.
+    QTRY_COMPARE(readings->entry(0).state, run_window::RunEntry::State::measured);
+    QCOMPARE(readings->entry(0).reading.position, 4800.0);
+    QCOMPARE(readings->includedCount(), 1);
+    QCOMPARE(cell(0, ReadingsModel::noteColumn).data().toString(), QString());
+
+    // A text that is no number is not taken; an empty one takes a typed position back.
+    QVERIFY(!readings->setData(cell(1, ReadingsModel::positionColumn), "49OO", Qt::EditRole));
+    QCOMPARE(readings->entry(1).state, run_window::RunEntry::State::withoutPosition);
+    for (int row = 1; row < 5; ++row)
+        QVERIFY(readings->setData(cell(row, ReadingsModel::positionColumn),
+                                  QString::number(4800 + 100 * row), Qt::EditRole));
+    QCOMPARE(readings->includedCount(), 5);
+    QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("Model: hyperbola, 5 readings")));
+    const double bestFocus =
+        result->toPlainText().section(u'\n', 1, 1).section(u' ', 2, 2).toDouble();
+    QVERIFY2(std::abs(bestFocus - 5000) < 10, qPrintable(result->toPlainText()));
+    QVERIFY(readings->setData(cell(4, ReadingsModel::positionColumn), "", Qt::EditRole));
+    QCOMPARE(readings->entry(4).state, run_window::RunEntry::State::withoutPosition);
+    QCOMPARE(readings->includedCount(), 4);
 }
 
 QTEST_MAIN(TestRunShell)

@@ -206,7 +206,9 @@ expect invalid-utf8-in-json 1 '{"error":{"message":"<stdin>:1: '"'"'a'$'\xef\xbf
 
 # Usage errors: exit 2, the problem and the synopsis on stderr.
 usage="Usage: vfocus-fit [--model v|trend|hyperbola|parabola|all] [--json] [--reject-outliers]
-                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]
+                  [--plot FILE [--size WxH]]
+                  [FILE | [--width hfr|fwhm] [--positions P1,P2,... |
+                          --position-from-name REGEX] FRAME...]
        vfocus-fit --run N [options] FILE...
        vfocus-fit --list-runs [--json] [FILE...]${nl}Try 'vfocus-fit --help' for more information."
 expect unknown-option 2 "" "vfocus-fit: unknown option '--draw'${nl}$usage" -- --draw out.svg run-comma.csv

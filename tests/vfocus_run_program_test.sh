@@ -15,7 +15,7 @@ program_name=vfocus-run program_log=run.log
 source "$(dirname "$0")/desktop_session.sh"
 
 # The command line, before any display is needed.
-"$program" --help | grep -q '^Usage: vfocus-run \[FILE | FOLDER | FRAME...\]$' || fail "--help"
+"$program" --help | grep -q '^Usage: vfocus-run \[--position-from-name REGEX\] \[FILE | FOLDER | FRAME...\]$' || fail "--help"
 status=0
 "$program" -x 2>"$work/usage.log" || status=$?
 [ "$status" -eq 2 ] && grep -qx "vfocus-run: unknown option '-x'" "$work/usage.log" ||

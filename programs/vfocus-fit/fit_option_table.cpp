@@ -1,5 +1,6 @@
 #include "vfocus_fit/fit_option_table.h"
 
+#include "cli/position_options.h"
 #include "cli/width_option.h"
 
 #include "fit/model.h"
@@ -80,6 +81,8 @@ const cli::OptionTable &fitOptionTable()
               .value = "N",
               .help = "fit run N of the FILEs, counted from 1 over all of them in order"},
              cli::widthOption("the width measured on frames: half-flux radius (default) or FWHM"),
+             cli::positionsOption(),
+             cli::positionFromNameOption(),
              cli::jsonOption("print the result, or what went wrong, as one JSON object on stdout"),
              {.name = "--reject-outliers",
               .help = "fit again without the readings named outliers, at most three times,\n"

@@ -25,7 +25,9 @@ std::string synopsis()
 {
     return "Usage: vfocus-fit [--model " + joined(fitModelChoices(), "|", "|") +
            "] [--json] [--reject-outliers]\n"
-           "                  [--plot FILE [--size WxH]] [FILE | [--width hfr|fwhm] FRAME...]\n"
+           "                  [--plot FILE [--size WxH]]\n"
+           "                  [FILE | [--width hfr|fwhm] [--positions P1,P2,... |\n"
+           "                          --position-from-name REGEX] FRAME...]\n"
            "       vfocus-fit --run N [options] FILE...\n"
            "       vfocus-fit --list-runs [--json] [FILE...]\n";
 }
@@ -125,6 +127,14 @@ FitOptions parseFitOptions(const std::vector<std::string> &arguments)
                                  }
                                  if (option == "--width") {
                                      options.width = cli::widthKindFrom(name);
+                                     return;
+                                 }
+                                 if (option == "--positions") {
+                                     options.positions.given = cli::givenPositionsFrom(name);
+                                     return;
+                                 }
+                                 if (option == "--position-from-name") {
+                                     options.positions.fromName = cli::namePositionFrom(name);
                                      return;
                                  }
                                  if (option == "--list-runs") {

@@ -43,7 +43,8 @@ std::vector<std::string> locatedAll(const std::string &source, const std::vector
 /// The frames measured, as the run to fit. Throws fit::Error when they make no run.
 void measureFrames(const vfocus_fit::FitOptions &options, std::optional<fit::Run> &run)
 {
-    frames::MeasuredRun measured = frames::measureRunWithModule(options.files, options.width);
+    frames::MeasuredRun measured =
+        frames::measureRunWithModule(options.files, options.width, options.positions);
     for (const std::string &message : measured.messages)
         std::cerr << "vfocus-fit: " << cli::escapeControls(message) << '\n';
     run.emplace(std::move(measured.readings));
@@ -181,6 +182,11 @@ FitCommand parse(const std::vector<std::string> &arguments)
         throw cli::UsageError("expected at most one FILE, got " +
                               std::to_string(command.files.size()) +
                               " (several FILEs take --run N or --list-runs)");
+    if (command.frames)
+        cli::checkPositionSources(command.positions, command.files.size());
+    else if (command.positions.given || command.positions.fromName)
+        throw cli::UsageError("--positions and --position-from-name give frames their positions; "
+                              "a run file has its own");
     if (command.action == cli::CommandLine::Action::Run && command.plot)
         cli::checkOutputFile(
             cli::plotOutput(command.plot->file),

@@ -1,5 +1,6 @@
 #include "vfocus_measure/measure_option_table.h"
 
+#include "cli/position_options.h"
 #include "cli/width_option.h"
 
 namespace vfocus_measure {
@@ -10,10 +11,8 @@ const cli::OptionTable &measureOptionTable()
         .program = "vfocus-measure",
         .options = {cli::widthOption("the width: the half-flux radius (default), or the FWHM of a\n"
                                      "fitted Moffat profile, both in pixels"),
-                    {.name = "--positions",
-                     .value = "P1,P2,...",
-                     .help = "the frames' focuser positions, one a frame, in place of the\n"
-                             "headers'"},
+                    cli::positionsOption(),
+                    cli::positionFromNameOption(),
                     {.name = "--saturation",
                      .value = "ADU",
                      .help = "the level at and above which a pixel is saturated, in place of\n"

@@ -1,6 +1,7 @@
 #include "vfocus_measure/measure_options.h"
 
 #include "cli/output_file.h"
+#include "cli/position_options.h"
 #include "cli/usage_error.h"
 #include "cli/width_option.h"
 #include "measure/frame_marks.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr const char *synopsis =
     "Usage: vfocus-measure [--width hfr|fwhm] [--positions P1,P2,...]\n"
-    "                      [--saturation ADU] [--json] [--stars FILE.csv]\n"
-    "                      [--annotate DIR] FRAME...\n";
+    "                      [--position-from-name REGEX] [--saturation ADU]\n"
+    "                      [--json] [--stars FILE.csv] [--annotate DIR] FRAME...\n";
 
 // The help before the options and after them.
 constexpr const char *description =
@@ -28,7 +29,9 @@ constexpr const char *description =
     "header position,width,error,stars,temperature,file, one line a frame in the order given.\n"
     "The width is the median over the frame's accepted stars, its error their robust spread\n"
     "over the square root of their number. Positions come from the header's FOCUSPOS (else\n"
-    "FOCPOS), temperatures from FOCUSTEM (else FOCTEMP).\n"
+    "FOCPOS), temperatures from FOCUSTEM (else FOCTEMP). A colour camera's mosaic (a raw\n"
+    "file, or a FITS frame whose BAYERPAT or FILTER is RGGB, BGGR, GRBG or GBRG) is measured\n"
+    "on the means of its 2x2 windows, every width in sensor pixels.\n"
     "\n";
 constexpr const char *afterOptions =
     "\n"
@@ -79,24 +82,23 @@ double saturationFrom(const std::string &text)
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
 {
     MeasureOptions options;
-    const cli::CommandLine line = cli::readCommandLine(
-        arguments, measureOptionTable(), isFrame,
-        [&](std::string_view option, const std::string &value) {
-            if (option == "--width") {
-                options.width = cli::widthKindFrom(value);
-            } else if (option == "--positions") {
-                options.positions = measure::positionsFrom(value);
-                if (!options.positions)
-                    throw cli::UsageError("--positions takes numbers separated by commas, not '" +
-                                          value + "'");
-            } else if (option == "--saturation") {
-                options.saturation = saturationFrom(value);
-            } else if (option == "--stars") {
-                options.starsFile = value;
-            } else {
-                options.annotateFolder = value;
-            }
-        });
+    const cli::CommandLine line =
+        cli::readCommandLine(arguments, measureOptionTable(), isFrame,
+                             [&](std::string_view option, const std::string &value) {
+                                 if (option == "--width") {
+                                     options.width = cli::widthKindFrom(value);
+                                 } else if (option == "--positions") {
+                                     options.positions.given = cli::givenPositionsFrom(value);
+                                 } else if (option == "--position-from-name") {
+                                     options.positions.fromName = cli::namePositionFrom(value);
+                                 } else if (option == "--saturation") {
+                                     options.saturation = saturationFrom(value);
+                                 } else if (option == "--stars") {
+                                     options.starsFile = value;
+                                 } else {
+                                     options.annotateFolder = value;
+                                 }
+                             });
     options.action = line.action;
     options.json = line.json;
     options.frames = line.operands;
@@ -104,10 +106,7 @@ MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments)
         return options;
     if (options.frames.empty())
         throw cli::UsageError("no frames: give the FITS or raw files of the focus run");
-    if (options.positions && options.positions->size() != options.frames.size())
-        throw cli::UsageError("--positions gives " + std::to_string(options.positions->size()) +
-                              " positions for " + std::to_string(options.frames.size()) +
-                              " frames; give one a frame");
+    cli::checkPositionSources(options.positions, options.frames.size());
     const cli::ProgramInputs inputs{options.frames, "frames"};
     if (options.starsFile)
         cli::checkOutputFile({"--stars", *options.starsFile, "give a file to write the stars to",

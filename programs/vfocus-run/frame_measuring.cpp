@@ -7,24 +7,42 @@
 #include <utility>
 
 namespace vfocus_run {
+namespace {
 
 // The module is loaded on the first frame, on the worker that measures it; when it cannot be,
 // each frame's row gives the loader's reason.
-run_window::FrameReading measureFrameFile(const std::string &path)
+run_window::FrameReading measureFrameWith(const std::string &path,
+                                          const measure::PositionSources &positions)
 {
     frames::MeasuredFrame measured;
     try {
-        measured = frames::measureFrameWithModule(path, measure::WidthKind::hfr);
+        measured = frames::measureFrameWithModule(path, measure::WidthKind::hfr, positions);
     } catch (const modules::Error &error) {
         throw run_window::Error(error.message());
     }
     run_window::FrameReading reading;
-    reading.position = measured.position;
+    reading.position = measured.position.value_or(0);
+    reading.hasPosition = measured.position.has_value();
+    reading.positionNote = QString::fromStdString(measured.positionNote);
     reading.width = measured.width;
     reading.error = measured.error;
     reading.stars = measured.stars;
     reading.marks = std::move(measured.marks);
     return reading;
+}
+
+} // namespace
+
+run_window::FrameReading measureFrameFile(const std::string &path)
+{
+    return measureFrameWith(path, {});
+}
+
+run_window::FrameMeasurer frameMeasurer(measure::PositionSources positions)
+{
+    return [positions = std::move(positions)](const std::string &path) {
+        return measureFrameWith(path, positions);
+    };
 }
 
 run_window::FramePixels readFramePixels(const std::string &path)

@@ -83,7 +83,7 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     // Ties the window to its desktop entry, for the task bar's icon and name on Wayland.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
-    run_window::RunWindow window(measureFrameFile, readFramePixels);
+    run_window::RunWindow window(frameMeasurer(arguments.positions), readFramePixels);
     QuitOnPaint quitOnPaint;
     bool fitShown = false;
     if (options.quitAfter == RunShellOptions::FirstPaint) {

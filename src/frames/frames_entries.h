@@ -12,11 +12,13 @@
 namespace frames {
 
 using MeasureRunEntry = bool(const std::vector<std::string> &files, measure::WidthKind kind,
-                             MeasuredRun &measured, std::string &error) noexcept;
+                             const measure::PositionSources &positions, MeasuredRun &measured,
+                             std::string &error) noexcept;
 inline constexpr const char *measureRunEntryName = "vfocus_measure_frames";
 
 using MeasureFrameEntry = bool(const std::string &path, measure::WidthKind kind,
-                               MeasuredFrame &measured, std::string &error) noexcept;
+                               const measure::PositionSources &positions, MeasuredFrame &measured,
+                               std::string &error) noexcept;
 inline constexpr const char *measureFrameEntryName = "vfocus_measure_frame";
 
 using ReadPixelsEntry = bool(const std::string &path, FramePixels &pixels,

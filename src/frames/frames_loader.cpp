@@ -25,17 +25,19 @@ void callEntry(const char *name, Arguments &&...arguments)
 
 } // namespace
 
-MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind)
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind,
+                                 const measure::PositionSources &positions)
 {
     MeasuredRun measured;
-    callEntry<MeasureRunEntry>(measureRunEntryName, files, kind, measured);
+    callEntry<MeasureRunEntry>(measureRunEntryName, files, kind, positions, measured);
     return measured;
 }
 
-MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind)
+MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind,
+                                     const measure::PositionSources &positions)
 {
     MeasuredFrame measured;
-    callEntry<MeasureFrameEntry>(measureFrameEntryName, path, kind, measured);
+    callEntry<MeasureFrameEntry>(measureFrameEntryName, path, kind, positions, measured);
     return measured;
 }
 

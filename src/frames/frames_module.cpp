@@ -30,13 +30,15 @@ template <typename Work> auto withoutFileName(Work &&work)
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind kind,
-                      frames::MeasuredRun &measured, std::string &error) noexcept
+                      const measure::PositionSources &positions, frames::MeasuredRun &measured,
+                      std::string &error) noexcept
 {
     // measure::Error among what it may throw: "FILE: what is wrong".
     return modules::withErrorText(error, [&] {
         const cli::ProgressLine progress;
-        const measure::FrameRun run = measure::measureRun(files, kind, {}, std::cref(progress), {},
-                                                          {{}, measure::profilesFor(kind, false)});
+        const measure::FrameRun run =
+            measure::measureRun(files, kind, positions, std::cref(progress), {},
+                                {{}, measure::profilesFor(kind, false)});
         for (const measure::FrameReading &frame : run.readings)
             measured.readings.push_back({frame.position, frame.width.value, frame.width.error, 0});
         measured.messages = run.messages;
@@ -45,20 +47,27 @@ vfocus_measure_frames(const std::vector<std::string> &files, measure::WidthKind 
 
 extern "C" __attribute__((visibility("default"))) bool
 vfocus_measure_frame(const std::string &path, measure::WidthKind kind,
-                     frames::MeasuredFrame &measured, std::string &error) noexcept
+                     const measure::PositionSources &positions, frames::MeasuredFrame &measured,
+                     std::string &error) noexcept
 {
     return modules::withErrorText(error, [&] {
         const measure::FrameMeasurement frame = withoutFileName([&] {
             return measure::measureFrame(measure::readFrame(path),
                                          {{}, measure::profilesFor(kind, false)});
         });
-        if (!frame.header.position)
-            throw modules::Error("no focuser position: the header has no FOCUSPOS or FOCPOS");
         const measure::FrameWidthResult width = measure::frameWidth(frame, kind);
         if (!width.width)
             throw modules::Error(width.problem);
+        // Only a run's frames take --positions, one a frame; the program tells how else to
+        // give a position.
+        measure::PositionSources named;
+        named.fromName = positions.fromName;
+        const measure::FramePosition position =
+            measure::framePosition(named, 0, path, frame.header.position);
 
-        measured.position = *frame.header.position;
+        measured.position = position.position;
+        measured.positionNote =
+            position.position ? position.warning.value_or("") : position.problem;
         measured.width = width.width->value;
         measured.error = width.width->error;
         measured.stars = width.width->stars;

@@ -8,6 +8,7 @@
 
 #include "byte_reader.h"
 #include "cfitsio_message.h"
+#include "colour_mosaic.h"
 #include "compressed_decoding.h"
 #include "extension_checks.h"
 #include "frame_checks.h"
@@ -152,6 +153,11 @@ public:
         // Integers read as they are hold a number in every pixel.
         if (!zero || bitpix == FLOAT_IMG)
             replaceNonFinite(frame);
+        if (planes == 1 && isColourMosaic(frame.header))
+            takeLuminanceOfMosaic(frame,
+                                  frame.saturation
+                                      ? std::optional<float>(static_cast<float>(*frame.saturation))
+                                      : std::nullopt);
         return frame;
     }
 
@@ -239,6 +245,15 @@ private:
                                "second time to check it");
         if (const std::optional<HeaderCards> next = HeaderCards::read(bytes_, dataEnd))
             checkExtensionHeader(name_, *next);
+    }
+
+    /// Whether the frame is a colour camera's mosaic: its BAYERPAT names a Bayer pattern, or,
+    /// without one, its FILTER does, as some capture programs write it.
+    bool isColourMosaic(const FrameHeader &header)
+    {
+        if (const std::optional<std::string> pattern = text("BAYERPAT"))
+            return namesBayerPattern(*pattern);
+        return header.filter && namesBayerPattern(*header.filter);
     }
 
     /// SATURATE when the header gives it, else the top of an integer image's range, and which.

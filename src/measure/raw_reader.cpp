@@ -1,10 +1,10 @@
 // Camera raw frames through LibRaw (its thread-safe build, libraw_r), measured on the colour
-// filter's own values: no demosaicing, which would blend in interpolated pixels. In each 2 × 2
-// cell the green pixels, half of a Bayer mosaic, are averaged into one pixel, so the frame has
-// half the sensor's width and height and every pixel is of one colour.
+// filter's own values: no demosaicing, which would blend in interpolated pixels. A mosaic is
+// measured as a FITS frame's is (colour_mosaic.h), at the sensor's scale.
 
 #include "raw_reader.h"
 
+#include "colour_mosaic.h"
 #include "frame_checks.h"
 #include "measure/measure_error.h"
 
@@ -90,6 +90,12 @@ std::unique_ptr<LibRaw> openRaw(const std::string &path, double fileBytes, DataF
     return raw;
 }
 
+/// The camera's white level above its black: what a clipped pixel reads once the black is off.
+float whiteLevel(const libraw_colordata_t &colour)
+{
+    return static_cast<float>(colour.maximum) - static_cast<float>(colour.black);
+}
+
 /// The sensor's values inside its margins, in whichever of LibRaw's three layouts the file has.
 struct RawValues {
     const libraw_image_sizes_t &sizes;
@@ -113,34 +119,27 @@ struct RawValues {
     }
 };
 
-/// A colour filter's mosaic: each 2 × 2 cell's green pixels averaged into one pixel.
-void setGreenOfMosaic(LibRaw &raw, const RawValues &values, Frame &frame)
+/// A colour filter's mosaic, its black levels taken off, as the luminance of its 2 × 2 windows.
+/// A pixel at the camera's white level reads the frame's saturation, whatever its channel's
+/// black, so that the window it is in does too.
+void setLuminanceOfMosaic(LibRaw &raw, const RawValues &values, Frame &frame)
 {
-    frame.width = values.sizes.width / 2;
-    frame.height = values.sizes.height / 2;
+    frame.width = values.sizes.width;
+    frame.height = values.sizes.height;
     frame.pixels.resize(static_cast<std::size_t>(frame.width) *
                         static_cast<std::size_t>(frame.height));
+    const unsigned white = raw.imgdata.color.maximum;
+    const float saturation = whiteLevel(raw.imgdata.color);
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x) {
-            float sum = 0;
-            int greens = 0;
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx) {
-                    const int c = raw.COLOR(2 * y + dy, 2 * x + dx);
-                    if (raw.imgdata.idata.cdesc[c] != 'G')
-                        continue;
-                    sum += static_cast<float>(*values.at(2 * x + dx, 2 * y + dy)) - values.black(c);
-                    ++greens;
-                }
-            // A cell without green (none in a Bayer mosaic) takes all four colours.
-            if (greens == 0)
-                for (int dy = 0; dy < 2; ++dy)
-                    for (int dx = 0; dx < 2; ++dx, ++greens)
-                        sum += static_cast<float>(*values.at(2 * x + dx, 2 * y + dy)) -
-                               values.black(raw.COLOR(2 * y + dy, 2 * x + dx));
+            const unsigned short value = *values.at(x, y);
             frame.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width) +
-                         static_cast<std::size_t>(x)] = sum / static_cast<float>(greens);
+                         static_cast<std::size_t>(x)] =
+                white > 0 && value >= white
+                    ? saturation
+                    : static_cast<float>(value) - values.black(raw.COLOR(y, x));
         }
+    takeLuminanceOfMosaic(frame, white > 0 ? std::optional<float>(saturation) : std::nullopt);
 }
 
 /// A monochrome sensor, or a linear raw that has colour at every pixel: its green.
@@ -165,8 +164,11 @@ void setOneChannel(const RawValues &values, Frame &frame)
 void setExposure(const LibRaw &raw, Frame &frame)
 {
     const libraw_colordata_t &colour = raw.imgdata.color;
-    frame.saturation = static_cast<double>(colour.maximum) - static_cast<double>(colour.black);
-    frame.saturationSource = SaturationSource::camera;
+    if (colour.maximum > 0) {
+        frame.whiteLevel = whiteLevel(colour);
+        frame.saturation = frame.whiteLevel;
+        frame.saturationSource = SaturationSource::camera;
+    }
     if (raw.imgdata.other.shutter > 0)
         frame.header.exposure = raw.imgdata.other.shutter;
     if (raw.imgdata.other.timestamp > 0)
@@ -184,7 +186,7 @@ Frame readRawFile(const std::string &path, double fileBytes)
     Frame frame;
     frame.file = path;
     if (data.raw_image != nullptr && raw->imgdata.idata.filters != 0)
-        setGreenOfMosaic(*raw, values, frame);
+        setLuminanceOfMosaic(*raw, values, frame);
     else if (data.raw_image != nullptr || data.color4_image != nullptr ||
              data.color3_image != nullptr)
         setOneChannel(values, frame);

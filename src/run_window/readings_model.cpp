@@ -7,7 +7,10 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 
 namespace run_window {
 namespace {
@@ -15,6 +18,32 @@ namespace {
 bool isMeasured(const RunEntry &entry)
 {
     return entry.state == RunEntry::State::measured;
+}
+
+/// Whether the row's position may be typed: its frame gave none.
+bool takesTypedPosition(const RunEntry &entry)
+{
+    return entry.state == RunEntry::State::withoutPosition || entry.positionTyped;
+}
+
+/// What a row's note says before a fit adds its own.
+QString frameNote(const RunEntry &entry)
+{
+    if (entry.positionTyped)
+        return {};
+    if (entry.state != RunEntry::State::withoutPosition)
+        return entry.positionNote;
+    return entry.positionNote + QObject::tr("; type its position in the Position column");
+}
+
+/// A typed position in the user's notation or in C's; nothing for one that is not a number.
+std::optional<double> typedNumber(const QString &text)
+{
+    bool ok = false;
+    double value = QLocale().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 } // namespace
@@ -64,11 +93,14 @@ void ReadingsModel::setMeasured(int row, const FrameReading &reading)
 {
     RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
     count(entry, -1);
-    entry.state = RunEntry::State::measured;
+    entry.state =
+        reading.hasPosition ? RunEntry::State::measured : RunEntry::State::withoutPosition;
     entry.reading = {reading.position, reading.width, reading.error, 0};
     entry.stars = reading.stars;
     entry.marks = reading.marks;
-    entry.note.clear();
+    entry.positionNote = reading.positionNote;
+    entry.positionTyped = false;
+    entry.note = frameNote(entry);
     count(entry, 1);
     rowChanged(row);
     emit readingsChanged();
@@ -96,9 +128,26 @@ void ReadingsModel::setIncluded(int row, bool included)
     emit readingsChanged();
 }
 
+void ReadingsModel::setTypedPosition(int row, std::optional<double> position)
+{
+    RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    if (!takesTypedPosition(entry))
+        return;
+    count(entry, -1);
+    entry.state = position ? RunEntry::State::measured : RunEntry::State::withoutPosition;
+    entry.positionTyped = position.has_value();
+    entry.reading.position = position.value_or(0);
+    entry.note = frameNote(entry);
+    count(entry, 1);
+    rowChanged(row);
+    emit readingsChanged();
+}
+
 void ReadingsModel::setNotes(const std::vector<std::pair<int, QString>> &notes)
 {
     std::vector<QString> shown(entries_.size());
+    for (std::size_t row = 0; row < entries_.size(); ++row)
+        shown[row] = frameNote(entries_[row]);
     for (const auto &[row, note] : notes) {
         QString &text = shown.at(static_cast<std::size_t>(row));
         text = text.isEmpty() ? note : text + QStringLiteral("; ") + note;
@@ -154,14 +203,20 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         return {};
     const RunEntry &entry = this->entry(index.row());
     const bool measured = isMeasured(entry);
+    // A frame without a position shows what it measured.
+    const bool hasWidth = measured || entry.state == RunEntry::State::withoutPosition;
     const int column = index.column();
     switch (role) {
+    case Qt::EditRole:
+        if (column == positionColumn && takesTypedPosition(entry))
+            return measured ? shownNumber(entry.reading.position) : QString();
+        return {};
     case Qt::DisplayRole:
         switch (column) {
         case positionColumn: return measured ? shownNumber(entry.reading.position) : QString();
-        case widthColumn: return measured ? shownNumber(entry.reading.width) : QString();
+        case widthColumn: return hasWidth ? shownNumber(entry.reading.width) : QString();
         case errorColumn:
-            return measured && entry.reading.error ? shownNumber(*entry.reading.error) : QString();
+            return hasWidth && entry.reading.error ? shownNumber(*entry.reading.error) : QString();
         case starsColumn: return entry.stars ? QString::number(*entry.stars) : QString();
         case fileColumn: return entry.place();
         case noteColumn:
@@ -178,6 +233,8 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
                                   : tr("Left out of the fit");
         if (column == fileColumn && !entry.path.isEmpty())
             return entry.path;
+        if (column == positionColumn && takesTypedPosition(entry))
+            return tr("The frame gives no position: type it here");
         if (column == noteColumn)
             return data(index, Qt::DisplayRole);
         return {};
@@ -216,11 +273,22 @@ Qt::ItemFlags ReadingsModel::flags(const QModelIndex &index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == useColumn && isMeasured(entry(index.row())))
         flags |= Qt::ItemIsUserCheckable;
+    if (index.column() == positionColumn && takesTypedPosition(entry(index.row())))
+        flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool ReadingsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && index.column() == positionColumn && role == Qt::EditRole &&
+        takesTypedPosition(entry(index.row()))) {
+        const QString text = value.toString();
+        const std::optional<double> position = typedNumber(text);
+        if (!position && !text.trimmed().isEmpty())
+            return false;
+        setTypedPosition(index.row(), position);
+        return true;
+    }
     if (!index.isValid() || index.column() != useColumn || role != Qt::CheckStateRole ||
         !isMeasured(entry(index.row())))
         return false;

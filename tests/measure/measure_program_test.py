@@ -387,7 +387,8 @@ def main(work):
     bare = run(MEASURE, frames[0], bare_path)
     check(bare.returncode == 1 and bare.stdout == "" and bare.stderr ==
           "vfocus-measure: %s: no focuser position: the header has no FOCUSPOS or FOCPOS; "
-          "give every frame's position with --positions P1,P2,...\n" % bare_path,
+          "give every frame's position with --positions P1,P2,... or take it from the file "
+          "names with --position-from-name REGEX\n" % bare_path,
           "a frame without a position: %r" % bare.stderr)
 
     check_annotate(work, frames)

@@ -85,7 +85,26 @@ def frames(work):
     path = os.path.join(work, "specks.fits")
     fits.PrimaryHDU(specks.astype(np.float32), header=fits.Header([("FOCUSPOS", 1)])).writeto(path)
     made.append(path)
+    # Colour mosaics too small for a window, or of one.
+    for w, h in [(1, 7), (7, 1), (2, 2), (3, 1048576)]:
+        path = os.path.join(work, "mosaic-%dx%d.fits" % (w, h))
+        fits.PrimaryHDU(np.full((h, w), 100, np.uint16),
+                        header=fits.Header([("BAYERPAT", "RGGB")])).writeto(path)
+        made.append(path)
     return made
+
+
+def name_patterns(work, measure, fit):
+    """--position-from-name's patterns from outside, catastrophic for a backtracking search
+    or huge when compiled, on a frame without a position whose name is as long as names are."""
+    rng = np.random.default_rng(2)
+    frame = os.path.join(work, "a" * 245 + "_1000.fits")
+    fits.PrimaryHDU(rng.normal(1000, 10, (64, 64)).astype(np.float32)).writeto(frame)
+    patterns = ["^(a+)+$", "(a|aa)+b", "((a*)*)*x", "(a|a?)+_(\\d+)", "(a{1000}){1000}",
+                "(a{65535})", "((((((((((a*)*)*)*)*)*)*)*)*)*)*!", "(" * 120 + ")" * 120,
+                "(\\d)\\1", "[", "(?=a)(a)", "(\\d+)\\.fits$", "\\", "(.*)" * 60]
+    return [[program, "--position-from-name", pattern, frame]
+            for pattern in patterns for program in (measure, fit)]
 
 
 def logs(work):
@@ -129,6 +148,7 @@ def main():
                            for p in ("vfocus-measure", "vfocus-fit", "vfocus-night"))
     made = frames(work)
     runs = [[measure, path] for path in made] + [[measure, "--json", path] for path in made]
+    runs += name_patterns(work, measure, fit)
     made = logs(work)
     for path in made:
         runs += [[fit, "--list-runs", path], [night, path]]

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/command_line.h"
+#include "cli/position_options.h"
 #include "cli/width_option.h"
 
 #include "fit/model.h"
@@ -32,11 +33,14 @@ struct FitOptions {
     std::vector<std::string> files;
     /// The width measured on frames.
     measure::WidthKind width = measure::WidthKind::hfr;
+    /// Where frames take their positions from besides their headers: --positions and
+    /// --position-from-name.
+    measure::PositionSources positions;
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine), with
-/// --model, --list-models, --reject-outliers, --list-runs, --run and --width besides; "-" alone
-/// is standard input. Throws UsageError.
+/// --model, --list-models, --reject-outliers, --list-runs, --run, --width, --positions and
+/// --position-from-name besides; "-" alone is standard input. Throws UsageError.
 FitOptions parseFitOptions(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with every usage error.

@@ -13,8 +13,8 @@ namespace vfocus_measure {
 struct MeasureOptions {
     cli::CommandLine::Action action = cli::CommandLine::Action::Run;
     measure::WidthKind width = measure::WidthKind::hfr;
-    /// Given with --positions, one a frame, in place of the headers' positions.
-    std::optional<std::vector<double>> positions;
+    /// --positions (one a frame, in place of the headers') and --position-from-name.
+    measure::PositionSources positions;
     /// Given with --saturation, in place of the header's and the data's.
     std::optional<double> saturation;
     bool json = false;
@@ -24,9 +24,10 @@ struct MeasureOptions {
 };
 
 /// Reads the arguments (without the program name) as every companion does (readCommandLine),
-/// with --width, --positions, --saturation, --stars and --annotate besides, and no plot
-/// (measureOptionTable). Throws UsageError, also for a run without frames, positions that are not
-/// one a frame, and a stars file or a picture that would be written over a frame or a run
+/// with --width, --positions, --position-from-name, --saturation, --stars and --annotate
+/// besides, and no plot (measureOptionTable). Throws UsageError, also for a run without frames,
+/// positions that are not one a frame, both ways of giving positions, a pattern that cannot be
+/// used, and a stars file or a picture that would be written over a frame or a run
 /// (cli::checkOutputFile).
 MeasureOptions parseMeasureOptions(const std::vector<std::string> &arguments);
 

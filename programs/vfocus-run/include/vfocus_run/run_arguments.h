@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measure/frame_positions.h"
+
 #include <QStringList>
 
 #include <string>
@@ -15,11 +17,14 @@ struct RunArguments {
     QStringList paths;
     /// What is wrong, for a usage error.
     std::string problem;
+    /// --position-from-name: frames whose headers give no position take it from their names.
+    measure::PositionSources positions;
 };
 
 /// Reads the arguments after the program's name: the options of runOptionTable (-h/--help,
-/// --version, and "--", after which every argument is a path), and paths. Any other argument
-/// starting with "-" is a usage error.
+/// --version, --position-from-name REGEX, and "--", after which every argument is a path), and
+/// paths. Any other argument starting with "-" is a usage error, and so is a pattern that
+/// cannot be used.
 RunArguments parseRunArguments(const std::vector<std::string> &arguments);
 
 /// The synopsis printed with a usage error.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "fit/reading.h"
+#include "measure/frame_positions.h"
 #include "measure/width_kind.h"
 #include "plot/frame_picture.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +27,10 @@ struct MeasuredRun {
 };
 
 /// Measures `files` as vfocus-measure does, on several threads, each frame's position from its
-/// header and the width of `kind`. Throws modules::Error with "FILE: what is wrong" for a frame
-/// that cannot be read or has no position.
-MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind);
+/// header and `positions` (measure::framePosition) and the width of `kind`. Throws
+/// modules::Error with "FILE: what is wrong" for a frame that cannot be read or has no position.
+MeasuredRun measureRunWithModule(const std::vector<std::string> &files, measure::WidthKind kind,
+                                 const measure::PositionSources &positions = {});
 
 /// A star found on a frame, as its picture circles it.
 using StarMark = plot::FrameMark;
@@ -35,7 +38,11 @@ using StarMark = plot::FrameMark;
 /// One frame's reading: its focuser position, the width of its stars with its error, and every
 /// star found.
 struct MeasuredFrame {
-    double position = 0;
+    /// Nothing when neither the header nor the name gives one; positionNote says why.
+    std::optional<double> position;
+    /// Why there is no position ("no focuser position: …"), or a warning of the position taken
+    /// (a header and a name that disagree); empty when there is nothing to say.
+    std::string positionNote;
     double width = 0;
     double error = 0;
     /// How many stars the width is measured on.
@@ -43,10 +50,13 @@ struct MeasuredFrame {
     std::vector<StarMark> marks;
 };
 
-/// Measures the frame in `path` as measureRunWithModule measures each of a run's. Throws
-/// modules::Error saying why the frame gives no reading, without the frame's name (the caller
-/// names it): it cannot be read, has no position, or no width of `kind` can be measured.
-MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind);
+/// Measures the frame in `path` as measureRunWithModule measures each of a run's, its position
+/// from its header and `positions` (whose --positions it does not take). Throws modules::Error
+/// saying why the frame gives no reading, without the frame's name (the caller names it): it
+/// cannot be read, or no width of `kind` can be measured. A frame without a position is
+/// measured, and says why it has none.
+MeasuredFrame measureFrameWithModule(const std::string &path, measure::WidthKind kind,
+                                     const measure::PositionSources &positions = {});
 
 /// A frame's pixels, as they are measured: one plane of linear values, row by row.
 struct FramePixels {

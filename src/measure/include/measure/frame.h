@@ -44,6 +44,9 @@ struct Frame {
     /// The value at and above which a pixel is saturated, when the reader knows it.
     std::optional<double> saturation;
     SaturationSource saturationSource = SaturationSource::header;
+    /// A raw frame's white level from its camera (LibRaw's maximum less its black level): the
+    /// value its clipped pixels read. Nothing for a FITS frame.
+    std::optional<double> whiteLevel;
     FrameHeader header;
     /// What the reader did that the user should know: a plane chosen, pixels replaced.
     std::vector<std::string> notes;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/frame_positions.h"
 #include "measure/measure_frames.h"
 #include "measure/measurement.h"
 #include "measure/width_kind.h"
@@ -31,26 +32,23 @@ struct FrameRun {
     std::vector<FrameMeasurement> frames;
     /// The frames that give a reading, in the same order.
     std::vector<FrameReading> readings;
-    /// "FILE: why it is left out" for each frame that gives none, and "FILE: note" for what the
-    /// readers noted, in frame order.
+    /// "FILE: why it is left out" for each frame that gives none, "FILE: note" for what the
+    /// readers noted and "FILE: warning" for a position in doubt, in frame order.
     std::vector<std::string> messages;
 };
 
-/// Measures `files` and makes the run: each frame's position from `positions` when given (one
-/// a frame, in order), else from its header; the width of `kind`. A frame without a measurable
-/// width is left out with a message. `progress` hears of each frame measured, and `measured`,
-/// if given, sees each frame read and measured, in the measuring's workers (measureFrames), with
-/// `settings`. Throws Error for a frame that cannot be read and for one without a position.
+/// Measures `files` and makes the run: each frame's position as framePosition takes it from
+/// `positions` and its header, a warning among the messages; the width of `kind`. A frame
+/// without a measurable width is left out with a message. `progress` hears of each frame
+/// measured, and `measured`, if given, sees each frame read and measured, in the measuring's
+/// workers (measureFrames), with `settings`. Throws Error for a frame that cannot be read and for
+/// one without a position.
 FrameRun measureRun(const std::vector<std::string> &files, WidthKind kind,
-                    const std::optional<std::vector<double>> &positions,
-                    const Progress &progress = {}, const Measured &measured = {},
-                    const MeasureSettings &settings = {});
+                    const PositionSources &positions, const Progress &progress = {},
+                    const Measured &measured = {}, const MeasureSettings &settings = {});
 
 /// The profiles a run needs that tells the width of `kind` and, when `everyStarsWidths`, every
 /// star's and frame's widths of both kinds.
 Profiles profilesFor(WidthKind kind, bool everyStarsWidths);
-
-/// Reads "P1,P2,…" as positions; nothing when a value is not a finite number.
-std::optional<std::vector<double>> positionsFrom(const std::string &text);
 
 } // namespace measure

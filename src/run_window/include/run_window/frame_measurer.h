@@ -21,6 +21,11 @@ using StarMark = plot::FrameMark;
 /// star images there.
 struct FrameReading {
     double position = 0;
+    /// Whether the frame gives its position; one that does not is measured all the same, and
+    /// its position is typed into the table.
+    bool hasPosition = true;
+    /// Why the frame has no position, or a warning of the one it has.
+    QString positionNote;
     double width = 0;
     /// The width's standard error, when the measurement gives one.
     std::optional<double> error;

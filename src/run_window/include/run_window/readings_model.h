@@ -14,9 +14,9 @@
 namespace run_window {
 
 /// One row of the readings table: a reading of a run file, or a frame, being measured, measured
-/// or failed.
+/// or failed; or measured without a position, which waits for one to be typed.
 struct RunEntry {
-    enum class State { measuring, measured, failed };
+    enum class State { measuring, measured, failed, withoutPosition };
     State state = State::measured;
     /// The file the reading comes from, as messages name it: the run file or the frame.
     QString source;
@@ -33,6 +33,10 @@ struct RunEntry {
     bool included = true;
     /// Why a frame failed, or what the fit says of this reading.
     QString note;
+    /// What the frame's measurement says of its position: why it has none, or a warning.
+    QString positionNote;
+    /// Whether the position was typed into the table, for a frame that gave none.
+    bool positionTyped = false;
 
     /// Where the reading is: "run.csv:4", or the frame's name.
     QString place() const;
@@ -68,6 +72,9 @@ public:
     void setMeasured(int row, const FrameReading &reading);
     void setFailed(int row, const QString &reason);
     void setIncluded(int row, bool included);
+    /// Gives the frame in `row`, measured without a position, the position typed; nothing
+    /// takes it back to waiting for one.
+    void setTypedPosition(int row, std::optional<double> position);
     /// Shows these notes on the measured rows (a row number each), and clears the others'.
     void setNotes(const std::vector<std::pair<int, QString>> &notes);
 
