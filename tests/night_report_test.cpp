@@ -4,6 +4,8 @@
 #include "vfocus_night/night_plot.h"
 #include "vfocus_night/night_report.h"
 
+#include "night/night_error.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,6 +158,97 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
         cold.push_back(std::move(run));
     }
     EXPECT_FALSE(vfocus_night::nightFigure(reportOf(std::move(cold))));
+}
+
+} // namespace
+
+namespace {
+
+/// A run a focus log gives on `train`: its writer's best focus, without readings.
+night::SourceRun onTrain(const std::string &train, double focus, bool ofReport = false)
+{
+    night::SourceRun run;
+    run.source = "night.log";
+    run.filter = "L";
+    run.temperature = 10;
+    run.writerFocus = focus;
+    run.train = train;
+    run.trainOfReport = ofReport;
+    return run;
+}
+
+// Which train each run is fitted with: runs naming none join the one train the others name, and
+// are a train of their own beside several; reports' names count only where they differ.
+TEST(NightTrains, RunsNamingNoTrainAndReportsNamingOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<night::SourceRun> runs;
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> trains;
+    };
+    const std::vector<Case> cases{
+        {"one train named, one run naming none",
+         {onTrain("Primary", 100), onTrain("", 110), onTrain("Primary", 120)},
+         {{"Primary", {1, 2, 3}}}},
+        {"two trains named, one run naming none",
+         {onTrain("Primary", 100), onTrain("", 110), onTrain("Secondary", 4400)},
+         {{"Primary", {1}}, {"", {2}}, {"Secondary", {3}}}},
+        {"no train named", {onTrain("", 100), onTrain("", 110)}, {{"", {1, 2}}}},
+        {"reports naming one focuser, beside a log's train",
+         {onTrain("NINA", 100, true), onTrain("Focuser", 110), onTrain("NINA", 120, true)},
+         {{"Focuser", {1, 2, 3}}}},
+        {"reports naming two focusers",
+         {onTrain("ZWO EAF", 100, true), onTrain("NINA", 4400, true)},
+         {{"ZWO EAF", {1}}, {"NINA", {2}}}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::vector<night::TrainNight> trains = night::trainNights(
+            {night::Source{row.runs, {"night.log: a warning"}}}, fit::Model::v, std::nullopt);
+        std::vector<std::pair<std::string, std::vector<std::size_t>>> got;
+        for (const night::TrainNight &train : trains) {
+            got.push_back({train.name, {}});
+            for (const night::RunOutcome &outcome : train.report.runs)
+                got.back().second.push_back(outcome.run.number);
+        }
+        EXPECT_EQ(got, row.trains);
+        // The sources' warnings once, with the first train.
+        EXPECT_EQ(trains.front().report.sourceWarnings.size(), 1u);
+        for (std::size_t i = 1; i < trains.size(); ++i)
+            EXPECT_TRUE(trains[i].report.sourceWarnings.empty());
+    }
+}
+
+TEST(NightTrains, OneTrainAskedFor)
+{
+    const std::vector<night::SourceRun> runs{onTrain("Primary", 100), onTrain("Secondary", 4400),
+                                             onTrain("Primary", 120)};
+    const std::vector<night::TrainNight> primary = night::trainNights(
+        {night::Source{runs, {}}}, fit::Model::v, std::nullopt, std::string("Primary"));
+    ASSERT_EQ(primary.size(), 1u);
+    ASSERT_EQ(primary.front().report.runs.size(), 2u);
+    EXPECT_EQ(primary.front().report.runs[1].run.number, 3u);
+    for (const auto &[wanted, message] :
+         {std::pair<std::string, std::string>{
+              "Guide", "no run of the night is on the train 'Guide': its trains are 'Primary' "
+                       "and 'Secondary'"},
+          {"", "no run of the night is on the train '': its trains are 'Primary' and "
+               "'Secondary'"}}) {
+        try {
+            night::trainNights({night::Source{runs, {}}}, fit::Model::v, std::nullopt, wanted);
+            ADD_FAILURE() << "a train no run is on was fitted";
+        } catch (const night::Error &error) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+    try {
+        night::trainNights({night::Source{{onTrain("Primary", 100)}, {}}}, fit::Model::v,
+                           std::nullopt, std::string("Guide"));
+        ADD_FAILURE() << "a train no run is on was fitted";
+    } catch (const night::Error &error) {
+        EXPECT_EQ(error.message(),
+                  "no run of the night is on the train 'Guide': its train is 'Primary'");
+    }
 }
 
 } // namespace
