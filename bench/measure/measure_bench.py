@@ -126,6 +126,12 @@ def table_rows(measure, cfitsio_floor, peak_rss, paths, singles):
     print("  %d frames, %2d workers              %6.1f ms   floor %5.1f ms   %.2fx   "
           "(aim 2.5x; the floor on %d threads)" % (len(paths), workers, ours * 1e3, floor * 1e3,
                                                   ratio, workers))
+    if workers != 8:
+        # The table's figure was taken against the read on eight threads.
+        ours, floor, ratio = side_by_side([measure, *paths],
+                                          [cfitsio_floor, "--threads", "8", *paths])
+        print("  %d frames, %2d workers              %6.1f ms   floor %5.1f ms   %.2fx   "
+              "(the floor on 8 threads)" % (len(paths), workers, ours * 1e3, floor * 1e3, ratio))
     everyone = sorted(os.sched_getaffinity(0))
     for processors in (everyone, everyone[:1], everyone[:4]):
         prefix = ["taskset", "-c", ",".join(map(str, processors))]

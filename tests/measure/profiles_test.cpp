@@ -86,6 +86,17 @@ void manyStarsAndStreaks(measure::Frame &frame)
         addStreak(frame, static_cast<int>(at(random)), static_cast<int>(at(random)));
 }
 
+/// More stars than are fitted, each brighter than a streak whose fit rejects it: the streak is
+/// past the fits, in both runs.
+void fittedStarsBeforeAStreak(measure::Frame &frame)
+{
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column)
+            addStar(frame, 300.3 + 80 * column, 100.6 + 110 * row, 2.0,
+                    1e5 + 3e3 * (8 * row + column));
+    addStreak(frame, 200, 800);
+}
+
 void streaksAlone(measure::Frame &frame)
 {
     addStreak(frame, 200, 800);
@@ -102,6 +113,7 @@ TEST(Profiles, TellingHalfFluxRadiiAloneFitsNoFwhmAndMeasuresTheSame)
     } cases[] = {
         {"undersampled stars and streaks narrower than a pixel", undersampledStarsAndStreaks},
         {"more stars than are fitted, streaks among them", manyStarsAndStreaks},
+        {"more stars than are fitted before a streak", fittedStarsBeforeAStreak},
         {"streaks and hot pixels alone", streaksAlone},
     };
     for (const auto &row : cases) {
