@@ -5,9 +5,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QPalette>
-
 #include <QLocale>
+#include <QPalette>
 
 #include <algorithm>
 #include <cmath>
