@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -96,6 +98,13 @@ private slots:
     void modelChooser_data();
     void modelChooser();
     void aWatchedFolderIsFittedAsFramesArrive();
+    void aWatchedFrameIsMeasuredAgainWhenItChanges();
+    void aFailedFrameIsTriedAgainAfterAPause();
+    void aFrameWithFarFewerStarsIsWarnedOf();
+    void aFolderThatGoesAndComesBackIsFollowed();
+    void everyOpenClearsTheSelection();
+    void theNewestFrameIsSelectedWhileWatching();
+    void aBrokenFrameKeepsTheRunOnShow();
     void exportsReadBack();
     void exportsGoThroughASaveDialog();
     void thePlotShowsAndSelectsReadings();
@@ -529,6 +538,204 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
     QTRY_COMPARE(readings_->index(11, ReadingsModel::noteColumn).data().toString(),
                  QStringLiteral("no stars found"));
     QCOMPARE(readings_->includedCount(), 11);
+    QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+}
+
+namespace {
+
+QString statusOf(RunWindow &window)
+{
+    return window.statusBar()->findChild<QLabel *>()->text();
+}
+
+} // namespace
+
+void TestRunWindow::aWatchedFrameIsMeasuredAgainWhenItChanges()
+{
+    QTemporaryDir folder;
+    window_->open({folder.path()});
+    const QString frame = folder.filePath("frame_1.fits");
+    // Half written when it settles: its row says so, and the rest of it is measured.
+    writeFakeFrame(frame, "fail: is truncated");
+    QTRY_COMPARE(readings_->index(0, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("is truncated"));
+    QTest::qWait(100);
+    writeFakeFrame(frame, "37450 3.725 0.065 42");
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QCOMPARE(readings_->size(), 1);
+    QCOMPARE(readings_->entry(0).reading.width, 3.725);
+    QCOMPARE(readings_->index(0, ReadingsModel::noteColumn).data().toString(), QString());
+
+    // Overwritten under its name: its new reading, in its own row, fitted in place of the old.
+    copyFrames(folder.path(), 0);
+    for (int number = 2; number <= 5; ++number)
+        QFile::copy(frames_.filePath(QStringLiteral("frame_%1.fits").arg(number)),
+                    folder.filePath(QStringLiteral("frame_%1.fits").arg(number)));
+    QTRY_COMPARE(readings_->includedCount(), 5);
+    QTest::qWait(100);
+    writeFakeFrame(frame, "37000 7.914 0.054 20");
+    QTRY_COMPARE(readings_->entry(0).reading.width, 7.914);
+    QCOMPARE(readings_->size(), 5);
+    QTRY_VERIFY2(resultText().contains(QStringLiteral(", 5 readings")), qPrintable(resultText()));
+    QTRY_COMPARE(plot_->figure().readings.front().width, 7.914);
+}
+
+void TestRunWindow::aFailedFrameIsTriedAgainAfterAPause()
+{
+    // The first look at each frame fails, as a frame a capture program still holds may.
+    auto tries = std::make_shared<QHash<QString, int>>();
+    auto mutex = std::make_shared<QMutex>();
+    const run_window::FrameMeasurer measurer = [tries, mutex](const std::string &path) {
+        {
+            const QMutexLocker lock(mutex.get());
+            if ((*tries)[QString::fromStdString(path)]++ == 0)
+                throw std::runtime_error("the frame is busy");
+        }
+        return fakeMeasurer()(path);
+    };
+    window_ = std::make_unique<RunWindow>(measurer);
+    window_->setSettleTime(20ms);
+    window_->setRetryPause(300ms);
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    QTemporaryDir folder;
+    copyFrames(folder.path(), 3);
+    window_->open({folder.path()});
+    QTRY_COMPARE(readings_->index(2, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("the frame is busy"));
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    QCOMPARE(tries->value(folder.filePath("frame_2.fits")), 2);
+
+    // Frames opened by name are not being written: their failure stands.
+    tries->clear();
+    window_ = std::make_unique<RunWindow>(measurer);
+    window_->setRetryPause(300ms);
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    window_->open(copyFrames(folder.path(), 2));
+    QTRY_COMPARE(readings_->index(1, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("the frame is busy"));
+    QTest::qWait(500);
+    QCOMPARE(readings_->includedCount(), 0);
+}
+
+void TestRunWindow::aFrameWithFarFewerStarsIsWarnedOf()
+{
+    QTemporaryDir folder;
+    const QList<QByteArray> frames{"37000 7.914 0.054 58", "37150 6.495 0.053 60",
+                                   "37300 5.124 0.060 1", "37450 3.725 0.065 61",
+                                   "37600 2.716 0.054 63"};
+    QStringList paths;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        paths << folder.filePath(QStringLiteral("f_%1.fits").arg(i + 1));
+        writeFakeFrame(paths.back(), frames[i]);
+    }
+    window_->open(paths);
+    const QString warning =
+        QStringLiteral("1 star, far fewer than the 60 of the frames beside it: it may be "
+                       "incomplete or clouded");
+    QTRY_COMPARE(readings_->index(2, ReadingsModel::noteColumn).data().toString(), warning);
+    QTRY_VERIFY2(resultText().endsWith("warning: f_3.fits: " + warning), qPrintable(resultText()));
+    QCOMPARE(readings_->index(1, ReadingsModel::noteColumn).data().toString(), QString());
+}
+
+void TestRunWindow::aFolderThatGoesAndComesBackIsFollowed()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath("night");
+    QVERIFY(QDir().mkdir(folder));
+    window_->open({folder});
+    // An empty folder says what it waits for.
+    QVERIFY2(statusOf(*window_).contains(QStringLiteral("no frames yet")),
+             qPrintable(statusOf(*window_)));
+    copyFrames(folder, 3);
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    QVERIFY(statusOf(*window_).contains(QStringLiteral("watching")));
+
+    QVERIFY(QDir(folder).removeRecursively());
+    QTRY_VERIFY2(statusOf(*window_).contains(QStringLiteral("is not there; watching for it")),
+                 qPrintable(statusOf(*window_)));
+    // What was measured stays on show.
+    QCOMPARE(readings_->includedCount(), 3);
+    QVERIFY(QDir().mkdir(folder));
+    QTRY_VERIFY2(statusOf(*window_).contains(QStringLiteral("for new frames")),
+                 qPrintable(statusOf(*window_)));
+    QFile::copy(frames_.filePath("frame_4.fits"), folder + "/frame_4.fits");
+    QTRY_COMPARE(readings_->includedCount(), 4);
+}
+
+void TestRunWindow::everyOpenClearsTheSelection()
+{
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    window_->open({runFile});
+    QTRY_COMPARE(readings_->size(), 11);
+    // Each way a run changes: another file, and another run of one file.
+    const QList<std::function<void()>> opens{
+        [&] { window_->open({fixtures + "/nina-report.json"}); },
+        [&] { window_->open({fixtures + "/night.analyze"}); }, [&] { runs->setCurrentIndex(0); }};
+    for (const auto &openAnother : opens) {
+        QTRY_VERIFY(readings_->size() > 4);
+        table_->selectRow(3);
+        QCOMPARE(plot_->selectedRow(), 3);
+        const int before = readings_->size();
+        openAnother();
+        QTRY_VERIFY(readings_->size() != before || runs->currentIndex() == 0);
+        QTRY_VERIFY(!table_->currentIndex().isValid());
+        QCOMPARE(plot_->selectedRow(), -1);
+        QVERIFY(table_->selectionModel()->selectedRows().isEmpty());
+        // Space in the plot leaves nothing out of the new run.
+        QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_1));
+        QTest::keyClick(plot_, Qt::Key_Space);
+        QCOMPARE(readings_->leftOutCount(), 0);
+    }
+}
+
+void TestRunWindow::theNewestFrameIsSelectedWhileWatching()
+{
+    QTemporaryDir folder;
+    window_->open({folder.path()});
+    for (int number = 1; number <= 3; ++number) {
+        QFile::copy(frames_.filePath(QStringLiteral("frame_%1.fits").arg(number)),
+                    folder.filePath(QStringLiteral("frame_%1.fits").arg(number)));
+        QTRY_COMPARE(readings_->size(), number);
+        QCOMPARE(table_->currentIndex().row(), number - 1);
+    }
+    QTRY_COMPARE(plot_->selectedRow(), 2);
+    // A frame chosen meanwhile stays chosen.
+    table_->selectRow(0);
+    QFile::copy(frames_.filePath("frame_4.fits"), folder.filePath("frame_4.fits"));
+    QTRY_COMPARE(readings_->size(), 4);
+    QCOMPARE(table_->currentIndex().row(), 0);
+}
+
+void TestRunWindow::aBrokenFrameKeepsTheRunOnShow()
+{
+    QTemporaryDir folder;
+    writeFakeFrame(folder.filePath("broken.fits"), "fail: is truncated");
+    writeFakeFrame(folder.filePath("cloudy.fits"), "fail: no stars found");
+    for (const QStringList &frames :
+         {QStringList{folder.filePath("broken.fits")},
+          QStringList{folder.filePath("broken.fits"), folder.filePath("cloudy.fits")}}) {
+        window_->open({runFile});
+        QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+        window_->open(frames);
+        QTRY_VERIFY(openMessageBox(window_.get()));
+        QMessageBox *box = openMessageBox(window_.get());
+        QVERIFY2(box->text().contains(QStringLiteral("broken.fits: is truncated")),
+                 qPrintable(box->text()));
+        QCOMPARE(box->text().contains(QStringLiteral("cloudy.fits: no stars found")),
+                 frames.size() == 2);
+        box->accept();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+        QCOMPARE(readings_->size(), 11);
+        QVERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+        QTRY_VERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+    }
+    // Once one frame is measured the frames are on show, those that failed with their reasons.
+    window_->open({folder.filePath("broken.fits"), frames_.filePath("frame_1.fits")});
+    QTRY_COMPARE(readings_->size(), 2);
+    QTRY_COMPARE(readings_->index(0, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("is truncated"));
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
 }
 

@@ -60,6 +60,21 @@ void ReadingsModel::rowChanged(int row)
     emit dataChanged(index(row, 0), index(row, columns - 1));
 }
 
+void ReadingsModel::setMeasuring(int row)
+{
+    RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    const bool wasMeasured = isMeasured(entry);
+    count(entry, -1);
+    entry.state = RunEntry::State::measuring;
+    entry.note.clear();
+    entry.stars.reset();
+    entry.marks.clear();
+    count(entry, 1);
+    rowChanged(row);
+    if (wasMeasured)
+        emit readingsChanged();
+}
+
 void ReadingsModel::setMeasured(int row, const FrameReading &reading)
 {
     RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
@@ -117,6 +132,15 @@ void ReadingsModel::setNotes(const std::vector<std::pair<int, QString>> &notes)
     }
     if (first >= 0)
         emit dataChanged(index(first, noteColumn), index(last, noteColumn));
+}
+
+std::vector<std::optional<std::size_t>> ReadingsModel::starCounts() const
+{
+    std::vector<std::optional<std::size_t>> counts;
+    counts.reserve(entries_.size());
+    for (const RunEntry &entry : entries_)
+        counts.push_back(isMeasured(entry) ? entry.stars : std::nullopt);
+    return counts;
 }
 
 std::vector<fit::Reading> ReadingsModel::fittedReadings() const
