@@ -70,6 +70,14 @@ QString vfocusFit(const QStringList &arguments, const QString &path)
     return QString::fromUtf8(program.readAllStandardOutput()).trimmed();
 }
 
+/// "Model: hyperbola, " and then `rest`: the start of the result of the model the window fits
+/// unless another is chosen, vfocus-fit's.
+QString modelLine(const QString &rest)
+{
+    return QStringLiteral("Model: ") + QString::fromUtf8(fit::modelName(fit::defaultModel)) +
+           QStringLiteral(", ") + rest;
+}
+
 QMessageBox *openMessageBox(QWidget *window)
 {
     const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
@@ -105,6 +113,7 @@ private slots:
     void everyOpenClearsTheSelection();
     void theNewestFrameIsSelectedWhileWatching();
     void aBrokenFrameKeepsTheRunOnShow();
+    void aOneSidedRunsHeadlineSaysWhichWayToGo();
     void exportsReadBack();
     void exportsGoThroughASaveDialog();
     void thePlotShowsAndSelectsReadings();
@@ -240,7 +249,7 @@ void TestRunWindow::onlyTheLastSourceOpenedIsShown()
     QTest::qWait(200);
     QCOMPARE(readings_->size(), 13);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-report.json"));
-    QVERIFY(resultText().contains(QStringLiteral("Model: v, 13 readings")));
+    QVERIFY(resultText().contains(modelLine(QStringLiteral("13 readings"))));
 }
 
 void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()
@@ -318,10 +327,10 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QTRY_COMPARE(readings_->size(), 8);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 1"));
     // Named as vfocus-fit names the run it fits.
-    QTRY_VERIFY2(
-        resultText().startsWith(QStringLiteral(
-            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, 4.1 °C\nModel: v, 8 readings")),
-        qPrintable(resultText()));
+    const QString runOne =
+        QStringLiteral("Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, 4.1 °C\n") +
+        modelLine(QStringLiteral("8 readings"));
+    QTRY_VERIFY2(resultText().startsWith(runOne), qPrintable(resultText()));
     // As vfocus-fit fits the same run, with what Ekos itself found.
     QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),
              qPrintable(resultText()));
@@ -348,7 +357,7 @@ void TestRunWindow::framesThatFailAreShownInTheTable()
     QCOMPARE(readings_->index(5, ReadingsModel::fileColumn).data().toString(),
              QStringLiteral("cloudy.fits"));
     QVERIFY(!(readings_->index(5, ReadingsModel::useColumn).flags() & Qt::ItemIsUserCheckable));
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 5 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("5 readings"))));
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
 }
 
@@ -404,17 +413,17 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
 void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     // Space on any cell of the row, as a user leaves a reading out.
     table_->setFocus();
     table_->setCurrentIndex(readings_->index(5, ReadingsModel::fileColumn));
     QTest::keyClick(table_, Qt::Key_Space);
     QCOMPARE(readings_->entry(5).included, false);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 10 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("10 readings"))));
 
     std::vector<fit::Reading> reduced = fixtureReadings();
     reduced.erase(reduced.begin() + 5);
-    const fit::Fit expected = fit::fitModel(fit::Model::v, fit::Run(reduced));
+    const fit::Fit expected = fit::fitModel(fit::defaultModel, fit::Run(reduced));
     QCOMPARE(plot_->figure().readings.size(), reduced.size());
     QCOMPARE(plot_->figure().curves.size(), 1u);
     QCOMPARE(plot_->figure().curves.front().bestFocus->position, expected.bestFocus);
@@ -442,7 +451,7 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     QCOMPARE(plot_->selectedRow(), 5);
     plot_->setFocus();
     QTest::keyClick(plot_, Qt::Key_Space);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
 }
 
 void TestRunWindow::modelChooser_data()
@@ -462,8 +471,10 @@ void TestRunWindow::modelChooser()
     QFETCH(QString, name);
     QFETCH(QStringList, models);
 
+    // vfocus-fit's own model until another is chosen.
+    QCOMPARE(models_->currentText(), QString::fromUtf8(fit::modelName(fit::defaultModel)));
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     models_->setFocus();
     // Chosen by keyboard: the first letter of the name, as a user picks from a closed chooser.
     models_->setCurrentIndex(0);
@@ -516,10 +527,10 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
             readings_->setIncluded(0, false);
             QTRY_VERIFY(shown.size() > before);
             QVERIFY(
-                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 2)));
+                resultText().startsWith(modelLine(QStringLiteral("%1 readings")).arg(number - 2)));
             readings_->setIncluded(0, true);
             QTRY_VERIFY(
-                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number - 1)));
+                resultText().startsWith(modelLine(QStringLiteral("%1 readings")).arg(number - 1)));
             QCOMPARE(readings_->entry(number - 1).state, run_window::RunEntry::State::measuring);
         }
         gate_->release();
@@ -528,7 +539,7 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
         QTRY_COMPARE(plot_->figure().readings.size(), std::size_t(number));
         if (number >= 4)
             QTRY_VERIFY(
-                resultText().startsWith(QStringLiteral("Model: v, %1 readings").arg(number)));
+                resultText().startsWith(modelLine(QStringLiteral("%1 readings")).arg(number)));
     }
     QVERIFY(resultText().startsWith(vfocusFit({}, runFile)));
 
@@ -717,7 +728,7 @@ void TestRunWindow::aBrokenFrameKeepsTheRunOnShow()
          {QStringList{folder.filePath("broken.fits")},
           QStringList{folder.filePath("broken.fits"), folder.filePath("cloudy.fits")}}) {
         window_->open({runFile});
-        QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+        QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
         window_->open(frames);
         QTRY_VERIFY(openMessageBox(window_.get()));
         QMessageBox *box = openMessageBox(window_.get());
@@ -728,7 +739,7 @@ void TestRunWindow::aBrokenFrameKeepsTheRunOnShow()
         box->accept();
         QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
         QCOMPARE(readings_->size(), 11);
-        QVERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+        QVERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
         QTRY_VERIFY(window_->findChildren<QMessageBox *>().isEmpty());
     }
     // Once one frame is measured the frames are on show, those that failed with their reasons.
@@ -739,12 +750,30 @@ void TestRunWindow::aBrokenFrameKeepsTheRunOnShow()
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
 }
 
+void TestRunWindow::aOneSidedRunsHeadlineSaysWhichWayToGo()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("inside.csv");
+    writeFakeFrame(path, "9200,9\n9300,8\n9400,7\n9500,6\n9600,5\n9700,4\n9800,3.2\n");
+    window_->open({path});
+    const QString model = QString::fromUtf8(fit::modelName(fit::defaultModel));
+    QTRY_COMPARE(QString::fromStdString(plot_->figure().title),
+                 model + ": not bracketed yet: keep going towards higher positions");
+    QVERIFY(!plot_->accessibleDescription().contains(QStringLiteral("best focus 9")));
+    // Once the readings pass focus, best focus is the headline.
+    writeFakeFrame(path, "9200,9\n9300,8\n9400,7\n9500,6\n9600,5\n9700,4\n9800,3.2\n"
+                         "9900,2.4\n10000,3.3\n10100,4.1\n10200,5\n");
+    window_->open({path});
+    QTRY_VERIFY2(QString::fromStdString(plot_->figure().title).startsWith(model + ": best focus"),
+                 plot_->figure().title.c_str());
+}
+
 void TestRunWindow::exportsReadBack()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     readings_->setIncluded(0, false);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 10 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("10 readings"))));
     QTemporaryDir folder;
 
     QVERIFY(window_->exportRun(folder.filePath("run.csv")));
@@ -776,7 +805,7 @@ void TestRunWindow::exportsReadBack()
 void TestRunWindow::exportsGoThroughASaveDialog()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     QTemporaryDir folder;
     const QList<std::pair<QKeySequence, QString>> exports{
         {QKeySequence(Qt::CTRL | Qt::Key_E), folder.filePath("plot.png")},
@@ -839,7 +868,7 @@ void TestRunWindow::thePlotShowsAndSelectsReadings()
 void TestRunWindow::everyControlIsNamedAndReachedByKeys()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: v, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
 
     const auto accessibleName = [](QWidget *widget) {
         return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
@@ -857,7 +886,7 @@ void TestRunWindow::everyControlIsNamedAndReachedByKeys()
     QAccessibleTextInterface *text =
         QAccessible::queryAccessibleInterface(result_)->textInterface();
     QVERIFY(text);
-    QVERIFY(text->text(0, text->characterCount()).startsWith(QStringLiteral("Model: v")));
+    QVERIFY(text->text(0, text->characterCount()).startsWith(modelLine({})));
 
     // Each label's mnemonic reaches its control; Tab walks them in order.
     const QList<std::pair<Qt::Key, QWidget *>> mnemonics{

@@ -115,7 +115,7 @@ std::optional<std::size_t> runNumber(const std::string &text)
 FitOptions parseFitOptions(const std::vector<std::string> &arguments)
 {
     FitOptions options;
-    options.models = {fit::Model::v};
+    options.models = {fit::defaultModel};
     const cli::CommandLine line =
         cli::readCommandLine(arguments, fitOptionTable(), isRunFile,
                              [&](std::string_view option, const std::string &name) {

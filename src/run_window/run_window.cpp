@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifndef VFOCUS_VERSION
 #error "VFOCUS_VERSION: the version the About box shows"
 #endif
@@ -146,6 +148,10 @@ void RunWindow::setUpViews()
     for (const fit::Model model : fit::allModels())
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
     modelChooser->addItem(modelAll);
+    // vfocus-fit's own, so that the window's first result is what it prints.
+    const auto models = fit::allModels();
+    modelChooser->setCurrentIndex(static_cast<int>(
+        std::find(models.begin(), models.end(), fit::defaultModel) - models.begin()));
     connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::refit);
     runLabel->hide();
     runChooser->hide();

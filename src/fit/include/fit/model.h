@@ -10,6 +10,9 @@
 
 namespace fit {
 
+/// The model vfocus-fit and vfocus-run fit unless told otherwise.
+inline constexpr Model defaultModel = Model::v;
+
 /// Every model, in the order reports list them.
 std::span<const Model> allModels() noexcept;
 
