@@ -114,6 +114,7 @@ private slots:
     void theNewestFrameIsSelectedWhileWatching();
     void aBrokenFrameKeepsTheRunOnShow();
     void aOneSidedRunsHeadlineSaysWhichWayToGo();
+    void countsAgreeWithTheirNouns();
     void exportsReadBack();
     void exportsGoThroughASaveDialog();
     void thePlotShowsAndSelectsReadings();
@@ -766,6 +767,44 @@ void TestRunWindow::aOneSidedRunsHeadlineSaysWhichWayToGo()
     window_->open({path});
     QTRY_VERIFY2(QString::fromStdString(plot_->figure().title).startsWith(model + ": best focus"),
                  plot_->figure().title.c_str());
+}
+
+void TestRunWindow::countsAgreeWithTheirNouns()
+{
+    // One frame, and no fit: nothing is said to be fitted.
+    window_->open({frames_.filePath("frame_1.fits")});
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QTRY_VERIFY2(resultText().contains(QStringLiteral("only 1 usable reading;")),
+                 qPrintable(resultText()));
+    QTRY_COMPARE(statusOf(*window_), QStringLiteral("1 reading, not fitted"));
+    QCOMPARE(QString::fromStdString(plot_->figure().title), QStringLiteral("1 reading"));
+    readings_->setIncluded(0, false);
+    QTRY_VERIFY2(resultText().contains(QStringLiteral("no usable readings;")),
+                 qPrintable(resultText()));
+    QTRY_COMPARE(statusOf(*window_), QStringLiteral("no reading to fit, 1 left out"));
+
+    // Frames waiting to be measured.
+    gate_->acquire(gate_->available());
+    window_->open({frames_.filePath("frame_2.fits")});
+    QCOMPARE(statusOf(*window_), QStringLiteral("Measuring 1 frame…"));
+    gate_->release();
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — frame_2.fits"));
+    QTemporaryDir base;
+    window_->open({base.path()});
+    QFile::copy(frames_.filePath("frame_3.fits"), base.filePath("frame_3.fits"));
+    QTRY_VERIFY2(
+        statusOf(*window_).startsWith(QStringLiteral("no reading to fit, 1 frame being measured")),
+        qPrintable(statusOf(*window_)));
+    gate_->release();
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QTemporaryDir folder;
+    const QStringList names{folder.filePath("a.fits"), folder.filePath("b.fits")};
+    for (const QString &name : names)
+        QFile::copy(frames_.filePath("frame_3.fits"), name);
+    window_->open(names);
+    gate_->release(2);
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Focus run — 2 frames"));
 }
 
 void TestRunWindow::exportsReadBack()
