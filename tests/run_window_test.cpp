@@ -29,12 +29,16 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 #include <functional>
 #include <memory>
@@ -119,6 +123,7 @@ private slots:
     void exportsGoThroughASaveDialog();
     void thePlotShowsAndSelectsReadings();
     void everyControlIsNamedAndReachedByKeys();
+    void aScreenReaderIsToldTheReadingsAndTheResult();
     void dropsOpenWhatIsDropped();
 
 private:
@@ -953,6 +958,90 @@ void TestRunWindow::everyControlIsNamedAndReachedByKeys()
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
     dialog->reject();
+}
+
+namespace {
+
+/// What assistive technology is told, while a test listens.
+struct Told {
+    QAccessible::Event type;
+    QString name;
+    QString value;
+};
+std::vector<Told> told;
+
+void listen(QAccessibleEvent *event)
+{
+    QAccessibleInterface *about = event->accessibleInterface();
+    Told heard{event->type(), about ? about->text(QAccessible::Name) : QString(), {}};
+    if (event->type() == QAccessible::ValueChanged)
+        heard.value = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+    told.push_back(heard);
+}
+
+} // namespace
+
+void TestRunWindow::aScreenReaderIsToldTheReadingsAndTheResult()
+{
+    told.clear();
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(listen);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    const auto stopListening = qScopeGuard([before] {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(before);
+    });
+    window_->open({runFile});
+    QTRY_COMPARE(plot_->figure().readings.size(), 11u);
+
+    // The result's headline, told as it changes.
+    const QString headline = QString::fromStdString(plot_->figure().title);
+    QVERIFY(std::any_of(told.begin(), told.end(), [&](const Told &heard) {
+        return heard.type == QAccessible::ValueChanged && heard.name == "Result" &&
+               heard.value == headline;
+    }));
+
+    // The plot is a chart of the readings, the one selected its focused item.
+    QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(plot_);
+    QCOMPARE(plot->role(), QAccessible::Chart);
+    QCOMPARE(plot->text(QAccessible::Name), QStringLiteral("Plot"));
+    QCOMPARE(plot->text(QAccessible::Description), headline);
+    QCOMPARE(plot->childCount(), 11);
+    plot_->setFocus();
+    QTRY_VERIFY(plot_->hasFocus());
+    told.clear();
+    QTest::keyClick(plot_, Qt::Key_Home);
+    QTest::keyClick(plot_, Qt::Key_Right);
+    QCOMPARE(plot->focusChild()->text(QAccessible::Name),
+             QStringLiteral("reading 2: position 37150, width 6.495, fitted"));
+    QCOMPARE(plot->indexOfChild(plot->focusChild()), 1);
+    QVERIFY(plot->focusChild()->state().focused);
+    QVERIFY(std::any_of(told.begin(), told.end(), [](const Told &heard) {
+        return heard.type == QAccessible::Focus &&
+               heard.name == "reading 2: position 37150, width 6.495, fitted";
+    }));
+    // The focus stays in the plot, told of no table cell.
+    QCOMPARE(QApplication::focusWidget(), plot_);
+    QTest::keyClick(plot_, Qt::Key_Space);
+    QTRY_COMPARE(plot->focusChild()->text(QAccessible::Name),
+                 QStringLiteral("reading 2: position 37150, width 6.495, left out"));
+
+    // Every cell has a name, the check box's too.
+    QAccessibleTableInterface *table =
+        QAccessible::queryAccessibleInterface(table_)->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->cellAt(0, ReadingsModel::useColumn)->text(QAccessible::Name),
+             QStringLiteral("Fit reading 1"));
+    QCOMPARE(table->cellAt(0, ReadingsModel::positionColumn)->text(QAccessible::Name),
+             QStringLiteral("Position 37000"));
+    QCOMPARE(table->cellAt(1, ReadingsModel::noteColumn)->text(QAccessible::Name),
+             QStringLiteral("no note"));
+
+    // The frame is a picture with its caption.
+    window_->open({frames_.filePath("frame_1.fits")});
+    auto *frame = window_->findChild<run_window::FrameView *>(QStringLiteral("frameView"));
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(frame);
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Frame"));
 }
 
 void TestRunWindow::dropsOpenWhatIsDropped()

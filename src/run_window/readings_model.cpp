@@ -205,6 +205,7 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         if (column == noteColumn)
             return data(index, Qt::DisplayRole);
         return {};
+    case Qt::AccessibleTextRole: return accessibleText(index);
     case Qt::TextAlignmentRole:
         if (column >= positionColumn && column <= starsColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -215,6 +216,21 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         return {};
     }
     return {};
+}
+
+QString ReadingsModel::accessibleText(const QModelIndex &index) const
+{
+    // A cell named by what it holds, and by what it lacks where it is empty: a check box's cell
+    // has no text of its own.
+    const RunEntry &entry = this->entry(index.row());
+    const QString header = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+    if (index.column() == useColumn)
+        return isMeasured(entry) ? tr("Fit reading %1").arg(index.row() + 1)
+                                 : tr("reading %1, not measured").arg(index.row() + 1);
+    const QString shown = data(index, Qt::DisplayRole).toString();
+    if (!shown.isEmpty())
+        return header + QStringLiteral(" ") + shown;
+    return tr("no %1").arg(header.toLower());
 }
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const

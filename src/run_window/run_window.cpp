@@ -14,6 +14,7 @@
 #include "runfile/location.h"
 #include "shown_number.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -619,9 +620,23 @@ void RunWindow::showFits(const RunFits &fits)
     plotView->setFigure(fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
                                               : readingsFigure(readings_.fittedReadings()),
                         std::move(points));
+    announceResult();
     updateActions();
     updateStatus();
     emit resultShown();
+}
+
+void RunWindow::announceResult()
+{
+    // A screen reader reads out the value of what changes; the result never has the focus when
+    // a frame arrives. Its headline is what a person at the telescope waits for.
+    const QString headline = QString::fromStdString(plotView->figure().title);
+    if (headline == announced_)
+        return;
+    announced_ = headline;
+    resultView->setAccessibleDescription(headline);
+    QAccessibleValueChangeEvent announcement(resultView, headline);
+    QAccessible::updateAccessibility(&announcement);
 }
 
 void RunWindow::selectRow(int row)

@@ -103,6 +103,8 @@ signals:
 
 private:
     void rowChanged(int row);
+    /// "Position 9800", "Fit reading 4", "no error": how assistive technology names a cell.
+    QString accessibleText(const QModelIndex &index) const;
     /// Adds the entry to the counts (`sign` 1) or takes it out of them (-1).
     void count(const RunEntry &entry, int sign);
 

@@ -96,6 +96,8 @@ private:
 
     void refit();
     void showFits(const RunFits &fits);
+    /// Tells assistive technology the result's headline when it changes.
+    void announceResult();
     /// A fit's message about the reading on `line` (0: the whole run), named as its file names it.
     std::string located(std::size_t line, const std::string &text) const;
 
@@ -161,6 +163,8 @@ private:
     std::chrono::milliseconds retryPause_{2000};
     /// How many readings the fits on show were made of; 0 when no model could be fitted.
     int fittedReadings_ = 0;
+    /// The headline last told to assistive technology.
+    QString announced_;
 };
 
 } // namespace run_window
