@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
@@ -124,6 +125,8 @@ private slots:
     void thePlotShowsAndSelectsReadings();
     void everyControlIsNamedAndReachedByKeys();
     void aScreenReaderIsToldTheReadingsAndTheResult();
+    void theFirstSizeFitsTheScreen_data();
+    void theFirstSizeFitsTheScreen();
     void dropsOpenWhatIsDropped();
 
 private:
@@ -1042,6 +1045,32 @@ void TestRunWindow::aScreenReaderIsToldTheReadingsAndTheResult()
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(frame);
     QCOMPARE(picture->role(), QAccessible::Graphic);
     QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Frame"));
+}
+
+void TestRunWindow::theFirstSizeFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("first");
+    // clang-format off
+    QTest::newRow("a large screen") << QRect(0, 0, 1920, 1050) << QSize(1120, 680);
+    // 1600 × 1000 at scale 2, less a panel.
+    QTest::newRow("scale 2 on a small screen") << QRect(0, 0, 800, 486) << QSize(720, 437);
+    QTest::newRow("a narrow one") << QRect(100, 0, 1024, 1400) << QSize(922, 680);
+    // clang-format on
+}
+
+void TestRunWindow::theFirstSizeFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, first);
+    QCOMPARE(run_window::firstWindowSize(QSize(1120, 680), available), first);
+    // The window itself, on the screen it opens on, and what it holds within it.
+    const QRect screen = window_->screen()->availableGeometry();
+    QVERIFY(window_->width() <= screen.width() && window_->height() <= screen.height());
+    // Room for every part at the smallest of them.
+    const QSize smallest = window_->minimumSizeHint();
+    QVERIFY2(smallest.width() <= 720 && smallest.height() <= 437,
+             qPrintable(QStringLiteral("%1 × %2").arg(smallest.width()).arg(smallest.height())));
 }
 
 void TestRunWindow::dropsOpenWhatIsDropped()

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
@@ -107,11 +108,20 @@ LoadedRuns readRunFile(const std::string &path)
 
 } // namespace
 
+QSize firstWindowSize(QSize designed, QRect available)
+{
+    // A tenth for the frame and title bar the window manager adds around the window.
+    return designed.boundedTo(available.size() * 0.9);
+}
+
 RunWindow::RunWindow(FrameMeasurer measurer, FrameLoader loader, QWidget *parent)
     : QMainWindow(parent), measureQueue_(measurer, pool_), trialQueue_(std::move(measurer), pool_),
       fitter_(pool_)
 {
     setupUi(this);
+    // Scaled up (QT_SCALE_FACTOR=2), the design can be larger than the screen it opens on.
+    if (const QScreen *shown = screen())
+        resize(firstWindowSize(size(), shown->availableGeometry()));
     frameView->setLoader(std::move(loader));
     setAcceptDrops(true);
     setUpViews();

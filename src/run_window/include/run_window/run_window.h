@@ -24,6 +24,11 @@ class QLabel;
 
 namespace run_window {
 
+/// The size a window designed at `designed` first opens at on a screen whose free area is
+/// `available` (both in the screen's logical pixels): its design, or as much of it as leaves
+/// room on the screen for the window's frame and the desktop's panels.
+QSize firstWindowSize(QSize designed, QRect available);
+
 /// The window of a whole focus run: the plot of its fits beside the table of its readings, the
 /// model chooser and the result. It opens a run file, frames or a folder of frames, which it
 /// watches for new ones; frames are measured, and runs fitted, off the interface's thread, and
