@@ -910,6 +910,16 @@ void TestRunWindow::thePlotShowsAndSelectsReadings()
     QCOMPARE(table_->currentIndex().row(), 0);
     QTest::keyClick(plot_, Qt::Key_End);
     QCOMPARE(plot_->selectedRow(), 10);
+
+    // Left out, the reading at the end stays in the axes, and can be taken back from the plot.
+    QTest::keyClick(plot_, Qt::Key_Space);
+    QTRY_COMPARE(plot_->figure().readings.size(), 10u);
+    QTRY_VERIFY(plot_->isPictureCurrent());
+    QVERIFY(plot_->pixelOfRow(10));
+    QTest::mouseClick(plot_, Qt::LeftButton, {}, plot_->pixelOfRow(0)->toPoint());
+    QCOMPARE(plot_->selectedRow(), 0);
+    QTest::mouseClick(plot_, Qt::LeftButton, {}, plot_->pixelOfRow(10)->toPoint());
+    QCOMPARE(plot_->selectedRow(), 10);
 }
 
 void TestRunWindow::everyControlIsNamedAndReachedByKeys()

@@ -55,6 +55,11 @@ void PlotView::setFigure(plot::Figure figure, std::vector<PlotPoint> points)
     figure_ = std::move(figure);
     ++figureNumber_;
     points_ = std::move(points);
+    // The readings left out are drawn too, hollow, so that the axes keep them in sight.
+    drawn_ = figure_;
+    for (const PlotPoint &point : points_)
+        if (!point.included)
+            drawn_.readings.push_back({point.position, point.width, std::nullopt, "", true});
     byPosition_.clear();
     setAccessibleDescription(QString::fromStdString(figure_.title));
     drawPicture();
@@ -128,7 +133,7 @@ void PlotView::drawPicture()
     drawing_ = true;
     const qreal ratio = devicePixelRatioF();
     const QColor base = palette().color(QPalette::Base);
-    auto work = [figure = figure_, number = figureNumber_, size = size(), ratio, base] {
+    auto work = [figure = drawn_, number = figureNumber_, size = size(), ratio, base] {
         Picture picture;
         picture.size = size;
         picture.figureNumber = number;

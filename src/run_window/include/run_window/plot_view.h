@@ -36,7 +36,7 @@ public:
     explicit PlotView(QWidget *parent = nullptr);
 
     /// Shows the figure, and the readings in `points`: the figure's own (the fitted ones) and those
-    /// left out.
+    /// left out, which are drawn as hollow markers and which the axes span too.
     void setFigure(plot::Figure figure, std::vector<PlotPoint> points);
     const plot::Figure &figure() const { return figure_; }
     /// What hovering over the reading of a table row shows; asked only when it is shown, so that
@@ -101,6 +101,8 @@ private:
     void tellFocusedReading();
 
     plot::Figure figure_;
+    /// The figure with the readings left out among its readings, as drawn.
+    plot::Figure drawn_;
     /// Counts the figures set, so that a picture tells which one it shows.
     quint64 figureNumber_ = 0;
     std::vector<PlotPoint> points_;
