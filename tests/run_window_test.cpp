@@ -703,6 +703,9 @@ void TestRunWindow::everyOpenClearsTheSelection()
         QTRY_VERIFY(!table_->currentIndex().isValid());
         QCOMPARE(plot_->selectedRow(), -1);
         QVERIFY(table_->selectionModel()->selectedRows().isEmpty());
+        // The table given the focus makes a row current, and selects none.
+        table_->setFocus();
+        QCOMPARE(plot_->selectedRow(), -1);
         // Space in the plot leaves nothing out of the new run.
         QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_1));
         QTest::keyClick(plot_, Qt::Key_Space);

@@ -178,7 +178,7 @@ void RunWindow::setUpViews()
     readingsView->horizontalHeader()->setSectionResizeMode(ReadingsModel::noteColumn,
                                                            QHeaderView::Interactive);
     readingsView->setAcceptDrops(false);
-    connect(readingsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(readingsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RunWindow::currentRowChanged);
 
     resultView->setAcceptDrops(false);
@@ -209,9 +209,8 @@ void RunWindow::setUpActions()
     connect(actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(actionAbout, &QAction::triggered, this, &RunWindow::showAbout);
     connect(actionFitReading, &QAction::triggered, this, [this](bool checked) {
-        const QModelIndex current = readingsView->currentIndex();
-        if (current.isValid())
-            readings_.setIncluded(current.row(), checked);
+        if (const int row = selectedRow(); row >= 0)
+            readings_.setIncluded(row, checked);
     });
     connect(actionGoToPlot, &QAction::triggered, this,
             [this] { plotView->setFocus(Qt::ShortcutFocusReason); });
@@ -486,8 +485,8 @@ void RunWindow::addFrame(const QString &path)
     entry.state = RunEntry::State::measuring;
     entry.source = QFileInfo(path).fileName();
     entry.path = path;
-    const QModelIndex current = readingsView->currentIndex();
-    const bool followingNewest = !current.isValid() || current.row() == readings_.size() - 1;
+    const int chosen = selectedRow();
+    const bool followingNewest = chosen < 0 || chosen == readings_.size() - 1;
     const int row = readings_.append(std::move(entry));
     rowOfPath_.insert(path, row);
     measurementOfRow_.push_back(0);
@@ -664,10 +663,17 @@ void RunWindow::clearSelection()
     updateActions();
 }
 
+int RunWindow::selectedRow() const
+{
+    // The row selected, not merely current: a table given the focus makes its first row current
+    // with nothing selected.
+    const QModelIndexList rows = readingsView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
 void RunWindow::currentRowChanged()
 {
-    const QModelIndex current = readingsView->currentIndex();
-    plotView->setSelectedRow(current.isValid() ? current.row() : -1);
+    plotView->setSelectedRow(selectedRow());
     showSelectedFrame();
     updateActions();
 }
@@ -676,12 +682,12 @@ void RunWindow::showSelectedFrame()
 {
     if (!frameView->isVisible())
         return;
-    const QModelIndex current = readingsView->currentIndex();
-    if (!current.isValid()) {
+    const int row = selectedRow();
+    if (row < 0) {
         frameView->showFrame({}, {});
         return;
     }
-    const RunEntry &entry = readings_.entry(current.row());
+    const RunEntry &entry = readings_.entry(row);
     frameView->showFrame(entry.path, entry.marks);
 }
 
@@ -694,11 +700,10 @@ void RunWindow::updateActions()
 {
     // A column of stars only where there are stars to count.
     readingsView->setColumnHidden(ReadingsModel::starsColumn, !readings_.hasStars());
-    const QModelIndex current = readingsView->currentIndex();
-    const bool measured =
-        current.isValid() && readings_.entry(current.row()).state == RunEntry::State::measured;
+    const int row = selectedRow();
+    const bool measured = row >= 0 && readings_.entry(row).state == RunEntry::State::measured;
     actionFitReading->setEnabled(measured);
-    actionFitReading->setChecked(measured && readings_.entry(current.row()).included);
+    actionFitReading->setChecked(measured && readings_.entry(row).included);
     const bool anyMeasured = readings_.includedCount() + readings_.leftOutCount() > 0;
     actionExportPlot->setEnabled(!plotView->figure().readings.empty());
     actionExportRun->setEnabled(anyMeasured);

@@ -108,6 +108,8 @@ private:
 
     void selectRow(int row);
     void clearSelection();
+    /// The row of the table selected; -1 for none.
+    int selectedRow() const;
     void currentRowChanged();
     /// The picture of the selected row's frame, with its stars once it is measured.
     void showSelectedFrame();
