@@ -1,6 +1,6 @@
 // The picture of a run's fits that vfocus-fit and vfocus-run draw: curves that follow their
-// readings however far from zero the focuser works, a colour for each model, and the models
-// that could not be fitted.
+// readings however far from zero the focuser works, a colour for each model, the models that
+// could not be fitted, and a title that claims a best focus only once the run gives one.
 
 #include "fit/fit_error.h"
 #include "fit/model.h"
@@ -9,6 +9,7 @@
 #include "plot/draw/plot_file.h"
 #include "plot/palette.h"
 #include "report/fit_figure.h"
+#include "report/fit_report.h"
 #include "svg_facts.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,43 @@ TEST(FitFigureTest, NamesTheModelsThatCouldNotBeFitted)
     EXPECT_TRUE(figure.curves[0].points.empty());
     EXPECT_FALSE(figure.curves[0].bestFocus);
     EXPECT_FALSE(figure.curves[2].points.empty());
+}
+
+struct HeadlineCase {
+    const char *name;
+    std::vector<double> widths;
+    std::string headline; ///< empty: the fit's summary
+};
+
+TEST(FitFigureTest, TheTitleClaimsABestFocusOnlyOnceTheRunGivesOne)
+{
+    const std::vector<HeadlineCase> cases{
+        {"all on the inner side",
+         {9, 8, 7, 6, 5, 4, 3.2},
+         "hyperbola: not bracketed yet: keep going towards higher positions"},
+        {"all on the outer side",
+         {3.1, 4, 5, 6, 7, 8, 9},
+         "hyperbola: not bracketed yet: keep going towards lower positions"},
+        {"scattered about a V",
+         {6, 2.5, 6.5, 2.8, 6.1, 3, 2.6, 6.4, 2.9, 5},
+         "hyperbola: R² 0.0455 is below 0.9: no best focus to trust yet"},
+        {"across focus", {7, 5, 3, 2, 3.1, 5, 7}, ""},
+    };
+    for (const HeadlineCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<fit::Reading> readings;
+        for (std::size_t i = 0; i < row.widths.size(); ++i)
+            readings.push_back({9200 + 100.0 * double(i), row.widths[i], std::nullopt, 0});
+        const fit::Run run(readings);
+        const std::vector<ModelOutcome> outcomes = outcomesOf(run, {fit::Model::hyperbola});
+        ASSERT_TRUE(outcomes.front().fit);
+        const fit::Fit &fit = *outcomes.front().fit;
+        const plot::Figure figure = report::fitFigure(run, outcomes);
+        EXPECT_EQ(figure.title, row.headline.empty() ? report::fitSummary(fit) : row.headline);
+        EXPECT_EQ(report::headline(run, fit), figure.title);
+        // Each curve's own name still gives its numbers.
+        EXPECT_EQ(figure.curves.front().name, report::fitSummary(fit));
+    }
 }
 
 } // namespace

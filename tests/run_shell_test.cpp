@@ -2,6 +2,7 @@
 // library in the frame measuring module, alone and in the window as frames are saved into a
 // watched folder, and frames when that module cannot be loaded.
 
+#include "fit/model.h"
 #include "measure/fits_bytes.h"
 
 #include "run_window/frame_view.h"
@@ -184,7 +185,9 @@ void TestRunShell::aWatchedFolderOfRealFramesIsFitted()
         QTRY_COMPARE_WITH_TIMEOUT(readings->includedCount(), i + 1, 20000);
         QCOMPARE(readings->entry(i).reading.position, double(position));
     }
-    QTRY_VERIFY(result->toPlainText().startsWith(QStringLiteral("Model: hyperbola, 7 readings")));
+    QTRY_VERIFY(result->toPlainText().startsWith(
+        QStringLiteral("Model: %1, 7 readings")
+            .arg(QString::fromUtf8(fit::modelName(fit::defaultModel)))));
     const double bestFocus =
         result->toPlainText().section(u'\n', 1, 1).section(u' ', 2, 2).toDouble();
     QVERIFY2(std::abs(bestFocus - 5000) < 10, qPrintable(result->toPlainText()));

@@ -26,15 +26,22 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -68,6 +75,14 @@ QString vfocusFit(const QStringList &arguments, const QString &path)
     return QString::fromUtf8(program.readAllStandardOutput()).trimmed();
 }
 
+/// "Model: hyperbola, " and then `rest`: the start of the result of the model the window fits
+/// unless another is chosen, vfocus-fit's.
+QString modelLine(const QString &rest)
+{
+    return QStringLiteral("Model: ") + QString::fromUtf8(fit::modelName(fit::defaultModel)) +
+           QStringLiteral(", ") + rest;
+}
+
 QMessageBox *openMessageBox(QWidget *window)
 {
     const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
@@ -96,10 +111,22 @@ private slots:
     void modelChooser_data();
     void modelChooser();
     void aWatchedFolderIsFittedAsFramesArrive();
+    void aWatchedFrameIsMeasuredAgainWhenItChanges();
+    void aFailedFrameIsTriedAgainAfterAPause();
+    void aFrameWithFarFewerStarsIsWarnedOf();
+    void aFolderThatGoesAndComesBackIsFollowed();
+    void everyOpenClearsTheSelection();
+    void theNewestFrameIsSelectedWhileWatching();
+    void aBrokenFrameKeepsTheRunOnShow();
+    void aOneSidedRunsHeadlineSaysWhichWayToGo();
+    void countsAgreeWithTheirNouns();
     void exportsReadBack();
     void exportsGoThroughASaveDialog();
     void thePlotShowsAndSelectsReadings();
     void everyControlIsNamedAndReachedByKeys();
+    void aScreenReaderIsToldTheReadingsAndTheResult();
+    void theFirstSizeFitsTheScreen_data();
+    void theFirstSizeFitsTheScreen();
     void dropsOpenWhatIsDropped();
 
 private:
@@ -231,7 +258,7 @@ void TestRunWindow::onlyTheLastSourceOpenedIsShown()
     QTest::qWait(200);
     QCOMPARE(readings_->size(), 13);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-report.json"));
-    QVERIFY(resultText().contains(QStringLiteral("Model: hyperbola, 13 readings")));
+    QVERIFY(resultText().contains(modelLine(QStringLiteral("13 readings"))));
 }
 
 void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()
@@ -309,11 +336,11 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QTRY_COMPARE(readings_->size(), 7);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 1"));
     // Named as vfocus-fit names the run it fits.
-    QTRY_VERIFY2(
-        resultText().startsWith(QStringLiteral(
-            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, train Focuser, 4.1 °C\nModel: "
-            "hyperbola, 7 readings")),
-        qPrintable(resultText()));
+    const QString runOne =
+        QStringLiteral(
+            "Run 1 of 4: 2026-12-18T21:31:00.000 CET, filter L, train Focuser, 4.1 °C\n") +
+        modelLine(QStringLiteral("7 readings"));
+    QTRY_VERIFY2(resultText().startsWith(runOne), qPrintable(resultText()));
     // As vfocus-fit fits the same run, with what Ekos itself found.
     QVERIFY2(resultText().startsWith(vfocusFit({"--run", "1"}, fixtures + "/night.analyze")),
              qPrintable(resultText()));
@@ -340,7 +367,7 @@ void TestRunWindow::framesThatFailAreShownInTheTable()
     QCOMPARE(readings_->index(5, ReadingsModel::fileColumn).data().toString(),
              QStringLiteral("cloudy.fits"));
     QVERIFY(!(readings_->index(5, ReadingsModel::useColumn).flags() & Qt::ItemIsUserCheckable));
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 5 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("5 readings"))));
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
 }
 
@@ -396,13 +423,13 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
 void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     // Space on any cell of the row, as a user leaves a reading out.
     table_->setFocus();
     table_->setCurrentIndex(readings_->index(5, ReadingsModel::fileColumn));
     QTest::keyClick(table_, Qt::Key_Space);
     QCOMPARE(readings_->entry(5).included, false);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 10 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("10 readings"))));
 
     std::vector<fit::Reading> reduced = fixtureReadings();
     reduced.erase(reduced.begin() + 5);
@@ -434,7 +461,7 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     QCOMPARE(plot_->selectedRow(), 5);
     plot_->setFocus();
     QTest::keyClick(plot_, Qt::Key_Space);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
 }
 
 void TestRunWindow::modelChooser_data()
@@ -454,8 +481,10 @@ void TestRunWindow::modelChooser()
     QFETCH(QString, name);
     QFETCH(QStringList, models);
 
+    // vfocus-fit's own model until another is chosen.
+    QCOMPARE(models_->currentText(), QString::fromUtf8(fit::modelName(fit::defaultModel)));
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     models_->setFocus();
     // Chosen by keyboard: the first letter of the name, as a user picks from a closed chooser.
     models_->setCurrentIndex(0);
@@ -507,11 +536,11 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
             const qsizetype before = shown.size();
             readings_->setIncluded(0, false);
             QTRY_VERIFY(shown.size() > before);
-            QVERIFY(resultText().startsWith(
-                QStringLiteral("Model: hyperbola, %1 readings").arg(number - 2)));
+            QVERIFY(
+                resultText().startsWith(modelLine(QStringLiteral("%1 readings")).arg(number - 2)));
             readings_->setIncluded(0, true);
-            QTRY_VERIFY(resultText().startsWith(
-                QStringLiteral("Model: hyperbola, %1 readings").arg(number - 1)));
+            QTRY_VERIFY(
+                resultText().startsWith(modelLine(QStringLiteral("%1 readings")).arg(number - 1)));
             QCOMPARE(readings_->entry(number - 1).state, run_window::RunEntry::State::measuring);
         }
         gate_->release();
@@ -519,8 +548,8 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
         // The curve follows each frame.
         QTRY_COMPARE(plot_->figure().readings.size(), std::size_t(number));
         if (number >= 4)
-            QTRY_VERIFY(resultText().startsWith(
-                QStringLiteral("Model: hyperbola, %1 readings").arg(number)));
+            QTRY_VERIFY(
+                resultText().startsWith(modelLine(QStringLiteral("%1 readings")).arg(number)));
     }
     QVERIFY(resultText().startsWith(vfocusFit({}, runFile)));
 
@@ -533,12 +562,269 @@ void TestRunWindow::aWatchedFolderIsFittedAsFramesArrive()
     QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
 }
 
+namespace {
+
+QString statusOf(RunWindow &window)
+{
+    return window.statusBar()->findChild<QLabel *>()->text();
+}
+
+} // namespace
+
+void TestRunWindow::aWatchedFrameIsMeasuredAgainWhenItChanges()
+{
+    QTemporaryDir folder;
+    window_->open({folder.path()});
+    const QString frame = folder.filePath("frame_1.fits");
+    // Half written when it settles: its row says so, and the rest of it is measured.
+    writeFakeFrame(frame, "fail: is truncated");
+    QTRY_COMPARE(readings_->index(0, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("is truncated"));
+    QTest::qWait(100);
+    writeFakeFrame(frame, "37450 3.725 0.065 42");
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QCOMPARE(readings_->size(), 1);
+    QCOMPARE(readings_->entry(0).reading.width, 3.725);
+    QCOMPARE(readings_->index(0, ReadingsModel::noteColumn).data().toString(), QString());
+
+    // Overwritten under its name: its new reading, in its own row, fitted in place of the old.
+    copyFrames(folder.path(), 0);
+    for (int number = 2; number <= 5; ++number)
+        QFile::copy(frames_.filePath(QStringLiteral("frame_%1.fits").arg(number)),
+                    folder.filePath(QStringLiteral("frame_%1.fits").arg(number)));
+    QTRY_COMPARE(readings_->includedCount(), 5);
+    QTest::qWait(100);
+    writeFakeFrame(frame, "37000 7.914 0.054 20");
+    QTRY_COMPARE(readings_->entry(0).reading.width, 7.914);
+    QCOMPARE(readings_->size(), 5);
+    QTRY_VERIFY2(resultText().contains(QStringLiteral(", 5 readings")), qPrintable(resultText()));
+    QTRY_COMPARE(plot_->figure().readings.front().width, 7.914);
+}
+
+void TestRunWindow::aFailedFrameIsTriedAgainAfterAPause()
+{
+    // The first look at each frame fails, as a frame a capture program still holds may.
+    auto tries = std::make_shared<QHash<QString, int>>();
+    auto mutex = std::make_shared<QMutex>();
+    const run_window::FrameMeasurer measurer = [tries, mutex](const std::string &path) {
+        {
+            const QMutexLocker lock(mutex.get());
+            if ((*tries)[QString::fromStdString(path)]++ == 0)
+                throw std::runtime_error("the frame is busy");
+        }
+        return fakeMeasurer()(path);
+    };
+    window_ = std::make_unique<RunWindow>(measurer);
+    window_->setSettleTime(20ms);
+    window_->setRetryPause(300ms);
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    QTemporaryDir folder;
+    copyFrames(folder.path(), 3);
+    window_->open({folder.path()});
+    QTRY_COMPARE(readings_->index(2, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("the frame is busy"));
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    QCOMPARE(tries->value(folder.filePath("frame_2.fits")), 2);
+
+    // Frames opened by name are not being written: their failure stands.
+    tries->clear();
+    window_ = std::make_unique<RunWindow>(measurer);
+    window_->setRetryPause(300ms);
+    readings_ = qobject_cast<ReadingsModel *>(
+        window_->findChild<QTableView *>(QStringLiteral("readingsView"))->model());
+    window_->open(copyFrames(folder.path(), 2));
+    QTRY_COMPARE(readings_->index(1, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("the frame is busy"));
+    QTest::qWait(500);
+    QCOMPARE(readings_->includedCount(), 0);
+}
+
+void TestRunWindow::aFrameWithFarFewerStarsIsWarnedOf()
+{
+    QTemporaryDir folder;
+    const QList<QByteArray> frames{"37000 7.914 0.054 58", "37150 6.495 0.053 60",
+                                   "37300 5.124 0.060 1", "37450 3.725 0.065 61",
+                                   "37600 2.716 0.054 63"};
+    QStringList paths;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        paths << folder.filePath(QStringLiteral("f_%1.fits").arg(i + 1));
+        writeFakeFrame(paths.back(), frames[i]);
+    }
+    window_->open(paths);
+    const QString warning =
+        QStringLiteral("1 star, far fewer than the 60 of the frames beside it: it may be "
+                       "incomplete or clouded");
+    QTRY_COMPARE(readings_->index(2, ReadingsModel::noteColumn).data().toString(), warning);
+    QTRY_VERIFY2(resultText().endsWith("warning: f_3.fits: " + warning), qPrintable(resultText()));
+    QCOMPARE(readings_->index(1, ReadingsModel::noteColumn).data().toString(), QString());
+}
+
+void TestRunWindow::aFolderThatGoesAndComesBackIsFollowed()
+{
+    QTemporaryDir base;
+    const QString folder = base.filePath("night");
+    QVERIFY(QDir().mkdir(folder));
+    window_->open({folder});
+    // An empty folder says what it waits for.
+    QVERIFY2(statusOf(*window_).contains(QStringLiteral("no frames yet")),
+             qPrintable(statusOf(*window_)));
+    copyFrames(folder, 3);
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    QVERIFY(statusOf(*window_).contains(QStringLiteral("watching")));
+
+    QVERIFY(QDir(folder).removeRecursively());
+    QTRY_VERIFY2(statusOf(*window_).contains(QStringLiteral("is not there; watching for it")),
+                 qPrintable(statusOf(*window_)));
+    // What was measured stays on show.
+    QCOMPARE(readings_->includedCount(), 3);
+    QVERIFY(QDir().mkdir(folder));
+    QTRY_VERIFY2(statusOf(*window_).contains(QStringLiteral("for new frames")),
+                 qPrintable(statusOf(*window_)));
+    QFile::copy(frames_.filePath("frame_4.fits"), folder + "/frame_4.fits");
+    QTRY_COMPARE(readings_->includedCount(), 4);
+}
+
+void TestRunWindow::everyOpenClearsTheSelection()
+{
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    window_->open({runFile});
+    QTRY_COMPARE(readings_->size(), 11);
+    // Each way a run changes: another file, and another run of one file.
+    const QList<std::function<void()>> opens{
+        [&] { window_->open({fixtures + "/nina-report.json"}); },
+        [&] { window_->open({fixtures + "/night.analyze"}); }, [&] { runs->setCurrentIndex(0); }};
+    for (const auto &openAnother : opens) {
+        QTRY_VERIFY(readings_->size() > 4);
+        table_->selectRow(3);
+        QCOMPARE(plot_->selectedRow(), 3);
+        const int before = readings_->size();
+        openAnother();
+        QTRY_VERIFY(readings_->size() != before || runs->currentIndex() == 0);
+        QTRY_VERIFY(!table_->currentIndex().isValid());
+        QCOMPARE(plot_->selectedRow(), -1);
+        QVERIFY(table_->selectionModel()->selectedRows().isEmpty());
+        // The table given the focus makes a row current, and selects none.
+        table_->setFocus();
+        QCOMPARE(plot_->selectedRow(), -1);
+        // Space in the plot leaves nothing out of the new run.
+        QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_1));
+        QTest::keyClick(plot_, Qt::Key_Space);
+        QCOMPARE(readings_->leftOutCount(), 0);
+    }
+}
+
+void TestRunWindow::theNewestFrameIsSelectedWhileWatching()
+{
+    QTemporaryDir folder;
+    window_->open({folder.path()});
+    for (int number = 1; number <= 3; ++number) {
+        QFile::copy(frames_.filePath(QStringLiteral("frame_%1.fits").arg(number)),
+                    folder.filePath(QStringLiteral("frame_%1.fits").arg(number)));
+        QTRY_COMPARE(readings_->size(), number);
+        QCOMPARE(table_->currentIndex().row(), number - 1);
+    }
+    QTRY_COMPARE(plot_->selectedRow(), 2);
+    // A frame chosen meanwhile stays chosen.
+    table_->selectRow(0);
+    QFile::copy(frames_.filePath("frame_4.fits"), folder.filePath("frame_4.fits"));
+    QTRY_COMPARE(readings_->size(), 4);
+    QCOMPARE(table_->currentIndex().row(), 0);
+}
+
+void TestRunWindow::aBrokenFrameKeepsTheRunOnShow()
+{
+    QTemporaryDir folder;
+    writeFakeFrame(folder.filePath("broken.fits"), "fail: is truncated");
+    writeFakeFrame(folder.filePath("cloudy.fits"), "fail: no stars found");
+    for (const QStringList &frames :
+         {QStringList{folder.filePath("broken.fits")},
+          QStringList{folder.filePath("broken.fits"), folder.filePath("cloudy.fits")}}) {
+        window_->open({runFile});
+        QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
+        window_->open(frames);
+        QTRY_VERIFY(openMessageBox(window_.get()));
+        QMessageBox *box = openMessageBox(window_.get());
+        QVERIFY2(box->text().contains(QStringLiteral("broken.fits: is truncated")),
+                 qPrintable(box->text()));
+        QCOMPARE(box->text().contains(QStringLiteral("cloudy.fits: no stars found")),
+                 frames.size() == 2);
+        box->accept();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+        QCOMPARE(readings_->size(), 11);
+        QVERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
+        QTRY_VERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+    }
+    // Once one frame is measured the frames are on show, those that failed with their reasons.
+    window_->open({folder.filePath("broken.fits"), frames_.filePath("frame_1.fits")});
+    QTRY_COMPARE(readings_->size(), 2);
+    QTRY_COMPARE(readings_->index(0, ReadingsModel::noteColumn).data().toString(),
+                 QStringLiteral("is truncated"));
+    QVERIFY(window_->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TestRunWindow::aOneSidedRunsHeadlineSaysWhichWayToGo()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("inside.csv");
+    writeFakeFrame(path, "9200,9\n9300,8\n9400,7\n9500,6\n9600,5\n9700,4\n9800,3.2\n");
+    window_->open({path});
+    const QString model = QString::fromUtf8(fit::modelName(fit::defaultModel));
+    QTRY_COMPARE(QString::fromStdString(plot_->figure().title),
+                 model + ": not bracketed yet: keep going towards higher positions");
+    QVERIFY(!plot_->accessibleDescription().contains(QStringLiteral("best focus 9")));
+    // Once the readings pass focus, best focus is the headline.
+    writeFakeFrame(path, "9200,9\n9300,8\n9400,7\n9500,6\n9600,5\n9700,4\n9800,3.2\n"
+                         "9900,2.4\n10000,3.3\n10100,4.1\n10200,5\n");
+    window_->open({path});
+    QTRY_VERIFY2(QString::fromStdString(plot_->figure().title).startsWith(model + ": best focus"),
+                 plot_->figure().title.c_str());
+}
+
+void TestRunWindow::countsAgreeWithTheirNouns()
+{
+    // One frame, and no fit: nothing is said to be fitted.
+    window_->open({frames_.filePath("frame_1.fits")});
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QTRY_VERIFY2(resultText().contains(QStringLiteral("only 1 usable reading;")),
+                 qPrintable(resultText()));
+    QTRY_COMPARE(statusOf(*window_), QStringLiteral("1 reading, not fitted"));
+    QCOMPARE(QString::fromStdString(plot_->figure().title), QStringLiteral("1 reading"));
+    readings_->setIncluded(0, false);
+    QTRY_VERIFY2(resultText().contains(QStringLiteral("no usable readings;")),
+                 qPrintable(resultText()));
+    QTRY_COMPARE(statusOf(*window_), QStringLiteral("no reading to fit, 1 left out"));
+
+    // Frames waiting to be measured.
+    gate_->acquire(gate_->available());
+    window_->open({frames_.filePath("frame_2.fits")});
+    QCOMPARE(statusOf(*window_), QStringLiteral("Measuring 1 frame…"));
+    gate_->release();
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — frame_2.fits"));
+    QTemporaryDir base;
+    window_->open({base.path()});
+    QFile::copy(frames_.filePath("frame_3.fits"), base.filePath("frame_3.fits"));
+    QTRY_VERIFY2(
+        statusOf(*window_).startsWith(QStringLiteral("no reading to fit, 1 frame being measured")),
+        qPrintable(statusOf(*window_)));
+    gate_->release();
+    QTRY_COMPARE(readings_->includedCount(), 1);
+    QTemporaryDir folder;
+    const QStringList names{folder.filePath("a.fits"), folder.filePath("b.fits")};
+    for (const QString &name : names)
+        QFile::copy(frames_.filePath("frame_3.fits"), name);
+    window_->open(names);
+    gate_->release(2);
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Focus run — 2 frames"));
+}
+
 void TestRunWindow::exportsReadBack()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     readings_->setIncluded(0, false);
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 10 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("10 readings"))));
     QTemporaryDir folder;
 
     QVERIFY(window_->exportRun(folder.filePath("run.csv")));
@@ -570,7 +856,7 @@ void TestRunWindow::exportsReadBack()
 void TestRunWindow::exportsGoThroughASaveDialog()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     QTemporaryDir folder;
     const QList<std::pair<QKeySequence, QString>> exports{
         {QKeySequence(Qt::CTRL | Qt::Key_E), folder.filePath("plot.png")},
@@ -628,12 +914,22 @@ void TestRunWindow::thePlotShowsAndSelectsReadings()
     QCOMPARE(table_->currentIndex().row(), 0);
     QTest::keyClick(plot_, Qt::Key_End);
     QCOMPARE(plot_->selectedRow(), 10);
+
+    // Left out, the reading at the end stays in the axes, and can be taken back from the plot.
+    QTest::keyClick(plot_, Qt::Key_Space);
+    QTRY_COMPARE(plot_->figure().readings.size(), 10u);
+    QTRY_VERIFY(plot_->isPictureCurrent());
+    QVERIFY(plot_->pixelOfRow(10));
+    QTest::mouseClick(plot_, Qt::LeftButton, {}, plot_->pixelOfRow(0)->toPoint());
+    QCOMPARE(plot_->selectedRow(), 0);
+    QTest::mouseClick(plot_, Qt::LeftButton, {}, plot_->pixelOfRow(10)->toPoint());
+    QCOMPARE(plot_->selectedRow(), 10);
 }
 
 void TestRunWindow::everyControlIsNamedAndReachedByKeys()
 {
     window_->open({runFile});
-    QTRY_VERIFY(resultText().startsWith(QStringLiteral("Model: hyperbola, 11 readings")));
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
 
     const auto accessibleName = [](QWidget *widget) {
         return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
@@ -651,7 +947,7 @@ void TestRunWindow::everyControlIsNamedAndReachedByKeys()
     QAccessibleTextInterface *text =
         QAccessible::queryAccessibleInterface(result_)->textInterface();
     QVERIFY(text);
-    QVERIFY(text->text(0, text->characterCount()).startsWith(QStringLiteral("Model: hyperbola")));
+    QVERIFY(text->text(0, text->characterCount()).startsWith(modelLine({})));
 
     // Each label's mnemonic reaches its control; Tab walks them in order.
     const QList<std::pair<Qt::Key, QWidget *>> mnemonics{
@@ -679,6 +975,116 @@ void TestRunWindow::everyControlIsNamedAndReachedByKeys()
     QFileDialog *dialog = nullptr;
     QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
     dialog->reject();
+}
+
+namespace {
+
+/// What assistive technology is told, while a test listens.
+struct Told {
+    QAccessible::Event type;
+    QString name;
+    QString value;
+};
+std::vector<Told> told;
+
+void listen(QAccessibleEvent *event)
+{
+    QAccessibleInterface *about = event->accessibleInterface();
+    Told heard{event->type(), about ? about->text(QAccessible::Name) : QString(), {}};
+    if (event->type() == QAccessible::ValueChanged)
+        heard.value = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
+    told.push_back(heard);
+}
+
+} // namespace
+
+void TestRunWindow::aScreenReaderIsToldTheReadingsAndTheResult()
+{
+    told.clear();
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(listen);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+    const auto stopListening = qScopeGuard([before] {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+        QAccessible::installUpdateHandler(before);
+    });
+    window_->open({runFile});
+    QTRY_COMPARE(plot_->figure().readings.size(), 11u);
+
+    // The result's headline, told as it changes.
+    const QString headline = QString::fromStdString(plot_->figure().title);
+    QVERIFY(std::any_of(told.begin(), told.end(), [&](const Told &heard) {
+        return heard.type == QAccessible::ValueChanged && heard.name == "Result" &&
+               heard.value == headline;
+    }));
+
+    // The plot is a chart of the readings, the one selected its focused item.
+    QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(plot_);
+    QCOMPARE(plot->role(), QAccessible::Chart);
+    QCOMPARE(plot->text(QAccessible::Name), QStringLiteral("Plot"));
+    QCOMPARE(plot->text(QAccessible::Description), headline);
+    QCOMPARE(plot->childCount(), 11);
+    plot_->setFocus();
+    QTRY_VERIFY(plot_->hasFocus());
+    told.clear();
+    QTest::keyClick(plot_, Qt::Key_Home);
+    QTest::keyClick(plot_, Qt::Key_Right);
+    QCOMPARE(plot->focusChild()->text(QAccessible::Name),
+             QStringLiteral("reading 2: position 37150, width 6.495, fitted"));
+    QCOMPARE(plot->indexOfChild(plot->focusChild()), 1);
+    QVERIFY(plot->focusChild()->state().focused);
+    QVERIFY(std::any_of(told.begin(), told.end(), [](const Told &heard) {
+        return heard.type == QAccessible::Focus &&
+               heard.name == "reading 2: position 37150, width 6.495, fitted";
+    }));
+    // The focus stays in the plot, told of no table cell.
+    QCOMPARE(QApplication::focusWidget(), plot_);
+    QTest::keyClick(plot_, Qt::Key_Space);
+    QTRY_COMPARE(plot->focusChild()->text(QAccessible::Name),
+                 QStringLiteral("reading 2: position 37150, width 6.495, left out"));
+
+    // Every cell has a name, the check box's too.
+    QAccessibleTableInterface *table =
+        QAccessible::queryAccessibleInterface(table_)->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->cellAt(0, ReadingsModel::useColumn)->text(QAccessible::Name),
+             QStringLiteral("Fit reading 1"));
+    QCOMPARE(table->cellAt(0, ReadingsModel::positionColumn)->text(QAccessible::Name),
+             QStringLiteral("Position 37000"));
+    QCOMPARE(table->cellAt(1, ReadingsModel::noteColumn)->text(QAccessible::Name),
+             QStringLiteral("no note"));
+
+    // The frame is a picture with its caption.
+    window_->open({frames_.filePath("frame_1.fits")});
+    auto *frame = window_->findChild<run_window::FrameView *>(QStringLiteral("frameView"));
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(frame);
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Frame"));
+}
+
+void TestRunWindow::theFirstSizeFitsTheScreen_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("first");
+    // clang-format off
+    QTest::newRow("a large screen") << QRect(0, 0, 1920, 1050) << QSize(1120, 680);
+    // 1600 × 1000 at scale 2, less a panel.
+    QTest::newRow("scale 2 on a small screen") << QRect(0, 0, 800, 486) << QSize(720, 437);
+    QTest::newRow("a narrow one") << QRect(100, 0, 1024, 1400) << QSize(922, 680);
+    // clang-format on
+}
+
+void TestRunWindow::theFirstSizeFitsTheScreen()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, first);
+    QCOMPARE(run_window::firstWindowSize(QSize(1120, 680), available), first);
+    // The window itself, on the screen it opens on, and what it holds within it.
+    const QRect screen = window_->screen()->availableGeometry();
+    QVERIFY(window_->width() <= screen.width() && window_->height() <= screen.height());
+    // Room for every part at the smallest of them.
+    const QSize smallest = window_->minimumSizeHint();
+    QVERIFY2(smallest.width() <= 720 && smallest.height() <= 437,
+             qPrintable(QStringLiteral("%1 × %2").arg(smallest.width()).arg(smallest.height())));
 }
 
 void TestRunWindow::dropsOpenWhatIsDropped()

@@ -1,11 +1,13 @@
 #include "error_boxes.h"
 
 #include "focus/calculate_focus.h"
+#include "ui/readable_grey.h"
 #include "ui/untMain.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +86,9 @@ private slots:
     void resizingMovesNothing();
     void fieldsAndAccessibleNames();
     void assistiveTechnology();
+    void resultsAreGreyedInAGreyThatCanBeRead();
+    void readableGrey_data();
+    void readableGrey();
 
 private:
     // Fills the six input fields row by row: Distance 1, FWHM 1, Distance 2 ...
@@ -643,6 +648,58 @@ void TestFrmMain::fieldsAndAccessibleNames()
     QCOMPARE(window->Label4->text(), QStringLiteral("Uncertainty"));
     QCOMPARE(window->btnCalculate->text(), QStringLiteral("Calculate"));
     QVERIFY(!window->btnCalculate->isDefault());
+}
+
+void TestFrmMain::resultsAreGreyedInAGreyThatCanBeRead()
+{
+    fillRows({"1000", "5", "1100", "4", "1400", "3"});
+    QTest::mouseClick(window->btnCalculate, Qt::LeftButton);
+    for (QLineEdit *field : {window->edBestFocus, window->edUncertainty}) {
+        // Still disabled and greyed, not the colour of text that can be edited.
+        QVERIFY(!field->isEnabled());
+        const QPalette &palette = field->palette();
+        const QColor grey = palette.color(QPalette::Disabled, QPalette::Text);
+        const QColor background = palette.color(QPalette::Disabled, QPalette::Base);
+        QVERIFY2(grey != palette.color(QPalette::Active, QPalette::Text), qPrintable(grey.name()));
+        QVERIFY2(ui::contrastRatio(grey, background) >= 4.5,
+                 qPrintable(grey.name() + " on " + background.name()));
+        // As drawn: the text's darkest pixels stand out that much from the field.
+        const QImage shown = field->grab().toImage();
+        QColor darkest = background;
+        for (int y = 3; y < shown.height() - 3; ++y)
+            for (int x = 3; x < shown.width() - 3; ++x)
+                if (qGray(shown.pixel(x, y)) < qGray(darkest.rgb()))
+                    darkest = shown.pixelColor(x, y);
+        QVERIFY2(ui::contrastRatio(darkest, background) >= 4.5,
+                 qPrintable(darkest.name() + " on " + background.name()));
+    }
+}
+
+void TestFrmMain::readableGrey_data()
+{
+    QTest::addColumn<QColor>("grey");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("field");
+    // clang-format off
+    QTest::newRow("#C0C0C0 on #EFEFEF") << QColor(0xC0C0C0) << QColor(Qt::black) << QColor(0xEFEFEF);
+    QTest::newRow("already readable") << QColor(0x555555) << QColor(Qt::black) << QColor(0xEFEFEF);
+    QTest::newRow("a dark theme") << QColor(0x505050) << QColor(Qt::white) << QColor(0x2A2A2A);
+    // clang-format on
+}
+
+void TestFrmMain::readableGrey()
+{
+    QFETCH(QColor, grey);
+    QFETCH(QColor, text);
+    QFETCH(QColor, field);
+    const QColor readable = ui::readableGrey(grey, text, field);
+    QVERIFY2(ui::contrastRatio(readable, field) >= 4.5, qPrintable(readable.name()));
+    // No further from the grey than it takes, so that it still looks greyed.
+    QVERIFY(readable != text);
+    if (ui::contrastRatio(grey, field) >= 5)
+        QCOMPARE(readable, grey);
+    else
+        QVERIFY2(ui::contrastRatio(readable, field) < 5.5, qPrintable(readable.name()));
 }
 
 namespace {

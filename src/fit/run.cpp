@@ -94,8 +94,9 @@ void Run::surveyReadings()
 {
     const std::size_t n = readings_.size();
     if (n < 3)
-        throw Error("only " + std::to_string(n) +
-                    (n == 1 ? " usable reading" : " usable readings") +
+        throw Error((n == 0   ? std::string("no usable readings")
+                     : n == 1 ? std::string("only 1 usable reading")
+                              : "only " + std::to_string(n) + " usable readings") +
                     "; a fit needs at least 3, taken across focus");
     // One pass: each value checked, in file order; the positions copied, to be scaled later;
     // and the order, the ends and the first three positions that differ.

@@ -1,5 +1,7 @@
 #include "report/fit_figure.h"
 
+#include "fit/model.h"
+#include "fit/number_text.h"
 #include "fit/scaled_curve.h"
 
 #include <algorithm>
@@ -60,7 +62,29 @@ plot::Curve missingCurve(fit::Model model)
     return curve;
 }
 
+std::string towards(bool higher)
+{
+    return higher ? "keep going towards higher positions" : "keep going towards lower positions";
+}
+
 } // namespace
+
+std::string headline(const fit::Run &run, const fit::Fit &fit)
+{
+    const std::string model(fit::modelName(fit.model));
+    // As the run's own warning has it: the lowest width at an end may not be the bottom.
+    const std::vector<double> &widths = run.readings().widths();
+    const double lowestWidth = *std::min_element(widths.begin(), widths.end());
+    if (widths.back() == lowestWidth || widths.front() == lowestWidth)
+        return model + ": not bracketed yet: " + towards(widths.back() == lowestWidth);
+    if (fit.extrapolated)
+        return model + ": best focus lies outside the readings: " +
+               towards(fit.bestFocus > run.highestPosition());
+    if (fit.rSquared < 0.9)
+        return model + ": R² " + fit::fixedText(fit.rSquared, 4) +
+               " is below 0.9: no best focus to trust yet";
+    return fitSummary(fit);
+}
 
 plot::Figure fitFigure(const fit::Run &run, const std::vector<ModelOutcome> &outcomes)
 {
@@ -74,7 +98,7 @@ plot::Figure fitFigure(const fit::Run &run, const std::vector<ModelOutcome> &out
         figure.curves.push_back(outcome.fit ? curveOf(*outcome.fit, from, to)
                                             : missingCurve(outcome.model));
     figure.title = outcomes.size() == 1 && outcomes.front().fit
-                       ? fitSummary(*outcomes.front().fit)
+                       ? headline(run, *outcomes.front().fit)
                        : std::to_string(outcomes.size()) + " models, " +
                              std::to_string(run.size()) + " readings";
     return figure;

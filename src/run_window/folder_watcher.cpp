@@ -1,11 +1,18 @@
 #include "run_window/folder_watcher.h"
 
+#include "deliver_later.h"
 #include "run_window/frame_measurer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace run_window {
 namespace {
@@ -49,95 +56,153 @@ bool beforeInNumberOrder(const QString &a, const QString &b)
     return a < b;
 }
 
-void sortByName(QStringList &paths)
+/// The state of the file at `path`; nothing when it is not a file there now.
+std::optional<FileState> stateOf(const QString &path)
 {
-    std::sort(paths.begin(), paths.end(), beforeInNumberOrder);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat status {};
+    std::optional<FileState> state;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        state = FileState{};
+        state->size = status.st_size;
+        state->modified = qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+        // The first hole is at the end unless some data are not written yet; a file system
+        // that keeps no holes always says the end.
+        const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+        state->filled = hole < 0 || hole >= status.st_size;
+    }
+    ::close(fd);
+    return state;
 }
 
 } // namespace
 
 FolderWatcher::FolderWatcher(QObject *parent) : QObject(parent)
 {
-    settleTimer_.setInterval(std::chrono::milliseconds(500));
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::folderChanged);
-    connect(&settleTimer_, &QTimer::timeout, this, &FolderWatcher::checkGrowing);
+    looker_.setMaxThreadCount(1);
+    lookTimer_.setInterval(settleTime_);
+    clock_.start();
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::lookSoon);
+    connect(&lookTimer_, &QTimer::timeout, this, &FolderWatcher::lookSoon);
+}
+
+FolderWatcher::~FolderWatcher()
+{
+    ++watchNumber_;
 }
 
 void FolderWatcher::setSettleTime(std::chrono::milliseconds settleTime)
 {
-    settleTimer_.setInterval(settleTime);
+    settleTime_ = settleTime;
+    lookTimer_.setInterval(settleTime);
+}
+
+FolderWatcher::Look FolderWatcher::lookAt(const QString &folder)
+{
+    Look look;
+    const QDir dir(folder);
+    look.folderThere = dir.exists();
+    if (!look.folderThere)
+        return look;
+    QStringList names = dir.entryList(frameNamePatterns(), QDir::Files);
+    std::sort(names.begin(), names.end(), beforeInNumberOrder);
+    for (const QString &name : names) {
+        const QString path = dir.filePath(name);
+        if (const std::optional<FileState> state = stateOf(path))
+            look.frames.emplace_back(path, *state);
+    }
+    return look;
 }
 
 void FolderWatcher::watch(const QString &folder)
 {
     stop();
     folder_ = QDir(folder).absolutePath();
-    watcher_.addPath(folder_);
-    for (const QString &frame : newFrames()) {
-        reported_.insert(frame);
-        emit frameArrived(frame);
+    there_ = QFileInfo(folder_).isDir();
+    if (there_)
+        watcher_.addPath(folder_);
+    // What is there already is a run taken before: measured at once, in name order.
+    for (const auto &[path, state] : lookAt(folder_).frames) {
+        reported_.insert(path, state);
+        emit frameArrived(path);
     }
+    lookTimer_.start();
 }
 
 void FolderWatcher::stop()
 {
+    ++watchNumber_;
     if (!watcher_.directories().isEmpty())
         watcher_.removePaths(watcher_.directories());
-    settleTimer_.stop();
+    lookTimer_.stop();
     folder_.clear();
+    there_ = false;
+    looking_ = lookAgain_ = false;
     reported_.clear();
-    growing_.clear();
+    changing_.clear();
 }
 
-QStringList FolderWatcher::newFrames()
-{
-    QStringList frames;
-    const QDir folder(folder_);
-    for (const QString &name : folder.entryList(frameNamePatterns(), QDir::Files)) {
-        const QString path = folder.filePath(name);
-        if (!reported_.contains(path) && !growing_.contains(path))
-            frames << path;
-    }
-    sortByName(frames);
-    return frames;
-}
-
-void FolderWatcher::folderChanged()
+void FolderWatcher::lookSoon()
 {
     if (folder_.isEmpty())
         return;
-    for (const QString &frame : newFrames())
-        growing_.insert(frame, -1);
-    if (!growing_.isEmpty() && !settleTimer_.isActive())
-        settleTimer_.start();
+    if (looking_) {
+        lookAgain_ = true;
+        return;
+    }
+    looking_ = true;
+    runThenDeliver(
+        looker_, this, [folder = folder_] { return lookAt(folder); },
+        [this, number = watchNumber_](const Look &look) {
+            if (number != watchNumber_)
+                return;
+            looking_ = false;
+            take(look);
+            if (lookAgain_) {
+                lookAgain_ = false;
+                lookSoon();
+            }
+        });
 }
 
-void FolderWatcher::checkGrowing()
+void FolderWatcher::setThere(bool there)
 {
-    QStringList settled;
-    for (auto file = growing_.begin(); file != growing_.end();) {
-        const QFileInfo info(file.key());
-        if (!info.exists()) {
-            // Written under this name and then moved away, or deleted.
-            file = growing_.erase(file);
+    if (there == there_)
+        return;
+    there_ = there;
+    // The system's watch ends with the folder; one on the folder made again is set anew.
+    if (there && !watcher_.directories().contains(folder_))
+        watcher_.addPath(folder_);
+    emit folderThereChanged(there);
+}
+
+void FolderWatcher::take(const Look &look)
+{
+    setThere(look.folderThere);
+    const qint64 now = clock_.elapsed();
+    QHash<QString, Changing> stillChanging;
+    std::vector<std::pair<QString, FileState>> settled;
+    for (const auto &[path, state] : look.frames) {
+        const auto reported = reported_.constFind(path);
+        if (reported != reported_.constEnd() && *reported == state)
             continue;
-        }
-        const qint64 size = info.size();
-        if (size > 0 && size == file.value()) {
-            settled << file.key();
-            file = growing_.erase(file);
-        } else {
-            file.value() = size;
-            ++file;
-        }
+        const auto before = changing_.constFind(path);
+        const qint64 since =
+            before != changing_.constEnd() && before->state == state ? before->since : now;
+        if (state.size > 0 && state.filled && now - since >= settleTime_.count())
+            settled.emplace_back(path, state);
+        else
+            stillChanging.insert(path, {state, since});
     }
-    sortByName(settled);
-    for (const QString &frame : settled) {
-        reported_.insert(frame);
-        emit frameArrived(frame);
+    // A file gone before it settled is forgotten.
+    changing_ = std::move(stillChanging);
+    for (const auto &[path, state] : settled) {
+        reported_.insert(path, state);
+        emit frameArrived(path);
     }
-    if (growing_.isEmpty())
-        settleTimer_.stop();
 }
 
 } // namespace run_window

@@ -1,5 +1,6 @@
 #include "run_window/frame_view.h"
 
+#include "counted_text.h"
 #include "deliver_later.h"
 #include "plot/frame_picture.h"
 #include "plot/grey_picture.h"
@@ -110,9 +111,8 @@ QString FrameView::caption() const
         return {};
     const auto measured = std::count_if(marks_.begin(), marks_.end(),
                                         [](const StarMark &mark) { return mark.accepted; });
-    return tr("%1: %2 stars measured (green), %3 rejected (red)")
-        .arg(QFileInfo(path_).fileName())
-        .arg(measured)
+    return tr("%1: %2 measured (green), %3 rejected (red)")
+        .arg(QFileInfo(path_).fileName(), counted(measured, tr("star"), tr("stars")))
         .arg(static_cast<qsizetype>(marks_.size()) - measured);
 }
 

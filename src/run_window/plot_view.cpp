@@ -3,6 +3,10 @@
 #include "plot/draw/paint_figure.h"
 
 #include "deliver_later.h"
+#include "run_window/accessible_views.h"
+#include "shown_number.h"
+
+#include <QAccessible>
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -29,6 +33,7 @@ const QColor leftOutColour(0x90, 0x90, 0x90);
 
 PlotView::PlotView(QWidget *parent) : QWidget(parent)
 {
+    installAccessibleViews();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // One picture at a time: a newer figure waits for the one being drawn.
@@ -50,6 +55,11 @@ void PlotView::setFigure(plot::Figure figure, std::vector<PlotPoint> points)
     figure_ = std::move(figure);
     ++figureNumber_;
     points_ = std::move(points);
+    // The readings left out are drawn too, hollow, so that the axes keep them in sight.
+    drawn_ = figure_;
+    for (const PlotPoint &point : points_)
+        if (!point.included)
+            drawn_.readings.push_back({point.position, point.width, std::nullopt, "", true});
     byPosition_.clear();
     setAccessibleDescription(QString::fromStdString(figure_.title));
     drawPicture();
@@ -62,6 +72,47 @@ void PlotView::setSelectedRow(int row)
         return;
     selectedRow_ = row;
     update();
+    tellFocusedReading();
+}
+
+int PlotView::indexOfRow(int row) const
+{
+    if (row < 0)
+        return -1;
+    const auto found = std::find_if(points_.begin(), points_.end(),
+                                    [row](const PlotPoint &point) { return point.row == row; });
+    return found == points_.end() ? -1 : static_cast<int>(found - points_.begin());
+}
+
+QString PlotView::readingName(int row) const
+{
+    const int index = indexOfRow(row);
+    if (index < 0)
+        return {};
+    const PlotPoint &point = points_[static_cast<std::size_t>(index)];
+    return tr("reading %1: position %2, width %3, %4")
+        .arg(QString::number(row + 1), shownNumber(point.position), shownNumber(point.width),
+             point.included ? tr("fitted") : tr("left out"));
+}
+
+void PlotView::tellFocusedReading()
+{
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    QAccessibleInterface *plot = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface *reading = plot ? plot->focusChild() : nullptr;
+    if (!reading)
+        return;
+    QAccessibleEvent focus(reading, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
+    QAccessibleEvent selection(reading, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selection);
+}
+
+void PlotView::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    tellFocusedReading();
 }
 
 bool PlotView::isPictureCurrent() const
@@ -82,7 +133,7 @@ void PlotView::drawPicture()
     drawing_ = true;
     const qreal ratio = devicePixelRatioF();
     const QColor base = palette().color(QPalette::Base);
-    auto work = [figure = figure_, number = figureNumber_, size = size(), ratio, base] {
+    auto work = [figure = drawn_, number = figureNumber_, size = size(), ratio, base] {
         Picture picture;
         picture.size = size;
         picture.figureNumber = number;

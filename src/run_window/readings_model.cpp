@@ -88,6 +88,21 @@ void ReadingsModel::rowChanged(int row)
     emit dataChanged(index(row, 0), index(row, columns - 1));
 }
 
+void ReadingsModel::setMeasuring(int row)
+{
+    RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
+    const bool wasMeasured = isMeasured(entry);
+    count(entry, -1);
+    entry.state = RunEntry::State::measuring;
+    entry.note.clear();
+    entry.stars.reset();
+    entry.marks.clear();
+    count(entry, 1);
+    rowChanged(row);
+    if (wasMeasured)
+        emit readingsChanged();
+}
+
 void ReadingsModel::setMeasured(int row, const FrameReading &reading)
 {
     RunEntry &entry = entries_.at(static_cast<std::size_t>(row));
@@ -167,6 +182,15 @@ void ReadingsModel::setNotes(const std::vector<std::pair<int, QString>> &notes)
         emit dataChanged(index(first, noteColumn), index(last, noteColumn));
 }
 
+std::vector<std::optional<std::size_t>> ReadingsModel::starCounts() const
+{
+    std::vector<std::optional<std::size_t>> counts;
+    counts.reserve(entries_.size());
+    for (const RunEntry &entry : entries_)
+        counts.push_back(isMeasured(entry) ? entry.stars : std::nullopt);
+    return counts;
+}
+
 std::vector<fit::Reading> ReadingsModel::fittedReadings() const
 {
     std::vector<fit::Reading> readings;
@@ -237,6 +261,7 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         if (column == noteColumn)
             return data(index, Qt::DisplayRole);
         return {};
+    case Qt::AccessibleTextRole: return accessibleText(index);
     case Qt::TextAlignmentRole:
         if (column >= positionColumn && column <= starsColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -247,6 +272,21 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         return {};
     }
     return {};
+}
+
+QString ReadingsModel::accessibleText(const QModelIndex &index) const
+{
+    // A cell named by what it holds, and by what it lacks where it is empty: a check box's cell
+    // has no text of its own.
+    const RunEntry &entry = this->entry(index.row());
+    const QString header = headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+    if (index.column() == useColumn)
+        return isMeasured(entry) ? tr("Fit reading %1").arg(index.row() + 1)
+                                 : tr("reading %1, not measured").arg(index.row() + 1);
+    const QString shown = data(index, Qt::DisplayRole).toString();
+    if (!shown.isEmpty())
+        return header + QStringLiteral(" ") + shown;
+    return tr("no %1").arg(header.toLower());
 }
 
 QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -10,7 +10,8 @@ void ReadingsView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) &&
-        event->modifiers() == Qt::NoModifier && current.isValid() && model() != nullptr) {
+        event->modifiers() == Qt::NoModifier && current.isValid() && model() != nullptr &&
+        selectionModel()->isRowSelected(current.row())) {
         const QModelIndex box = current.siblingAtColumn(ReadingsModel::useColumn);
         if (box.flags() & Qt::ItemIsUserCheckable) {
             const bool checked =

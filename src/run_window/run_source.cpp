@@ -1,5 +1,6 @@
 #include "run_window/run_source.h"
 
+#include "counted_text.h"
 #include "run_window/frame_measurer.h"
 #include "run_window/run_window_error.h"
 
@@ -46,7 +47,7 @@ RunSource sourceOf(const QStringList &paths)
                                        "the run file alone, or frames");
     }
     return {RunSource::Kind::frames, absolute,
-            QObject::tr("%n frames", nullptr, int(paths.size()))};
+            counted(paths.size(), QObject::tr("frame"), QObject::tr("frames"))};
 }
 
 } // namespace run_window

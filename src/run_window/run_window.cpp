@@ -1,5 +1,6 @@
 #include "run_window/run_window.h"
 
+#include "counted_text.h"
 #include "deliver_later.h"
 #include "fit/fit_error.h"
 #include "plot/draw/plot_file.h"
@@ -9,9 +10,11 @@
 #include "report/run_choice.h"
 #include "run_window/run_export.h"
 #include "run_window/run_window_error.h"
+#include "run_window/star_counts.h"
 #include "runfile/location.h"
 #include "shown_number.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -21,8 +24,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -35,6 +40,10 @@ namespace {
 
 const QString modelAll = QStringLiteral("all");
 
+/// Most times a frame of a watched folder that could not be measured is tried again before it
+/// changes: a capture program may still hold it, or a share still be filling it.
+constexpr int retriesOfAFrame = 3;
+
 /// The readings alone, for readings no model could be fitted to.
 plot::Figure readingsFigure(const std::vector<fit::Reading> &readings)
 {
@@ -42,7 +51,8 @@ plot::Figure readingsFigure(const std::vector<fit::Reading> &readings)
     for (const fit::Reading &reading : readings)
         figure.readings.push_back({reading.position, reading.width, reading.error, ""});
     figure.title =
-        std::to_string(readings.size()) + (readings.size() == 1 ? " reading" : " readings");
+        counted(qsizetype(readings.size()), QStringLiteral("reading"), QStringLiteral("readings"))
+            .toStdString();
     return figure;
 }
 
@@ -53,7 +63,7 @@ QString pointDescription(const RunEntry &entry)
     if (entry.reading.error)
         text += QStringLiteral(" ± ") + shownNumber(*entry.reading.error);
     if (entry.stars)
-        text += u'\n' + QObject::tr("%n stars", nullptr, int(*entry.stars));
+        text += u'\n' + counted(qsizetype(*entry.stars), QObject::tr("star"), QObject::tr("stars"));
     text += u'\n' + entry.place();
     if (!entry.included)
         text += u'\n' + QObject::tr("Left out of the fit");
@@ -71,7 +81,8 @@ QString runDescription(const runfile::FocusRun &run)
         parts << QString::fromStdString(run.filter);
     if (run.temperature)
         parts << numberText(*run.temperature) + QStringLiteral(" °C");
-    parts << QObject::tr("%n readings", nullptr, int(run.readings.size()));
+    parts << counted(qsizetype(run.readings.size()), QObject::tr("reading"),
+                     QObject::tr("readings"));
     if (!run.completed)
         parts << QObject::tr("aborted");
     return parts.join(QStringLiteral(" · "));
@@ -97,10 +108,20 @@ LoadedRuns readRunFile(const std::string &path)
 
 } // namespace
 
+QSize firstWindowSize(QSize designed, QRect available)
+{
+    // A tenth for the frame and title bar the window manager adds around the window.
+    return designed.boundedTo(available.size() * 0.9);
+}
+
 RunWindow::RunWindow(FrameMeasurer measurer, FrameLoader loader, QWidget *parent)
-    : QMainWindow(parent), measureQueue_(std::move(measurer), pool_), fitter_(pool_)
+    : QMainWindow(parent), measureQueue_(measurer, pool_), trialQueue_(std::move(measurer), pool_),
+      fitter_(pool_)
 {
     setupUi(this);
+    // Scaled up (QT_SCALE_FACTOR=2), the design can be larger than the screen it opens on.
+    if (const QScreen *shown = screen())
+        resize(firstWindowSize(size(), shown->availableGeometry()));
     frameView->setLoader(std::move(loader));
     setAcceptDrops(true);
     setUpViews();
@@ -110,18 +131,12 @@ RunWindow::RunWindow(FrameMeasurer measurer, FrameLoader loader, QWidget *parent
     connect(&readings_, &ReadingsModel::readingsChanged, this, &RunWindow::refit);
     connect(&readings_, &ReadingsModel::dataChanged, this, &RunWindow::updateActions);
     connect(&readings_, &ReadingsModel::modelReset, this, &RunWindow::updateActions);
-    connect(&measureQueue_, &MeasureQueue::measured, this,
-            [this](quint64 row, const FrameReading &reading) {
-                readings_.setMeasured(static_cast<int>(row), reading);
-                showSelectedFrame();
-                updateStatus();
-            });
-    connect(&measureQueue_, &MeasureQueue::failed, this,
-            [this](quint64 row, const QString &reason) {
-                readings_.setFailed(static_cast<int>(row), reason);
-                updateStatus();
-            });
+    connect(&measureQueue_, &MeasureQueue::measured, this, &RunWindow::rowMeasured);
+    connect(&measureQueue_, &MeasureQueue::failed, this, &RunWindow::rowFailed);
+    connect(&trialQueue_, &MeasureQueue::measured, this, &RunWindow::trialMeasured);
+    connect(&trialQueue_, &MeasureQueue::failed, this, &RunWindow::trialFailed);
     connect(&watcher_, &FolderWatcher::frameArrived, this, &RunWindow::addFrame);
+    connect(&watcher_, &FolderWatcher::folderThereChanged, this, &RunWindow::updateStatus);
     updateActions();
     updateStatus();
 }
@@ -129,6 +144,7 @@ RunWindow::RunWindow(FrameMeasurer measurer, FrameLoader loader, QWidget *parent
 RunWindow::~RunWindow()
 {
     measureQueue_.cancelAll();
+    trialQueue_.cancelAll();
     pool_.waitForDone();
 }
 
@@ -143,9 +159,10 @@ void RunWindow::setUpViews()
     for (const fit::Model model : fit::allModels())
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
     modelChooser->addItem(modelAll);
+    // vfocus-fit's own, so that the window's first result is what it prints.
+    const auto models = fit::allModels();
     modelChooser->setCurrentIndex(static_cast<int>(
-        std::find(fit::allModels().begin(), fit::allModels().end(), fit::defaultModel) -
-        fit::allModels().begin()));
+        std::find(models.begin(), models.end(), fit::defaultModel) - models.begin()));
     connect(modelChooser, &QComboBox::currentIndexChanged, this, &RunWindow::refit);
     runLabel->hide();
     runChooser->hide();
@@ -161,7 +178,7 @@ void RunWindow::setUpViews()
     readingsView->horizontalHeader()->setSectionResizeMode(ReadingsModel::noteColumn,
                                                            QHeaderView::Interactive);
     readingsView->setAcceptDrops(false);
-    connect(readingsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(readingsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RunWindow::currentRowChanged);
 
     resultView->setAcceptDrops(false);
@@ -192,9 +209,8 @@ void RunWindow::setUpActions()
     connect(actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(actionAbout, &QAction::triggered, this, &RunWindow::showAbout);
     connect(actionFitReading, &QAction::triggered, this, [this](bool checked) {
-        const QModelIndex current = readingsView->currentIndex();
-        if (current.isValid())
-            readings_.setIncluded(current.row(), checked);
+        if (const int row = selectedRow(); row >= 0)
+            readings_.setIncluded(row, checked);
     });
     connect(actionGoToPlot, &QAction::triggered, this,
             [this] { plotView->setFocus(Qt::ShortcutFocusReason); });
@@ -231,12 +247,7 @@ void RunWindow::open(const QStringList &paths)
                       : QFileInfo(source.paths.front()).absolutePath();
     switch (source.kind) {
     case RunSource::Kind::runFile: loadRunFile(source); break;
-    case RunSource::Kind::frames:
-        startSource(source);
-        for (const QString &frame : source.paths)
-            addFrame(frame);
-        emit opened();
-        break;
+    case RunSource::Kind::frames: tryFrames(source); break;
     case RunSource::Kind::folder:
         startSource(source);
         watcher_.watch(source.paths.front());
@@ -246,11 +257,21 @@ void RunWindow::open(const QStringList &paths)
     updateStatus();
 }
 
-void RunWindow::startSource(const RunSource &source)
+void RunWindow::startSource(const RunSource &source, bool triedFrames)
 {
     ++loadRequest_;
     loading_ = false;
     measureQueue_.cancelAll();
+    if (!triedFrames) {
+        trialQueue_.cancelAll();
+        tried_.clear();
+    }
+    showingTried_ = triedFrames;
+    rowOfMeasurement_.clear();
+    measurementOfRow_.clear();
+    retriesOfRow_.clear();
+    rowOfPath_.clear();
+    fittedReadings_ = 0;
     watcher_.stop();
     source_ = source;
     hasSource_ = true;
@@ -263,6 +284,7 @@ void RunWindow::startSource(const RunSource &source)
     frameView->setVisible(source.kind != RunSource::Kind::runFile);
     frameView->showFrame({}, {});
     readings_.reset();
+    clearSelection();
     setWindowTitle(tr("Focus run") + QStringLiteral(" — ") + source.name);
 }
 
@@ -270,6 +292,8 @@ void RunWindow::loadRunFile(const RunSource &source)
 {
     const quint64 request = ++loadRequest_;
     loading_ = true;
+    trialQueue_.cancelAll();
+    tried_.clear();
     statusText_->setText(tr("Reading %1…").arg(source.name));
     runThenDeliver(
         pool_, this,
@@ -357,6 +381,7 @@ void RunWindow::showRun(std::size_t index, runfile::RunFile file, bool lastCompl
         entries.push_back(std::move(entry));
     }
     readings_.reset(std::move(entries));
+    clearSelection();
     QString title = tr("Focus run") + QStringLiteral(" — ") + source_.name;
     if (log_.runs.size() > 1)
         title += QStringLiteral(", ") + tr("run %1").arg(index + 1);
@@ -364,15 +389,171 @@ void RunWindow::showRun(std::size_t index, runfile::RunFile file, bool lastCompl
     updateStatus();
 }
 
+void RunWindow::tryFrames(const RunSource &source)
+{
+    // What a run file being read would show is not shown.
+    ++loadRequest_;
+    loading_ = true;
+    trialQueue_.cancelAll();
+    showingTried_ = false;
+    triedSource_ = source;
+    tried_.clear();
+    for (const QString &path : source.paths) {
+        trialQueue_.measure(tried_.size(), path);
+        tried_.push_back({path, std::nullopt, std::nullopt});
+    }
+    statusText_->setText(
+        tr("Measuring %1…").arg(counted(source.paths.size(), tr("frame"), tr("frames"))));
+    // With no run on show there is none to keep: the frames take their rows at once.
+    if (!hasSource_)
+        showTriedFrames();
+}
+
+void RunWindow::trialMeasured(quint64 frame, const FrameReading &reading)
+{
+    if (showingTried_) {
+        readings_.setMeasured(static_cast<int>(frame), reading);
+        showSelectedFrame();
+        updateStatus();
+        return;
+    }
+    tried_.at(frame).reading = reading;
+    showTriedFrames();
+}
+
+void RunWindow::trialFailed(quint64 frame, const QString &reason)
+{
+    if (showingTried_) {
+        readings_.setFailed(static_cast<int>(frame), reason);
+        updateStatus();
+        return;
+    }
+    tried_.at(frame).failure = reason;
+    const bool allFailed = std::all_of(tried_.begin(), tried_.end(),
+                                       [](const TriedFrame &tried) { return tried.failure; });
+    if (!allFailed)
+        return;
+    // As a run file that cannot be read, a frame that cannot be measured leaves the run on show.
+    loading_ = false;
+    QStringList reasons;
+    for (const TriedFrame &tried : tried_)
+        reasons << QDir::toNativeSeparators(QFileInfo(tried.path).fileName()) +
+                       QStringLiteral(": ") + *tried.failure;
+    tried_.clear();
+    showProblem((triedSource_.paths.size() == 1 ? tr("The frame cannot be measured:")
+                                                : tr("None of the frames can be measured:")) +
+                u'\n' + reasons.join(u'\n'));
+    updateStatus();
+}
+
+void RunWindow::showTriedFrames()
+{
+    // The frames go on being measured where they were: row by row as tried.
+    startSource(triedSource_, true);
+    std::vector<TriedFrame> tried = std::move(tried_);
+    tried_.clear();
+    for (const TriedFrame &frame : tried) {
+        RunEntry entry;
+        entry.state = RunEntry::State::measuring;
+        entry.source = QFileInfo(frame.path).fileName();
+        entry.path = frame.path;
+        const int row = readings_.append(std::move(entry));
+        rowOfPath_.insert(frame.path, row);
+        measurementOfRow_.push_back(0);
+        retriesOfRow_.push_back(0);
+        if (frame.reading)
+            readings_.setMeasured(row, *frame.reading);
+        else if (frame.failure)
+            readings_.setFailed(row, *frame.failure);
+    }
+    emit opened();
+    updateStatus();
+}
+
 void RunWindow::addFrame(const QString &path)
 {
+    const auto known = rowOfPath_.constFind(path);
+    if (known != rowOfPath_.constEnd()) {
+        // Written further or overwritten: what it holds now is what counts.
+        retriesOfRow_[static_cast<std::size_t>(*known)] = 0;
+        readings_.setMeasuring(*known);
+        measureRow(*known);
+        updateStatus();
+        return;
+    }
     RunEntry entry;
     entry.state = RunEntry::State::measuring;
     entry.source = QFileInfo(path).fileName();
     entry.path = path;
+    const int chosen = selectedRow();
+    const bool followingNewest = chosen < 0 || chosen == readings_.size() - 1;
     const int row = readings_.append(std::move(entry));
-    measureQueue_.measure(static_cast<quint64>(row), path);
+    rowOfPath_.insert(path, row);
+    measurementOfRow_.push_back(0);
+    retriesOfRow_.push_back(0);
+    measureRow(row);
+    // While watching, the newest frame is on show, unless another was chosen meanwhile.
+    if (source_.kind == RunSource::Kind::folder && followingNewest)
+        selectRow(row);
     updateStatus();
+}
+
+void RunWindow::measureRow(int row)
+{
+    const quint64 measurement = ++lastMeasurement_;
+    rowOfMeasurement_.remove(measurementOfRow_[static_cast<std::size_t>(row)]);
+    measurementOfRow_[static_cast<std::size_t>(row)] = measurement;
+    rowOfMeasurement_.insert(measurement, row);
+    measureQueue_.measure(measurement, readings_.entry(row).path);
+}
+
+void RunWindow::rowMeasured(quint64 measurement, const FrameReading &reading)
+{
+    const auto found = rowOfMeasurement_.constFind(measurement);
+    if (found == rowOfMeasurement_.constEnd())
+        return;
+    const int row = *found;
+    rowOfMeasurement_.erase(found);
+    readings_.setMeasured(row, reading);
+    showSelectedFrame();
+    updateStatus();
+}
+
+void RunWindow::rowFailed(quint64 measurement, const QString &reason)
+{
+    const auto found = rowOfMeasurement_.constFind(measurement);
+    if (found == rowOfMeasurement_.constEnd())
+        return;
+    const int row = *found;
+    rowOfMeasurement_.erase(found);
+    readings_.setFailed(row, reason);
+    int &retries = retriesOfRow_[static_cast<std::size_t>(row)];
+    if (source_.kind == RunSource::Kind::folder && retries < retriesOfAFrame) {
+        ++retries;
+        QTimer::singleShot(retryPause_, this, [this, row, measurement] {
+            // Unless it has been measured again meanwhile, or another source opened.
+            if (static_cast<std::size_t>(row) < measurementOfRow_.size() &&
+                measurementOfRow_[static_cast<std::size_t>(row)] == measurement) {
+                readings_.setMeasuring(row);
+                measureRow(row);
+                updateStatus();
+            }
+        });
+    }
+    updateStatus();
+}
+
+std::vector<std::pair<int, std::string>> RunWindow::fewStarsWarnings() const
+{
+    std::vector<std::pair<int, std::string>> warnings;
+    for (const FewStars &few : framesWithFewStars(readings_.starCounts()))
+        warnings.emplace_back(
+            static_cast<int>(few.frame),
+            counted(qsizetype(few.stars), QStringLiteral("star"), QStringLiteral("stars"))
+                    .toStdString() +
+                ", far fewer than the " + std::to_string(few.neighbours) +
+                " of the frames beside it: it may be incomplete or clouded");
+    return warnings;
 }
 
 void RunWindow::refit()
@@ -399,6 +580,7 @@ void RunWindow::showFits(const RunFits &fits)
     report.runTitle = runTitle_;
     std::vector<std::pair<int, QString>> notes;
     bool anyFitted = false;
+    fittedReadings_ = 0;
     for (const ModelResult &result : fits.models) {
         report::ModelOutcome outcome;
         outcome.model = result.model;
@@ -406,6 +588,7 @@ void RunWindow::showFits(const RunFits &fits)
         if (result.fit) {
             outcome.fit = result.fit;
             anyFitted = true;
+            fittedReadings_ = static_cast<int>(result.fit->readings);
             for (const fit::Note &note : result.fit->warnings) {
                 warnings.push_back(located(note.line, note.text));
                 if (note.line != 0)
@@ -419,6 +602,9 @@ void RunWindow::showFits(const RunFits &fits)
         report.fitWarnings.push_back(std::move(warnings));
         report.outcomes.push_back(std::move(outcome));
     }
+    const std::vector<std::pair<int, std::string>> fewStars = fewStarsWarnings();
+    for (const auto &[row, warning] : fewStars)
+        notes.emplace_back(row, QString::fromStdString(warning));
     readings_.setNotes(notes);
 
     // The result as vfocus-fit reports the same readings: its output, then its messages.
@@ -430,6 +616,8 @@ void RunWindow::showFits(const RunFits &fits)
             text += outcome.error + '\n';
     for (const std::string &warning : report::distinctWarnings(report))
         text += "warning: " + warning + '\n';
+    for (const auto &[row, warning] : fewStars)
+        text += "warning: " + readings_.located(row, warning) + '\n';
     resultView->setPlainText(QString::fromStdString(text).trimmed());
 
     std::vector<PlotPoint> points;
@@ -441,9 +629,23 @@ void RunWindow::showFits(const RunFits &fits)
     plotView->setFigure(fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
                                               : readingsFigure(readings_.fittedReadings()),
                         std::move(points));
+    announceResult();
     updateActions();
     updateStatus();
     emit resultShown();
+}
+
+void RunWindow::announceResult()
+{
+    // A screen reader reads out the value of what changes; the result never has the focus when
+    // a frame arrives. Its headline is what a person at the telescope waits for.
+    const QString headline = QString::fromStdString(plotView->figure().title);
+    if (headline == announced_)
+        return;
+    announced_ = headline;
+    resultView->setAccessibleDescription(headline);
+    QAccessibleValueChangeEvent announcement(resultView, headline);
+    QAccessible::updateAccessibility(&announcement);
 }
 
 void RunWindow::selectRow(int row)
@@ -452,10 +654,26 @@ void RunWindow::selectRow(int row)
     readingsView->scrollTo(readings_.index(row, 0));
 }
 
+void RunWindow::clearSelection()
+{
+    // A reading chosen in the run before is no reading of this one.
+    readingsView->selectionModel()->clear();
+    plotView->setSelectedRow(-1);
+    showSelectedFrame();
+    updateActions();
+}
+
+int RunWindow::selectedRow() const
+{
+    // The row selected, not merely current: a table given the focus makes its first row current
+    // with nothing selected.
+    const QModelIndexList rows = readingsView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
 void RunWindow::currentRowChanged()
 {
-    const QModelIndex current = readingsView->currentIndex();
-    plotView->setSelectedRow(current.isValid() ? current.row() : -1);
+    plotView->setSelectedRow(selectedRow());
     showSelectedFrame();
     updateActions();
 }
@@ -464,12 +682,12 @@ void RunWindow::showSelectedFrame()
 {
     if (!frameView->isVisible())
         return;
-    const QModelIndex current = readingsView->currentIndex();
-    if (!current.isValid()) {
+    const int row = selectedRow();
+    if (row < 0) {
         frameView->showFrame({}, {});
         return;
     }
-    const RunEntry &entry = readings_.entry(current.row());
+    const RunEntry &entry = readings_.entry(row);
     frameView->showFrame(entry.path, entry.marks);
 }
 
@@ -482,11 +700,10 @@ void RunWindow::updateActions()
 {
     // A column of stars only where there are stars to count.
     readingsView->setColumnHidden(ReadingsModel::starsColumn, !readings_.hasStars());
-    const QModelIndex current = readingsView->currentIndex();
-    const bool measured =
-        current.isValid() && readings_.entry(current.row()).state == RunEntry::State::measured;
+    const int row = selectedRow();
+    const bool measured = row >= 0 && readings_.entry(row).state == RunEntry::State::measured;
     actionFitReading->setEnabled(measured);
-    actionFitReading->setChecked(measured && readings_.entry(current.row()).included);
+    actionFitReading->setChecked(measured && readings_.entry(row).included);
     const bool anyMeasured = readings_.includedCount() + readings_.leftOutCount() > 0;
     actionExportPlot->setEnabled(!plotView->figure().readings.empty());
     actionExportRun->setEnabled(anyMeasured);
@@ -501,13 +718,30 @@ void RunWindow::updateStatus()
         return;
     }
     QStringList parts;
-    parts << tr("%n readings fitted", nullptr, readings_.includedCount());
+    const QString folder = QDir::toNativeSeparators(watcher_.folder());
+    if (!folder.isEmpty() && readings_.size() == 0) {
+        statusText_->setText(watcher_.isFolderThere()
+                                 ? tr("Watching %1: no frames yet; each FITS or camera raw frame "
+                                      "saved into it is measured and fitted as it comes")
+                                       .arg(folder)
+                                 : tr("%1 is not there; watching for it to come back").arg(folder));
+        return;
+    }
+    const int fitted = readings_.includedCount();
+    if (fittedReadings_ > 0)
+        parts << counted(fittedReadings_, tr("reading fitted"), tr("readings fitted"));
+    else if (fitted > 0)
+        parts << counted(fitted, tr("reading"), tr("readings")) + tr(", not fitted");
+    else
+        parts << tr("no reading to fit");
     if (const int leftOut = readings_.leftOutCount())
-        parts << tr("%n left out", nullptr, leftOut);
-    if (const int waiting = measureQueue_.waiting())
-        parts << tr("%n frames being measured", nullptr, waiting);
-    if (!watcher_.folder().isEmpty())
-        parts << tr("watching %1 for new frames").arg(QDir::toNativeSeparators(watcher_.folder()));
+        parts << counted(leftOut, tr("left out"), tr("left out"));
+    if (const int waiting = measureQueue_.waiting() + trialQueue_.waiting())
+        parts << counted(waiting, tr("frame being measured"), tr("frames being measured"));
+    if (!folder.isEmpty())
+        parts << (watcher_.isFolderThere()
+                      ? tr("watching %1 for new frames").arg(folder)
+                      : tr("%1 is not there; watching for it to come back").arg(folder));
     statusText_->setText(parts.join(QStringLiteral(", ")));
 }
 

@@ -36,15 +36,24 @@ public:
     explicit PlotView(QWidget *parent = nullptr);
 
     /// Shows the figure, and the readings in `points`: the figure's own (the fitted ones) and those
-    /// left out.
+    /// left out, which are drawn as hollow markers and which the axes span too.
     void setFigure(plot::Figure figure, std::vector<PlotPoint> points);
     const plot::Figure &figure() const { return figure_; }
     /// What hovering over the reading of a table row shows; asked only when it is shown, so that
     /// a long run costs nothing until then.
     void setDescriber(std::function<QString(int row)> describe) { describe_ = std::move(describe); }
-    /// Marks the reading of this table row; -1 marks none.
+    /// Marks the reading of this table row; -1 marks none. Assistive technology is told of it as
+    /// the plot's focused item.
     void setSelectedRow(int row);
     int selectedRow() const { return selectedRow_; }
+
+    /// The readings on show, in table order.
+    const std::vector<PlotPoint> &points() const { return points_; }
+    /// The index in points() of the reading of `row`; -1 when it is not on show.
+    int indexOfRow(int row) const;
+    /// How assistive technology names the reading of `row`: "reading 4: position 9800,
+    /// width 5.32, fitted".
+    QString readingName(int row) const;
 
     /// Whether the picture on show is the figure's at the widget's size.
     bool isPictureCurrent() const;
@@ -69,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     /// The figure drawn at one size, and the layout it was drawn with (none when the figure
@@ -87,8 +97,12 @@ private:
     const std::vector<int> &rowsByPosition() const;
     void chooseNeighbour(int step);
     void chooseEnd(bool first);
+    /// Tells assistive technology which reading has the focus, while the plot has it.
+    void tellFocusedReading();
 
     plot::Figure figure_;
+    /// The figure with the readings left out among its readings, as drawn.
+    plot::Figure drawn_;
     /// Counts the figures set, so that a picture tells which one it shows.
     quint64 figureNumber_ = 0;
     std::vector<PlotPoint> points_;

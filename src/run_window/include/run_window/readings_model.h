@@ -69,6 +69,8 @@ public:
     const RunEntry &entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
     int size() const { return static_cast<int>(entries_.size()); }
 
+    /// Takes the row's frame to be measured again: it leaves the fit until it is.
+    void setMeasuring(int row);
     void setMeasured(int row, const FrameReading &reading);
     void setFailed(int row, const QString &reason);
     void setIncluded(int row, bool included);
@@ -78,6 +80,8 @@ public:
     /// Shows these notes on the measured rows (a row number each), and clears the others'.
     void setNotes(const std::vector<std::pair<int, QString>> &notes);
 
+    /// Each row's count of stars, for the rows measured with one.
+    std::vector<std::optional<std::size_t>> starCounts() const;
     /// The measured readings that are checked, in row order, each with `line` set to its row
     /// number + 1: a fit's notes about a reading name that line (see rowOfLine).
     std::vector<fit::Reading> fittedReadings() const;
@@ -106,6 +110,8 @@ signals:
 
 private:
     void rowChanged(int row);
+    /// "Position 9800", "Fit reading 4", "no error": how assistive technology names a cell.
+    QString accessibleText(const QModelIndex &index) const;
     /// Adds the entry to the counts (`sign` 1) or takes it out of them (-1).
     void count(const RunEntry &entry, int sign);
 

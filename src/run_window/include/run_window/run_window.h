@@ -11,6 +11,7 @@
 #include "runfile/run_file.h"
 #include "ui_run_window.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QThreadPool>
 
@@ -22,6 +23,11 @@
 class QLabel;
 
 namespace run_window {
+
+/// The size a window designed at `designed` first opens at on a screen whose free area is
+/// `available` (both in the screen's logical pixels): its design, or as much of it as leaves
+/// room on the screen for the window's frame and the desktop's panels.
+QSize firstWindowSize(QSize designed, QRect available);
 
 /// The window of a whole focus run: the plot of its fits beside the table of its readings, the
 /// model chooser and the result. It opens a run file, frames or a folder of frames, which it
@@ -48,6 +54,8 @@ public:
 
     /// How long a new file in a watched folder must keep its size before it is measured.
     void setSettleTime(std::chrono::milliseconds settleTime);
+    /// How long a frame of a watched folder that could not be measured waits to be tried again.
+    void setRetryPause(std::chrono::milliseconds pause) { retryPause_ = pause; }
     /// The models the chooser asks for: one, or all of them.
     std::vector<fit::Model> chosenModels() const;
 
@@ -66,22 +74,42 @@ private:
     void setUpActions();
     void setUpViews();
 
-    /// Shows a new, empty source, forgetting all that was on show.
-    void startSource(const RunSource &source);
+    /// Shows a new, empty source, forgetting all that was on show; the frames being tried go on
+    /// being measured for it when it is theirs.
+    void startSource(const RunSource &source, bool triedFrames = false);
     void loadRunFile(const RunSource &source);
     void showRunFile(const RunSource &source, runfile::RunLog log);
     /// Shows the run of the file's log at `index`, as the run chooser chooses it.
     void chooseRun(int index);
     /// Shows the run of the file's log at `index` as `file` gives it to fit.
     void showRun(std::size_t index, runfile::RunFile file, bool lastCompleted);
+    /// Opens frames: the run on show stays until one of them is measured, and stays for good
+    /// (the reasons named in a box) when none can be.
+    void tryFrames(const RunSource &source);
+    void trialMeasured(quint64 frame, const FrameReading &reading);
+    void trialFailed(quint64 frame, const QString &reason);
+    /// Shows the frames tried once one of them is measured.
+    void showTriedFrames();
+    /// A frame of the source on show: a row of its own, or its row measured again when it has
+    /// changed.
     void addFrame(const QString &path);
+    void measureRow(int row);
+    void rowMeasured(quint64 measurement, const FrameReading &reading);
+    void rowFailed(quint64 measurement, const QString &reason);
+    /// The notes and warnings of frames with far fewer stars than those beside them.
+    std::vector<std::pair<int, std::string>> fewStarsWarnings() const;
 
     void refit();
     void showFits(const RunFits &fits);
+    /// Tells assistive technology the result's headline when it changes.
+    void announceResult();
     /// A fit's message about the reading on `line` (0: the whole run), named as its file names it.
     std::string located(std::size_t line, const std::string &text) const;
 
     void selectRow(int row);
+    void clearSelection();
+    /// The row of the table selected; -1 for none.
+    int selectedRow() const;
     void currentRowChanged();
     /// The picture of the selected row's frame, with its stars once it is measured.
     void showSelectedFrame();
@@ -102,6 +130,8 @@ private:
     QThreadPool pool_;
     ReadingsModel readings_;
     MeasureQueue measureQueue_;
+    /// Measures the frames opened until one of them is measured (tryFrames).
+    MeasureQueue trialQueue_;
     RunFitter fitter_;
     FolderWatcher watcher_;
     QLabel *statusText_ = nullptr;
@@ -119,6 +149,29 @@ private:
     /// How the result names the run, as vfocus-fit's report does.
     std::string runTitle_;
     QString lastFolder_;
+
+    /// The frames being tried, each's outcome once it is known, and whether they are shown.
+    struct TriedFrame {
+        QString path;
+        std::optional<FrameReading> reading;
+        std::optional<QString> failure;
+    };
+    RunSource triedSource_;
+    std::vector<TriedFrame> tried_;
+    bool showingTried_ = false;
+
+    /// Which row each measurement under way is of, and each row's latest measurement.
+    QHash<quint64, int> rowOfMeasurement_;
+    std::vector<quint64> measurementOfRow_;
+    /// How often each row's frame has been tried again since it last changed.
+    std::vector<int> retriesOfRow_;
+    quint64 lastMeasurement_ = 0;
+    QHash<QString, int> rowOfPath_;
+    std::chrono::milliseconds retryPause_{2000};
+    /// How many readings the fits on show were made of; 0 when no model could be fitted.
+    int fittedReadings_ = 0;
+    /// The headline last told to assistive technology.
+    QString announced_;
 };
 
 } // namespace run_window

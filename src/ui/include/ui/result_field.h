@@ -9,14 +9,23 @@ namespace ui {
 /// edit would keep it, an 11-character result such as -1234567289 would lose its sign off the
 /// left edge of a field that cannot be scrolled. The tooltip holds the whole text, and assistive
 /// technology is told each new result, as a screen reader would not otherwise announce a change
-/// in a field that never has the focus.
+/// in a field that never has the focus. Disabled, its text is greyed in a grey that can still be
+/// read (readableGrey), where the style's would all but vanish into the field.
 class ResultField : public QLineEdit {
     Q_OBJECT
 
 public:
-    using QLineEdit::QLineEdit;
+    explicit ResultField(QWidget *parent = nullptr);
 
     void setResult(const QString &text);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    /// Sets the disabled text's colour from the palette the field would have by itself.
+    void greyReadably();
+    bool greying_ = false;
 };
 
 } // namespace ui
