@@ -89,8 +89,8 @@ std::optional<std::pair<double, double>> againstOthers(const std::vector<FocusPo
 {
     std::vector<FocusPoint> others = points;
     others.erase(others.begin() + static_cast<std::ptrdiff_t>(left));
-    const std::optional<FocusLine> line = FocusLine::fit(
-        others, filters, withSlope, weighted, withSlope ? meanTemperature(others) : 0);
+    const std::optional<FocusLine> line = FocusLine::fit(others, filters, withSlope, weighted,
+                                                         withSlope ? meanTemperature(others) : 0);
     if (!line)
         return std::nullopt;
     const FocusPoint &point = points[left];
