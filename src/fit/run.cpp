@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace fit {
 
@@ -25,13 +27,28 @@ void requireFinite(double value, const char *what, const Readings &readings, std
                     readings.line(i));
 }
 
-/// `values` in `order`.
+/// `values` in `order`, gathered in shares on passThreads threads.
 std::vector<double> ordered(const std::vector<double> &values,
                             const std::vector<std::uint32_t> &order)
 {
-    std::vector<double> sorted(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        sorted[k] = values[order[k]];
+    const std::size_t n = order.size();
+    std::vector<double> sorted(n);
+    const auto gather = [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k)
+            sorted[k] = values[order[k]];
+    };
+    const std::size_t threads = passThreads(n), share = (n + threads - 1) / threads;
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t first = std::min(n, t * share), last = std::min(n, (t + 1) * share);
+        try {
+            helpers.emplace_back(gather, first, last);
+        } catch (const std::system_error &) {
+            // No thread to be had: this one gathers that share too.
+            gather(first, last);
+        }
+    }
+    gather(0, std::min(n, share));
     return sorted;
 }
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace night {
 namespace {
@@ -79,6 +81,24 @@ private:
     int varying_ = 0;
 };
 
+/// The point at `left` measured against the line fitted to every other point, as {deviation,
+/// sigma}; nothing when they do not fix it.
+std::optional<std::pair<double, double>> againstOthers(const std::vector<FocusPoint> &points,
+                                                       std::size_t left, std::size_t filters,
+                                                       bool withSlope, bool weighted)
+{
+    std::vector<FocusPoint> others = points;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(left));
+    const std::optional<FocusLine> line = FocusLine::fit(others, filters, withSlope, weighted,
+                                                         withSlope ? meanTemperature(others) : 0);
+    if (!line)
+        return std::nullopt;
+    const FocusPoint &point = points[left];
+    return std::pair{point.focus - line->focusAt(point.filter, point.temperature),
+                     std::sqrt(line->scale() * line->scale() * point.sigma * point.sigma +
+                               line->focusVarianceAt(point.filter, point.temperature))};
+}
+
 } // namespace
 
 std::vector<OutlyingRun> outlyingPoints(const std::vector<FocusPoint> &points, std::size_t filters,
@@ -110,13 +130,23 @@ std::vector<OutlyingRun> outlyingPoints(const std::vector<FocusPoint> &points, s
             continue;
         const double residual = point.focus - line->focusAt(point.filter, point.temperature);
         const double weightedResidual = residual / point.sigma;
+        double deviation = residual / free;
         const double othersChiSquare =
             std::max(line->chiSquare() - weightedResidual * weightedResidual / free, 0.0);
         double scale = std::sqrt(othersChiSquare / othersDegrees);
         if (weighted)
             scale = std::max(1.0, scale);
-        const double deviation = residual / free;
-        const double sigma = scale * point.sigma / std::sqrt(free);
+        double sigma = scale * point.sigma / std::sqrt(free);
+        // A run that holds nearly all of χ² leaves the others on their line to rounding, and the
+        // difference above has lost its digits to cancellation: a run that might be judged on so
+        // small a scale is measured against the others' own fit.
+        if (othersChiSquare < 1e-6 * line->chiSquare() &&
+            std::abs(deviation) > threshold * resolution) {
+            const auto measured = againstOthers(points, i, filters, withSlope, weighted);
+            if (!measured)
+                continue;
+            std::tie(deviation, sigma) = *measured;
+        }
         if (std::isfinite(sigma) && std::abs(deviation) > threshold * std::max(sigma, resolution))
             outliers.push_back({i, deviation, sigma});
     }
