@@ -135,6 +135,40 @@ void falseAlarmTable(std::size_t runs, std::uint64_t seed)
         }
 }
 
+/// On runs of each model's own shape, those whose best-supported fit has an Akaike weight of
+/// 0.9 or more, and the share of them where that model is the run's shape.
+void akaikeTable(std::size_t runs, std::uint64_t seed)
+{
+    const std::vector<std::size_t> lengths{7, 9, 15};
+    std::printf("| run's shape | 7 readings | 9 readings | 15 readings |\n|---|---|---|---|\n");
+    for (const fit::Model shape : fit::allModels()) {
+        std::printf("| %s | ", std::string(fit::modelName(shape)).c_str());
+        for (const std::size_t n : lengths) {
+            std::mt19937_64 random(seed + n);
+            std::size_t sure = 0, right = 0;
+            for (std::size_t k = 0; k < runs; ++k) {
+                const simulated::Run run = simulated::draw(
+                    {simulated::Shape::own, shape, n, simulated::Noise::proportional, k % 2 == 1},
+                    random);
+                const fit::Run readings(run.readings);
+                std::vector<fit::Fit> fits;
+                for (const fit::Model model : fit::allModels())
+                    try {
+                        fits.push_back(fit::fitModel(model, readings));
+                    } catch (const fit::Error &) {
+                    }
+                const std::optional<fit::Support> best = fit::bestSupported(fits);
+                if (!best || best->akaikeWeight < 0.9)
+                    continue;
+                ++sure;
+                right += fits[best->fit].model == shape;
+            }
+            std::printf("%s of %zu | ", percent(right, sure).c_str(), sure);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -147,5 +181,8 @@ int main(int argc, char **argv)
     std::printf("\nRuns with a reading named an outlier, %%, unweighted runs of each model's own "
                 "shape\n\n");
     falseAlarmTable(runs, seed);
+    std::printf("\nRuns whose best-supported model has an Akaike weight of 0.9 or more: %% of "
+                "them where it is the run's own shape, of how many\n\n");
+    akaikeTable(runs, seed);
     return 0;
 }
