@@ -165,6 +165,9 @@ void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterC
 /// The chance, over a whole run, that a reading of a run that follows the model is named an
 /// outlier: each of N readings is tested at outlierLevel / N (Bonferroni), two-sided.
 constexpr double outlierLevel = 0.01;
+/// A run without width errors of at most this many readings is fitted again by weights 1/ŵ² for
+/// its outlier test.
+constexpr std::size_t readingsRefittedAtMost = 500;
 /// Beyond this many, outliers are named in one line.
 constexpr std::size_t outliersNamedOneByOne = 10;
 
@@ -181,14 +184,37 @@ struct Outliers {
 /// to.
 template <int p>
 void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
-                  const Quality &quality, Outliers &outliers)
+                  const Quality &quality, const std::vector<double> *widths, Outliers &outliers)
 {
     const auto n = static_cast<Eigen::Index>(run.size());
     const auto degrees = static_cast<double>(n - p - 1);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
-    const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
-    const double sse = quality.sse;
+    const auto factorOf = [widths](std::size_t i) { return widths ? 1 / (*widths)[i] : 1.0; };
+    Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
+    double sse = quality.sse;
     JacobianRows rows;
+    if (widths) {
+        // Each row and residual in units of the fitted width there, as a fit by weights 1/ŵ²
+        // would have them.
+        Eigen::Matrix<double, p, p> normal = Eigen::Matrix<double, p, p>::Zero();
+        sse = 0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Eigen::Index inBlock = i % jacobianBlock;
+            if (inBlock == 0) {
+                rows.resize(std::min(jacobianBlock, n - i), p);
+                solution.jacobianRows(static_cast<std::size_t>(i), rows);
+            }
+            const auto at = static_cast<std::size_t>(i);
+            const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(inBlock).transpose();
+            const double residual = factorOf(at) * weightedResidual(row, run, solution.scaled, at);
+            normal.noalias() += x * x.transpose();
+            sse += residual * residual;
+        }
+        const Eigen::LDLT<Eigen::Matrix<double, p, p>> factor(normal);
+        inverseNormal = factor.solve(Eigen::Matrix<double, p, p>::Identity());
+        if (factor.info() != Eigen::Success || !inverseNormal.allFinite() || !(sse > 0))
+            return;
+    }
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index inBlock = i % jacobianBlock;
         if (inBlock == 0) {
@@ -196,9 +222,9 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
             solution.jacobianRows(static_cast<std::size_t>(i), rows);
         }
         const auto at = static_cast<std::size_t>(i);
-        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
+        const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(inBlock).transpose();
         const double leverage = x.dot(inverseNormal * x);
-        const double residual = weightedResidual(row, run, solution.scaled, at);
+        const double residual = factorOf(at) * weightedResidual(row, run, solution.scaled, at);
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;
@@ -218,8 +244,10 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
     }
 }
 
+/// The readings beyond the threshold; with `widths`, each residual measured in the fitted width
+/// at its reading.
 Outliers testedReadings(const ModelRow &row, const Run &run, const Solution &solution,
-                        const Quality &quality)
+                        const Quality &quality, const std::vector<double> *widths = nullptr)
 {
     Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
@@ -230,9 +258,9 @@ Outliers testedReadings(const ModelRow &row, const Run &run, const Solution &sol
     const auto degrees = static_cast<double>(n - p - 1);
     outliers.threshold = studentTQuantile(outlierLevel / (2 * static_cast<double>(n)), degrees);
     if (p == 3)
-        testReadings<3>(row, run, solution, quality, outliers);
+        testReadings<3>(row, run, solution, quality, widths, outliers);
     else
-        testReadings<4>(row, run, solution, quality, outliers);
+        testReadings<4>(row, run, solution, quality, widths, outliers);
     // Named in position order, readings at one position in file order: the order of the run,
     // which every model fits sorted by position.
     return outliers;
@@ -268,9 +296,9 @@ bool scatterGrowsWithWidth(const ModelRow &row, const Run &run, const Solution &
 }
 
 /// The outlier test. On a run without width errors whose residuals grow with the width, as
-/// star widths' do, the readings are tested on the model fitted again by weights 1 / ŵ² of
-/// the fitted widths ŵ: unweighted, a wing of wide stars would name its readings outliers
-/// against the narrow bottom's scatter.
+/// star widths' do, the readings are tested as by a fit with weights 1 / ŵ² of the fitted
+/// widths ŵ: unweighted, a wing of wide stars would name its readings outliers against the
+/// narrow bottom's scatter.
 Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
                     const Quality &quality)
 {
@@ -279,6 +307,11 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
     const std::vector<double> widths = fittedWidths(row, run, solution);
     if (!scatterGrowsWithWidth(row, run, solution, widths))
         return testedReadings(row, run, solution, quality);
+    // On a long run the fit by those weights moves each residual by a small share of its noise,
+    // and a second fit would cost as much as the first: the residuals as fitted are measured in
+    // the fitted widths.
+    if (run.size() > readingsRefittedAtMost)
+        return testedReadings(row, run, solution, quality, &widths);
     Readings scaled;
     scaled.reserve(run.size(), true);
     for (std::size_t i = 0; i < run.size(); ++i) {
