@@ -787,6 +787,63 @@ TEST(FitModels, ALongRunFitsTheSameOnOneProcessorAsOnMany)
     }
 }
 
+TEST(FitModels, AkaikeWeightsAreThoseOfTheCorrectedCriterion)
+{
+    // Short runs of sides with slopes of their own, where the trend's fourth parameter costs
+    // most: the best-supported fit and its weight against AICc computed here, from each fit's
+    // own residuals, as N·ln(SSE/N) + 2k + 2k(k + 1)/(N - k - 1).
+    std::mt19937_64 random(2027);
+    int trendCompeted = 0;
+    for (const std::size_t readings : {6u, 7u, 8u, 9u})
+        for (int k = 0; k < 40; ++k) {
+            SCOPED_TRACE(std::to_string(readings) + " readings, run " + std::to_string(k));
+            const simulated::Run drawn =
+                simulated::draw({simulated::Shape::own, Model::trend, readings,
+                                 simulated::Noise::proportional, k % 2 == 1},
+                                random);
+            const fit::Run run(drawn.readings);
+            std::vector<fit::Fit> fits;
+            for (const Model model : fit::allModels())
+                try {
+                    fits.push_back(fit::fitModel(model, run));
+                } catch (const fit::Error &) {
+                }
+            std::vector<double> aicc;
+            for (const fit::Fit &fit : fits) {
+                const auto n = static_cast<double>(drawn.readings.size());
+                const auto parameters = static_cast<double>(fit.parameters.size());
+                double sse = 0;
+                for (const Reading &reading : drawn.readings) {
+                    const double residual = reading.width - fit::widthAt(fit, reading.position);
+                    sse += residual * residual /
+                           (reading.error ? *reading.error * *reading.error : 1.0);
+                }
+                aicc.push_back(n * std::log(sse / n) + 2 * parameters +
+                               2 * parameters * (parameters + 1) / (n - parameters - 1));
+                if (fit.model == Model::trend && n > parameters + 1)
+                    trendCompeted += 1;
+            }
+            // Only fits with N > k + 1 are compared: every one here but a 6-reading trend's
+            // (whose correction divides by 1 and is finite), which the criterion must skip too.
+            std::vector<std::size_t> compared;
+            for (std::size_t i = 0; i < fits.size(); ++i)
+                if (fits[i].readings > fits[i].parameters.size() + 1)
+                    compared.push_back(i);
+            ASSERT_FALSE(compared.empty());
+            std::size_t best = compared.front();
+            for (const std::size_t i : compared)
+                best = aicc[i] < aicc[best] ? i : best;
+            double total = 0;
+            for (const std::size_t i : compared)
+                total += std::exp(-(aicc[i] - aicc[best]) / 2);
+            const std::optional<fit::Support> support = fit::bestSupported(fits);
+            ASSERT_TRUE(support);
+            EXPECT_EQ(support->fit, best);
+            EXPECT_NEAR(support->akaikeWeight, 1 / total, 1e-6);
+        }
+    EXPECT_GT(trendCompeted, 100);
+}
+
 TEST(FitModels, ModelsAreNamed)
 {
     for (const Model model : fit::allModels())

@@ -190,6 +190,24 @@ case $status$got in
   '1{"fits":[{"model":"v","error":{"message":"three.csv: no V of a falling and a rising line of equal slope, each side with readings at two or more positions, fits these readings, so the v model does not fit: are the readings taken on both sides of focus?"}},{"model":"trend","error":'*) passes=$((passes + 1)) ;;
   *) echo "FAIL json-failed-model-in-place: $got"; failures=$((failures + 1)) ;;
 esac
+# The 95 % interval beside sigma, and null with it where no residual is left; a short run's
+# held from one side only is extrapolated.
+interval() {
+  /usr/bin/python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+print(d["sigma"] is None, d["interval_95"], d["extrapolated"])'
+}
+check json-interval-unknown test "$("$program" --json --model hyperbola three.csv 2>/dev/null | interval)" = "True None True"
+printf '1000,5\n1100,4\n1200,3.1\n1400,3\n1500,4\n' >noisy-v.csv
+got=$("$program" --json --model v noisy-v.csv 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+from math import isclose
+d = json.load(sys.stdin)
+low, high = d["interval_95"]
+print(isclose(high - d["best_focus"], d["best_focus"] - low),
+      isclose((high - low) / 2 / d["sigma"], 4.302652729911275, rel_tol=1e-9))')
+check json-interval-from-t test "$got" = "True True"
 
 printf 'position,width\n1000,5\n1100,4\n1200,abc\n' >run.csv
 expect not-a-number 1 "" "run.csv:4: 'abc' is not a number" -- run.csv

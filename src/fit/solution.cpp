@@ -5,6 +5,7 @@
 #include "fit/outlier_threshold.h"
 #include "fit/student_t.h"
 #include "normal_equations.h"
+#include "robust_sigma.h"
 #include "sides.h"
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 
 namespace fit {
 
+double weightedResidual(const ModelRow &row, const Run &run, const std::vector<double> &scaled,
+                        std::size_t i)
+{
+    return (run.widths()[i] - row.width(scaled, run.scaled(i))) * run.rootWeight(i);
+}
+
 namespace {
 
 /// How well the curve follows the readings: the weighted sum of squared residuals and R².
@@ -20,13 +27,6 @@ struct Quality {
     double sse = 0;
     double rSquared = 0;
 };
-
-/// Reading i's residual times √weight.
-double weightedResidual(const ModelRow &row, const Run &run, const std::vector<double> &scaled,
-                        std::size_t i)
-{
-    return (run.widths()[i] - row.width(scaled, run.scaled(i))) * run.rootWeight(i);
-}
 
 Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double> &scaled)
 {
@@ -38,115 +38,6 @@ Quality qualityOf(const ModelRow &row, const Run &run, const std::vector<double>
         })[0]);
     quality.rSquared = 1 - quality.sse / run.totalSumOfSquares();
     return quality;
-}
-
-/// The sandwich gᵀ(JᵀWJ)⁻¹·M·(JᵀWJ)⁻¹g, M = Σ e_i²·x_i·x_iᵀ / (1 - h_i)², e_i and x_i the
-/// weighted residuals and Jacobian rows and h_i the leverages (HC3): the spread of best focus
-/// from the residuals as they are, which a curve of the wrong shape leaves large where it
-/// misses, rather than from one scale for them all.
-template <int p>
-double sandwichSpread(const ModelRow &row, const Run &run, const Solution &solution)
-{
-    const auto n = static_cast<Eigen::Index>(run.size());
-    const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
-    const Eigen::Matrix<double, p, 1> z = inverseNormal * solution.gradient;
-    JacobianRows rows;
-    double spread = 0;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Index inBlock = i % jacobianBlock;
-        if (inBlock == 0) {
-            rows.resize(std::min(jacobianBlock, n - i), p);
-            solution.jacobianRows(static_cast<std::size_t>(i), rows);
-        }
-        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
-        // A reading that fixes a parameter alone has no residual to scale up.
-        const double free = std::max(1 - x.dot(inverseNormal * x), 1e-3);
-        const double residual =
-            weightedResidual(row, run, solution.scaled, static_cast<std::size_t>(i));
-        const double along = x.dot(z) * residual / free;
-        spread += along * along;
-    }
-    return spread;
-}
-
-/// How far best focus would move, in scaled positions, were the model's misfit column freed:
-/// one Gauss–Newton step of the model with that column added, from the fit; and gᵀ(C' - C)g/s²,
-/// C' the covariance with the column and C without, how far it moves by chance alone on a run
-/// of the model's own shape.
-struct MisfitShift {
-    double shift = 0;
-    double chanceSpread = 0;
-};
-
-template <int p>
-MisfitShift misfitShiftOf(const ModelRow &row, const Run &run, const Solution &solution)
-{
-    constexpr int q = p + 1;
-    const auto n = static_cast<Eigen::Index>(run.size());
-    Eigen::Matrix<double, q, q> normal = Eigen::Matrix<double, q, q>::Zero();
-    double load = 0;
-    Eigen::Matrix<double, q, 1> full;
-    JacobianRows rows;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Index inBlock = i % jacobianBlock;
-        if (inBlock == 0) {
-            rows.resize(std::min(jacobianBlock, n - i), p);
-            solution.jacobianRows(static_cast<std::size_t>(i), rows);
-        }
-        const auto at = static_cast<std::size_t>(i);
-        full.template head<p>() = rows.row(inBlock).transpose();
-        full[p] = run.rootWeight(at) * solution.misfitColumn(at);
-        normal.noalias() += full * full.transpose();
-        load += full[p] * weightedResidual(row, run, solution.scaled, at);
-    }
-    const Eigen::LDLT<Eigen::Matrix<double, q, q>> factor(normal);
-    if (factor.info() != Eigen::Success)
-        return {};
-    // The fit's own columns are orthogonal to its residuals: only the new column's load moves
-    // the parameters.
-    Eigen::Matrix<double, q, 1> right = Eigen::Matrix<double, q, 1>::Zero();
-    right[p] = load;
-    const Eigen::Matrix<double, q, 1> step = factor.solve(right);
-    Eigen::Matrix<double, q, 1> gradient = Eigen::Matrix<double, q, 1>::Zero();
-    gradient.template head<p>() = solution.gradient;
-    const double spreadWith = gradient.dot(factor.solve(gradient));
-    const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
-    if (!step.allFinite() || !std::isfinite(spreadWith))
-        return {};
-    return {gradient.dot(step), std::max(spreadWith - spread, 0.0)};
-}
-
-/// The standard error of best focus in position units, robust to a curve of the wrong shape:
-/// the sandwich spread, and, added to it, the square of how much further best focus would move
-/// were the model's misfit column freed than it moves so by chance. NaN when no residual is
-/// left.
-template <int p>
-double robustSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
-{
-    const double spread = sandwichSpread<p>(row, run, solution);
-    const double s2 = sse / static_cast<double>(run.size() - p);
-    double excess = 0;
-    if (solution.misfitColumn) {
-        const MisfitShift misfit = misfitShiftOf<p>(row, run, solution);
-        excess = std::max(misfit.shift * misfit.shift - s2 * misfit.chanceSpread, 0.0);
-    }
-    return run.halfSpan() * std::sqrt(spread + excess);
-}
-
-double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
-{
-    const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
-    if (run.size() <= parameterCount)
-        return std::nan("");
-    // Residuals at the level of rounding have no shape to be robust to: s·√(gᵀ(JᵀWJ)⁻¹g)
-    // tells that best focus is as exact as they are.
-    if (!(sse > 1e-24 * run.totalSumOfSquares())) {
-        const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
-        const double s2 = sse / static_cast<double>(run.size() - parameterCount);
-        return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
-    }
-    return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
-                               : robustSigmaOf<4>(row, run, solution, sse);
 }
 
 void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterCount)
@@ -163,6 +54,9 @@ void requireFinite(const Fit &fit, std::string_view name, std::size_t parameterC
                     "small for it");
 }
 
+/// A run without width errors of at most this many readings is fitted again by weights 1/ŵ² for
+/// its outlier test.
+constexpr std::size_t readingsRefittedAtMost = 500;
 /// Beyond this many, outliers are named in one line.
 constexpr std::size_t outliersNamedOneByOne = 10;
 
@@ -179,14 +73,37 @@ struct Outliers {
 /// to.
 template <int p>
 void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
-                  const Quality &quality, Outliers &outliers)
+                  const Quality &quality, const std::vector<double> *widths, Outliers &outliers)
 {
     const auto n = static_cast<Eigen::Index>(run.size());
     const auto degrees = static_cast<double>(n - p - 1);
     const double squaredThreshold = outliers.threshold * outliers.threshold;
-    const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
-    const double sse = quality.sse;
+    const auto factorOf = [widths](std::size_t i) { return widths ? 1 / (*widths)[i] : 1.0; };
+    Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
+    double sse = quality.sse;
     JacobianRows rows;
+    if (widths) {
+        // Each row and residual in units of the fitted width there, as a fit by weights 1/ŵ²
+        // would have them.
+        Eigen::Matrix<double, p, p> normal = Eigen::Matrix<double, p, p>::Zero();
+        sse = 0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Eigen::Index inBlock = i % jacobianBlock;
+            if (inBlock == 0) {
+                rows.resize(std::min(jacobianBlock, n - i), p);
+                solution.jacobianRows(static_cast<std::size_t>(i), rows);
+            }
+            const auto at = static_cast<std::size_t>(i);
+            const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(inBlock).transpose();
+            const double residual = factorOf(at) * weightedResidual(row, run, solution.scaled, at);
+            normal.noalias() += x * x.transpose();
+            sse += residual * residual;
+        }
+        const Eigen::LDLT<Eigen::Matrix<double, p, p>> factor(normal);
+        inverseNormal = factor.solve(Eigen::Matrix<double, p, p>::Identity());
+        if (factor.info() != Eigen::Success || !inverseNormal.allFinite() || !(sse > 0))
+            return;
+    }
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Index inBlock = i % jacobianBlock;
         if (inBlock == 0) {
@@ -194,9 +111,9 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
             solution.jacobianRows(static_cast<std::size_t>(i), rows);
         }
         const auto at = static_cast<std::size_t>(i);
-        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
+        const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(inBlock).transpose();
         const double leverage = x.dot(inverseNormal * x);
-        const double residual = weightedResidual(row, run, solution.scaled, at);
+        const double residual = factorOf(at) * weightedResidual(row, run, solution.scaled, at);
         const double free = 1 - leverage;
         if (!(free > 1e-12))
             continue;
@@ -216,8 +133,10 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
     }
 }
 
+/// The readings beyond the threshold; with `widths`, each residual measured in the fitted width
+/// at its reading.
 Outliers testedReadings(const ModelRow &row, const Run &run, const Solution &solution,
-                        const Quality &quality)
+                        const Quality &quality, const std::vector<double> *widths = nullptr)
 {
     Outliers outliers;
     const auto n = static_cast<Eigen::Index>(run.size());
@@ -228,9 +147,9 @@ Outliers testedReadings(const ModelRow &row, const Run &run, const Solution &sol
     const auto degrees = static_cast<double>(n - p - 1);
     outliers.threshold = outlierThreshold(static_cast<std::size_t>(n), degrees);
     if (p == 3)
-        testReadings<3>(row, run, solution, quality, outliers);
+        testReadings<3>(row, run, solution, quality, widths, outliers);
     else
-        testReadings<4>(row, run, solution, quality, outliers);
+        testReadings<4>(row, run, solution, quality, widths, outliers);
     // Named in position order, readings at one position in file order: the order of the run,
     // which every model fits sorted by position.
     return outliers;
@@ -266,9 +185,9 @@ bool scatterGrowsWithWidth(const ModelRow &row, const Run &run, const Solution &
 }
 
 /// The outlier test. On a run without width errors whose residuals grow with the width, as
-/// star widths' do, the readings are tested on the model fitted again by weights 1 / ŵ² of
-/// the fitted widths ŵ: unweighted, a wing of wide stars would name its readings outliers
-/// against the narrow bottom's scatter.
+/// star widths' do, the readings are tested as by a fit with weights 1 / ŵ² of the fitted
+/// widths ŵ: unweighted, a wing of wide stars would name its readings outliers against the
+/// narrow bottom's scatter.
 Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solution,
                     const Quality &quality)
 {
@@ -277,6 +196,11 @@ Outliers outliersOf(const ModelRow &row, const Run &run, const Solution &solutio
     const std::vector<double> widths = fittedWidths(row, run, solution);
     if (!scatterGrowsWithWidth(row, run, solution, widths))
         return testedReadings(row, run, solution, quality);
+    // On a long run the fit by those weights moves each residual by a small share of its noise,
+    // and a second fit would cost as much as the first: the residuals as fitted are measured in
+    // the fitted widths.
+    if (run.size() > readingsRefittedAtMost)
+        return testedReadings(row, run, solution, quality, &widths);
     Readings scaled;
     scaled.reserve(run.size(), true);
     for (std::size_t i = 0; i < run.size(); ++i) {

@@ -58,8 +58,13 @@ struct ModelRow {
     std::string_view description;
 };
 
-/// Completes the fit: SSE and R² from the residuals, sigma as s²·gᵀ(JᵀWJ)⁻¹g carried back to
-/// position units, and the warnings about R² and outlying readings.
+/// Reading i's residual times √weight, for the curve of the scaled shape `scaled`.
+double weightedResidual(const ModelRow &row, const Run &run, const std::vector<double> &scaled,
+                        std::size_t i);
+
+/// Completes the fit: SSE and R² from the residuals, sigma (robust_sigma.h) and its 95 %
+/// interval in position units, whether best focus is extrapolated, and the warnings about R²
+/// and outlying readings.
 Fit finishFit(const ModelRow &row, const Run &run, Solution solution);
 
 } // namespace fit

@@ -116,6 +116,13 @@ std::string falseAlarms(fit::Model model, std::size_t n, simulated::Noise noise,
     return text;
 }
 
+/// A seed of each cell's own, so that no two rows share their noise.
+std::uint64_t cellSeed(std::uint64_t seed, std::size_t n, fit::Model model, simulated::Noise noise)
+{
+    return seed + 1009 * n + 31 * static_cast<std::uint64_t>(model) +
+           static_cast<std::uint64_t>(noise);
+}
+
 void falseAlarmTable(std::size_t runs, std::uint64_t seed)
 {
     const std::vector<std::size_t> lengths{9, 15, 50, 1000};
@@ -129,9 +136,83 @@ void falseAlarmTable(std::size_t runs, std::uint64_t seed)
             for (const std::size_t n : lengths)
                 std::printf(
                     "%s | ",
-                    falseAlarms(model, n, noise, n >= 1000 ? runs / 10 : runs, seed + n).c_str());
+                    falseAlarms(model, n, noise, runs, cellSeed(seed, n, model, noise)).c_str());
             std::printf("\n");
             std::fflush(stdout);
+        }
+}
+
+/// On runs of each model's own shape, those whose best-supported fit has an Akaike weight of
+/// 0.9 or more, and the share of them where that model is the run's shape.
+void akaikeTable(std::size_t runs, std::uint64_t seed)
+{
+    const std::vector<std::size_t> lengths{7, 9, 15};
+    std::printf("| run's shape | 7 readings | 9 readings | 15 readings |\n|---|---|---|---|\n");
+    for (const fit::Model shape : fit::allModels()) {
+        std::printf("| %s | ", std::string(fit::modelName(shape)).c_str());
+        for (const std::size_t n : lengths) {
+            std::mt19937_64 random(seed + n);
+            std::size_t sure = 0, right = 0;
+            for (std::size_t k = 0; k < runs; ++k) {
+                const simulated::Run run = simulated::draw(
+                    {simulated::Shape::own, shape, n, simulated::Noise::proportional, k % 2 == 1},
+                    random);
+                const fit::Run readings(run.readings);
+                std::vector<fit::Fit> fits;
+                for (const fit::Model model : fit::allModels())
+                    try {
+                        fits.push_back(fit::fitModel(model, readings));
+                    } catch (const fit::Error &) {
+                    }
+                const std::optional<fit::Support> best = fit::bestSupported(fits);
+                if (!best || best->akaikeWeight < 0.9)
+                    continue;
+                ++sure;
+                right += fits[best->fit].model == shape;
+            }
+            std::printf("%s of %zu | ", percent(right, sure).c_str(), sure);
+        }
+        std::printf("\n");
+    }
+}
+
+/// Runs of each model's own shape with the reading nearest focus made wider by ten of its
+/// standard errors: the share of runs where it is named, and where it alone is.
+void detectionTable(std::size_t runs, std::uint64_t seed)
+{
+    const std::vector<std::size_t> lengths{7, 9, 15};
+    std::printf("| model | errors | 7 readings | 9 readings | 15 readings |\n"
+                "|---|---|---|---|---|\n");
+    for (const fit::Model model : fit::allModels())
+        for (const bool weighted : {false, true}) {
+            std::printf("| %s | %s | ", std::string(fit::modelName(model)).c_str(),
+                        weighted ? "given" : "none");
+            for (const std::size_t n : lengths) {
+                std::mt19937_64 random(seed + n);
+                std::size_t fitted = 0, caught = 0;
+                for (std::size_t k = 0; k < runs; ++k) {
+                    simulated::Run run = simulated::draw(
+                        {simulated::Shape::own, model, n, simulated::Noise::proportional, weighted},
+                        random);
+                    std::size_t bottom = 0;
+                    for (std::size_t i = 0; i < run.readings.size(); ++i)
+                        if (std::abs(run.readings[i].position - run.focus) <
+                            std::abs(run.readings[bottom].position - run.focus))
+                            bottom = i;
+                    fit::Reading &off = run.readings[bottom];
+                    // The noise's share of the width lies between 2 and 5 %: 3.5 % for it.
+                    off.width += 10 * (off.error ? *off.error : 0.035 * off.width);
+                    try {
+                        const fit::Fit fit = fit::fitModel(model, fit::Run(run.readings));
+                        ++fitted;
+                        for (const fit::Reading &named : fit.outliers)
+                            caught += named.line == off.line;
+                    } catch (const fit::Error &) {
+                    }
+                }
+                std::printf("%s | ", percent(caught, fitted).c_str());
+            }
+            std::printf("\n");
         }
 }
 
@@ -147,5 +228,11 @@ int main(int argc, char **argv)
     std::printf("\nRuns with a reading named an outlier, %%, unweighted runs of each model's own "
                 "shape\n\n");
     falseAlarmTable(runs, seed);
+    std::printf("\nRuns with a gross outlier at the bottom (ten standard errors): %% where it is "
+                "named\n\n");
+    detectionTable(runs, seed);
+    std::printf("\nRuns whose best-supported model has an Akaike weight of 0.9 or more: %% of "
+                "them where it is the run's own shape, of how many\n\n");
+    akaikeTable(runs, seed);
     return 0;
 }

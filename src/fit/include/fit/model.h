@@ -42,7 +42,8 @@ Fit fitModelRejectingOutliers(Model model, const Run &run);
 struct Support {
     /// The index of the fit in the list given.
     std::size_t fit = 0;
-    /// Its Akaike weight: the chance, among the fits compared, that it is the best of them.
+    /// Its Akaike weight: exp(-ΔAICc/2) over the sum of those of the fits compared, the support
+    /// the readings give it relative to the others; not the chance that its shape is the run's.
     double akaikeWeight = 0;
 };
 
