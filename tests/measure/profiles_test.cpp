@@ -2,6 +2,7 @@
 // every star, its rejection and its half-flux radius, and the frame's width are those of the run
 // that fits them all, to the last bit, and no FWHM is told.
 
+#include "drawn_field.h"
 #include "measure/frame.h"
 #include "measure/measurement.h"
 
@@ -17,44 +18,12 @@ namespace {
 
 constexpr int side = 1000;
 
+using drawn::addStar;
+using drawn::pixel;
+
 measure::Frame skyFrame(const std::string &name)
 {
-    measure::Frame frame;
-    frame.file = name;
-    frame.width = side;
-    frame.height = side;
-    std::mt19937 random(11);
-    std::normal_distribution<float> noise(0, 10);
-    frame.pixels.resize(static_cast<std::size_t>(side) * side);
-    for (float &pixel : frame.pixels)
-        pixel = 1000 + noise(random);
-    return frame;
-}
-
-float &pixel(measure::Frame &frame, int x, int y)
-{
-    return frame.pixels[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)];
-}
-
-/// A Moffat star of β 3, each pixel the mean of 5 × 5 samples of the profile.
-void addStar(measure::Frame &frame, double x, double y, double fwhm, double flux)
-{
-    const double alpha = fwhm / (2 * std::sqrt(std::cbrt(2.0) - 1));
-    const double scale = flux * 2 / (std::numbers::pi * alpha * alpha) / 25;
-    const int reach = static_cast<int>(std::ceil(8 * fwhm));
-    for (int row = static_cast<int>(y) - reach; row <= static_cast<int>(y) + reach; ++row)
-        for (int column = static_cast<int>(x) - reach; column <= static_cast<int>(x) + reach;
-             ++column) {
-            double light = 0;
-            for (int i = 0; i < 5; ++i)
-                for (int j = 0; j < 5; ++j) {
-                    const double dx = column + (j - 2) / 5.0 - x;
-                    const double dy = row + (i - 2) / 5.0 - y;
-                    const double base = 1 + (dx * dx + dy * dy) / (alpha * alpha);
-                    light += 1 / (base * base * base);
-                }
-            pixel(frame, column, row) += static_cast<float>(scale * light);
-        }
+    return drawn::skyFrame(name, side, side);
 }
 
 /// A cosmic ray's streak whose profile fit follows its two bright pixels.
