@@ -110,11 +110,16 @@ std::string frameLine(const std::vector<autofocus::Frame> &frames,
 
 std::string planText(const autofocus::Plan &plan, const autofocus::Settings &settings, long start)
 {
-    std::string positions, moves;
-    for (const long position : plan.positions)
-        positions += (positions.empty() ? "" : " ") + std::to_string(position);
-    for (const long move : plan.moves)
-        moves += (moves.empty() ? "" : " ") + std::to_string(move);
+    const auto joined = [](const std::vector<long> &values) {
+        std::string text;
+        for (const long value : values) {
+            if (!text.empty())
+                text += ' ';
+            text += std::to_string(value);
+        }
+        return text;
+    };
+    const std::string positions = joined(plan.positions), moves = joined(plan.moves);
     char duration[64];
     std::snprintf(duration, sizeof duration, "%.0f s",
                   static_cast<double>(plan.duration.count()) / 1000);

@@ -395,8 +395,11 @@ private:
             throw Error(std::string("no ") + kind + " on the INDI server at " + server_);
         if (candidates.size() > 1) {
             std::string names;
-            for (const std::string &name : candidates)
-                names += (names.empty() ? "" : ", ") + quoted(name);
+            for (const std::string &name : candidates) {
+                if (!names.empty())
+                    names += ", ";
+                names += quoted(name);
+            }
             throw Error(std::string("several ") + kinds + " on the INDI server at " + server_ +
                         ": " + names + "; choose one with " + option);
         }
