@@ -54,7 +54,7 @@ def main():
     in_namespace()
     work = tempfile.mkdtemp(prefix="vfocus-autofocus-bench-")
     rounds = []
-    for round_ in range(3):
+    for round_ in range(5):
         process = server(camera, work)
         try:
             save = os.path.join(work, f"run{round_}")
@@ -82,8 +82,9 @@ def main():
     for took, floor, frames in rounds:
         print(f"  autofocus {took:6.2f} s, minimal client {floor:6.2f} s: "
               f"{(took - floor) / frames * 1000:6.1f} ms a frame beyond it")
-    best = min((took - floor) / frames for took, floor, frames in rounds)
-    print(f"  overhead a frame (the least of {len(rounds)}): {best * 1000:.1f} ms")
+    overheads = sorted((took - floor) / frames for took, floor, frames in rounds)
+    print(f"  overhead a frame: median {overheads[len(overheads) // 2] * 1000:.1f} ms, least "
+          f"{overheads[0] * 1000:.1f} ms of {len(rounds)} rounds")
 
 
 if __name__ == "__main__":

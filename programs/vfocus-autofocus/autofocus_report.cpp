@@ -36,16 +36,6 @@ Json frameJson(const autofocus::Frame &frame, bool keptFiles)
 
 } // namespace
 
-std::vector<runfile::FrameRow> runRows(const autofocus::Outcome &outcome)
-{
-    std::vector<runfile::FrameRow> rows;
-    for (const autofocus::Frame &frame : outcome.frames)
-        if (frame.width)
-            rows.push_back({static_cast<double>(frame.position), frame.width->width,
-                            frame.width->error, frame.width->stars, frame.temperature, frame.file});
-    return rows;
-}
-
 std::string outcomeText(const autofocus::Outcome &outcome)
 {
     std::string text;

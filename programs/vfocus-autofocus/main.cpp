@@ -5,6 +5,7 @@
 #include "autofocus/autofocus_error.h"
 #include "autofocus/focus_run.h"
 #include "autofocus/plan.h"
+#include "autofocus/run_rows.h"
 #include "cli/json_output.h"
 #include "cli/program_main.h"
 #include "cli/replace_file.h"
@@ -116,7 +117,7 @@ int run(const vfocus_autofocus::AutofocusOptions &options)
     devices.reset();
     if (folder.kept() && !outcome.frames.empty())
         cli::replaceFile(folder.path() + "/run.csv",
-                         runfile::frameRunCsv(vfocus_autofocus::runRows(outcome)));
+                         runfile::frameRunCsv(autofocus::runRows(outcome)));
     if (options.json)
         cli::printJson(vfocus_autofocus::outcomeJson(outcome, folder.kept()));
     if (outcome.error) {

@@ -325,7 +325,7 @@ private:
         for (;;) {
             checkAlive(needed);
             if (interrupt_ && interrupt_->exchange(false))
-                throw Error("stopped by an interrupt (Ctrl+C)");
+                throw Error("the run was stopped");
             if (ready())
                 return;
             if (Clock::now() >= deadline)
@@ -348,30 +348,35 @@ private:
                         "it was disconnected");
     }
 
-    // Every device the server shows, described: those named, or at least one of each kind, and
-    // then no new one for a moment, so that all candidates are known.
+    // The devices named, described; or every device the server shows, described, at least one
+    // of each kind among them, and then no new one for a moment, so that all candidates are
+    // known.
     void waitForDevices(std::unique_lock<std::mutex> &lock)
     {
+        const bool named = !connection_.camera.empty() && !connection_.focuser.empty();
+        const auto found = [&](const std::string &wanted, std::uint16_t interface) {
+            for (const auto &[name, device] : devices_)
+                if (device.described &&
+                    (wanted.empty() ? (device.interfaces & interface) != 0 : name == wanted))
+                    return true;
+            return false;
+        };
         const auto settled = [&] {
-            bool camera = false, focuser = false;
-            for (const auto &[name, device] : devices_) {
-                if (!device.described)
+            if (!found(connection_.camera, INDI::BaseDevice::CCD_INTERFACE) ||
+                !found(connection_.focuser, INDI::BaseDevice::FOCUSER_INTERFACE))
+                return false;
+            if (named)
+                return true;
+            for (const auto &entry : devices_)
+                if (!entry.second.described)
                     return false;
-                camera = camera || (connection_.camera.empty()
-                                        ? (device.interfaces & INDI::BaseDevice::CCD_INTERFACE)
-                                        : name == connection_.camera);
-                focuser =
-                    focuser || (connection_.focuser.empty()
-                                    ? (device.interfaces & INDI::BaseDevice::FOCUSER_INTERFACE)
-                                    : name == connection_.focuser);
-            }
-            return camera && focuser && Clock::now() - lastDevice_ > milliseconds(300);
+            return Clock::now() - lastDevice_ > milliseconds(150);
         };
         const auto deadline = Clock::now() + timeouts_.connect;
         while (!settled() && Clock::now() < deadline) {
             checkAlive();
             if (interrupt_ && interrupt_->exchange(false))
-                throw Error("stopped by an interrupt (Ctrl+C)");
+                throw Error("the run was stopped");
             changed_.wait_for(lock, milliseconds(50));
         }
     }

@@ -3,7 +3,7 @@
 project's test camera, in a network namespace of the test's own (indiserver binds every
 interface), on 127.0.0.1, with a fresh HOME so that no driver's saved settings leak in.
 
-Usage: autofocus_server_test.py CASE AUTOFOCUS TEST_CAMERA VFOCUS_FIT
+Usage: autofocus_server_test.py CASE AUTOFOCUS TEST_CAMERA VFOCUS_FIT [RUN_WINDOW_TEST]
 Re-runs itself under `unshare -n` (as root; `unshare -rn` otherwise)."""
 
 import json
@@ -346,9 +346,20 @@ def two_clients(context):
         found_focus(run_json(out), truth, 100)
 
 
+def run_window(context):
+    """vfocus-run's Autofocus action: its QtTest, offscreen, on this server."""
+    server = context["server"]({"VFOCUS_TEST_FOCUS": "50237"})
+    result = subprocess.run([context["extra"][0]], capture_output=True, text=True,
+                            env=dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                                     HOME=tempfile.mkdtemp(dir=context["work"])), timeout=200)
+    check(result.returncode == 0, f"{result.stdout}\n{result.stderr}")
+    check(abs(server.position() - 50237) <= 10, f"the focuser is at {server.position()}, not "
+          "back at best focus, where the stopped run started")
+
+
 CASES = {case.__name__: case for case in (whole_run, far_from_focus, backlash, server_killed,
                                           camera_crash, focuser_gone, exposure_never_arrives,
-                                          not_found, dry_run, two_clients)}
+                                          not_found, dry_run, two_clients, run_window)}
 
 
 def main():
@@ -367,7 +378,7 @@ def main():
         return server
 
     context = {"work": work, "autofocus": autofocus_binary, "camera": camera,
-               "vfocus_fit": vfocus_fit, "server": start_server}
+               "vfocus_fit": vfocus_fit, "server": start_server, "extra": sys.argv[5:]}
     try:
         CASES[case](context)
     except Failure as failure:

@@ -2,7 +2,6 @@
 
 #include "autofocus/focus_run.h"
 #include "autofocus/plan.h"
-#include "runfile/frame_run_writer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,9 +9,6 @@
 #include <vector>
 
 namespace vfocus_autofocus {
-
-/// The run's frames that give a reading, as DIR/run.csv holds them.
-std::vector<runfile::FrameRow> runRows(const autofocus::Outcome &outcome);
 
 /// What a finished run prints: best focus ± sigma, the model, where the focuser is, the check
 /// frame's width beside the curve's, then a table of the frames.
