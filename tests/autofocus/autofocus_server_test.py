@@ -286,6 +286,41 @@ def exposure_never_arrives(context):
     check(took < 30, f"the run took {took:.1f} s")
 
 
+def interrupted(context):
+    """Ctrl+C in the middle of the run: the run stops, says so, and the focuser goes back."""
+    server = context["server"]({"VFOCUS_TEST_FOCUS": "50237"})
+    err_path = os.path.join(context["work"], "stderr")
+    with open(err_path, "w") as err_file:
+        process = subprocess.Popen(
+            [context["autofocus"], "--host", "127.0.0.1", "--exposure", "2"],
+            stdout=subprocess.PIPE, stderr=err_file, text=True)
+        wait_for_frames(err_path, 1)
+        process.send_signal(signal.SIGINT)
+        status, _, _ = finish(process, 60)
+    with open(err_path) as err_file:
+        err = err_file.read()
+    check(status == 1, f"exit status {status}")
+    check(err.endswith("vfocus-autofocus: the run was stopped\n"
+                       "vfocus-autofocus: the focuser is back at 50000\n"), err)
+    check(server.position() == START, f"the focuser is at {server.position()}")
+
+
+def binning_and_region(context):
+    """--binning and --roi set the camera up: the frames are the region, binned."""
+    save = os.path.join(context["work"], "run")
+    context["server"]({"VFOCUS_TEST_FOCUS": "50237", "VFOCUS_TEST_BLUR": "0.01"})
+    status, out, err = autofocus(context["autofocus"], "--exposure", "0.1", "--binning", "2",
+                                 "--roi", "480x400", "--json", "--save", save)
+    check(status == 0, f"exit status {status}:\n{err}")
+    found_focus(run_json(out), 50237, 100)
+    with open(os.path.join(save, "frame_001.fits"), "rb") as frame:
+        header = frame.read(2880).decode("ascii", "replace")
+    cards = [header[i:i + 80] for i in range(0, 2880, 80)]
+    check(any(card.startswith("NAXIS1  =") and card[10:30].strip() == "480" for card in cards)
+          and any(card.startswith("NAXIS2  =") and card[10:30].strip() == "400"
+                  for card in cards), "frame_001.fits is not 480 x 400:\n" + "\n".join(cards))
+
+
 def not_found(context):
     """No server, no such device, several candidates: each named, exit 1, nothing moved."""
     status, out, err = autofocus(context["autofocus"], "--exposure", "0.1")
@@ -359,7 +394,8 @@ def run_window(context):
 
 CASES = {case.__name__: case for case in (whole_run, far_from_focus, backlash, server_killed,
                                           camera_crash, focuser_gone, exposure_never_arrives,
-                                          not_found, dry_run, two_clients, run_window)}
+                                          interrupted, binning_and_region, not_found, dry_run,
+                                          two_clients, run_window)}
 
 
 def main():
