@@ -122,8 +122,8 @@ public:
             return;
         focuser().moveState = IPS_BUSY;
         lock.unlock();
-        send(focuser_, "ABS_FOCUS_POSITION", "FOCUS_ABSOLUTE_POSITION",
-             static_cast<double>(target));
+        send(focuser_, "ABS_FOCUS_POSITION",
+             {{"FOCUS_ABSOLUTE_POSITION", static_cast<double>(target)}});
         lock.lock();
         wait(
             lock, Needed::focuser, timeout,
@@ -148,7 +148,7 @@ public:
         const std::size_t before = camera().images;
         camera().exposureState = IPS_BUSY;
         lock.unlock();
-        send(camera_, "CCD_EXPOSURE", "CCD_EXPOSURE_VALUE", exposure);
+        send(camera_, "CCD_EXPOSURE", {{"CCD_EXPOSURE_VALUE", exposure}});
         lock.lock();
         const milliseconds timeout =
             std::chrono::duration_cast<milliseconds>(std::chrono::duration<double>(exposure)) +
@@ -175,13 +175,16 @@ public:
     // A new value for one element, made here rather than through the library's copy of the
     // device: the library drops the wrong device from its list when a driver dies (1.9.9), and
     // its sendNewNumber by names then sends nothing without a word.
-    void send(const std::string &device, const char *property, const char *element, double value)
+    void send(const std::string &device, const char *property,
+              const std::vector<std::pair<const char *, double>> &values)
     {
-        INDI::PropertyNumber number(1);
+        INDI::PropertyNumber number(values.size());
         number.setDeviceName(device.c_str());
         number.setName(property);
-        number[0].setName(element);
-        number[0].setValue(value);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            number[i].setName(values[i].first);
+            number[i].setValue(values[i].second);
+        }
         sendNewNumber(number);
     }
 
@@ -262,6 +265,8 @@ private:
         IPState exposureState = IPS_IDLE;
         std::string image, imageFormat;
         std::size_t images = 0;
+        /// Every number property's values, by property and element.
+        std::map<std::string, std::map<std::string, double>> numbers;
     };
 
     Device &focuser() { return devices_[focuser_]; }
@@ -278,6 +283,12 @@ private:
         std::lock_guard lock(mutex_);
         const std::string name = property.getName();
         Device &device = devices_[property.getDeviceName()];
+        if (property.getType() == INDI_NUMBER) {
+            INDI::PropertyNumber number(property);
+            auto &values = device.numbers[name];
+            for (const auto &widget : number)
+                values[widget.getName()] = widget.getValue();
+        }
         if (name == "DRIVER_INFO") {
             INDI::PropertyText text(property);
             if (auto *widget = text.findWidgetByName("DRIVER_INTERFACE")) {
@@ -411,35 +422,63 @@ private:
         return candidates.front();
     }
 
+    // Bins the camera and sets its region, each confirmed by the camera before the first
+    // exposure: a region is computed from the sensor's size, which the camera may tell late.
     void setUpCamera()
     {
-        INDI::BaseDevice camera = getDevice(camera_.c_str());
-        if (connection_.binning > 0) {
-            INDI::PropertyNumber binning = camera.getNumber("CCD_BINNING");
-            if (!binning.isValid())
-                throw Error("the camera " + quoted(camera_) + " cannot bin");
-            for (auto &widget : binning)
-                widget.setValue(connection_.binning);
-            sendNewNumber(binning);
-        }
-        if (connection_.roiWidth > 0) {
-            INDI::PropertyNumber frame = camera.getNumber("CCD_FRAME");
-            INDI::PropertyNumber info = camera.getNumber("CCD_INFO");
-            if (!frame.isValid() || !info.isValid())
-                throw Error("the camera " + quoted(camera_) + " has no region of interest");
-            const int bin = connection_.binning > 0 ? connection_.binning : 1;
-            const double sensorWidth = info.findWidgetByName("CCD_MAX_X")->getValue();
-            const double sensorHeight = info.findWidgetByName("CCD_MAX_Y")->getValue();
-            const double width = connection_.roiWidth * bin, height = connection_.roiHeight * bin;
-            if (width > sensorWidth || height > sensorHeight)
-                throw Error("--roi " + std::to_string(connection_.roiWidth) + "x" +
-                            std::to_string(connection_.roiHeight) + " is larger than the sensor");
-            frame.findWidgetByName("X")->setValue(std::floor((sensorWidth - width) / 2));
-            frame.findWidgetByName("Y")->setValue(std::floor((sensorHeight - height) / 2));
-            frame.findWidgetByName("WIDTH")->setValue(width);
-            frame.findWidgetByName("HEIGHT")->setValue(height);
-            sendNewNumber(frame);
-        }
+        std::unique_lock lock(mutex_);
+        const int bin = connection_.binning > 0 ? connection_.binning : 1;
+        if (connection_.binning > 0)
+            configure(lock, "CCD_BINNING", {{"HOR_BIN", bin}, {"VER_BIN", bin}}, "cannot bin");
+        if (connection_.roiWidth <= 0)
+            return;
+        const auto sensor = [&](const char *element) {
+            const auto info = camera().numbers.find("CCD_INFO");
+            if (info == camera().numbers.end())
+                return 0.0;
+            const auto value = info->second.find(element);
+            return value == info->second.end() ? 0.0 : value->second;
+        };
+        wait(
+            lock, Needed::camera, timeouts_.connect,
+            [&] { return sensor("CCD_MAX_X") > 0 && sensor("CCD_MAX_Y") > 0; },
+            [&] { return "the camera " + quoted(camera_) + " has no region of interest"; });
+        const double width = connection_.roiWidth * bin, height = connection_.roiHeight * bin;
+        if (width > sensor("CCD_MAX_X") || height > sensor("CCD_MAX_Y"))
+            throw Error("--roi " + std::to_string(connection_.roiWidth) + "x" +
+                        std::to_string(connection_.roiHeight) + " is larger than the sensor");
+        configure(lock, "CCD_FRAME",
+                  {{"X", std::floor((sensor("CCD_MAX_X") - width) / 2)},
+                   {"Y", std::floor((sensor("CCD_MAX_Y") - height) / 2)},
+                   {"WIDTH", width},
+                   {"HEIGHT", height}},
+                  "has no region of interest");
+    }
+
+    // Sends the camera's `property` the values and waits until it reports them.
+    void configure(std::unique_lock<std::mutex> &lock, const char *property,
+                   const std::vector<std::pair<const char *, double>> &values, const char *lacking)
+    {
+        if (!camera().numbers.count(property))
+            throw Error("the camera " + quoted(camera_) + " " + lacking);
+        lock.unlock();
+        send(camera_, property, values);
+        lock.lock();
+        wait(
+            lock, Needed::camera, timeouts_.connect,
+            [&] {
+                const auto &reported = camera().numbers[property];
+                for (const auto &[element, value] : values) {
+                    const auto found = reported.find(element);
+                    if (found == reported.end() || found->second != value)
+                        return false;
+                }
+                return true;
+            },
+            [&] {
+                return "the camera " + quoted(camera_) + " did not set " + property + " within " +
+                       seconds(timeouts_.connect);
+            });
     }
 
     Connection connection_;
