@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,8 +60,8 @@ public:
     std::optional<double> temperature;
     std::vector<long> moves;
     std::vector<milliseconds> moveTimeouts, imageTimeouts;
-    std::size_t exposures = 0;
-    std::size_t failingExposure = 0; ///< 1 for the first; 0 for none
+    std::atomic<std::size_t> exposures = 0; ///< read by the measuring thread too
+    std::size_t failingExposure = 0;        ///< 1 for the first; 0 for none
     bool movesFailAfterExposureFailure = false;
 
     long focuserPosition() override { return position; }
@@ -94,13 +98,30 @@ struct FakeRun {
     Settings settings;
     double focus = 50237;
     std::optional<long> starless; ///< a position whose frame has no star
-    std::map<std::string, std::string> files;
     std::vector<std::size_t> fittedAfter;
+    /// Frame k of the sweep (but its last) waits, at most a while, for exposure k + 1 to
+    /// start, and is listed here when it did.
+    bool waitForTheNextExposure = false;
+    std::vector<std::size_t> measuredDuringTheNext;
+
+    std::string file(const std::string &path)
+    {
+        std::lock_guard lock(filesMutex_);
+        return files_.at(path);
+    }
 
     autofocus::Outcome run(bool stay = false)
     {
         const autofocus::Measurer measure = [&](const std::string &path) {
-            const double position = std::stod(*cardValue(files.at(path), "FOCUSPOS"));
+            const std::size_t index = std::stoul(path.substr(5));
+            if (waitForTheNextExposure && index > 0 && index < settings.points) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (devices.exposures <= index && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (devices.exposures > index)
+                    measuredDuringTheNext.push_back(index);
+            }
+            const double position = std::stod(*cardValue(file(path), "FOCUSPOS"));
             if (starless && position == static_cast<double>(*starless))
                 throw std::runtime_error("no star can be measured");
             const double defocus = 0.02 * (position - focus);
@@ -108,7 +129,8 @@ struct FakeRun {
         };
         const autofocus::FrameWriter write = [&](std::size_t index, const std::string &fits) {
             const std::string path = "frame" + std::to_string(index);
-            files[path] = fits;
+            std::lock_guard lock(filesMutex_);
+            files_[path] = fits;
             return path;
         };
         const autofocus::Listener listener{
@@ -118,6 +140,11 @@ struct FakeRun {
             {}};
         return autofocus::runAutofocus(devices, settings, measure, write, listener, stay);
     }
+
+private:
+    // The run writes frames while the frame before is measured.
+    std::mutex filesMutex_;
+    std::map<std::string, std::string> files_;
 };
 
 std::vector<long> positions(const autofocus::Outcome &outcome)
@@ -146,9 +173,19 @@ TEST(FocusRun, FindsFocusAboutTheStartAndEndsThere)
     EXPECT_EQ(outcome.finalPosition, 50237);
     ASSERT_TRUE(outcome.check && outcome.check->width);
     EXPECT_NEAR(outcome.check->width->width, *outcome.curveWidth, 1e-3);
-    EXPECT_EQ(*cardValue(run.files.at("frame0"), "FOCUSPOS"), "               50237");
+    EXPECT_EQ(*cardValue(run.file("frame0"), "FOCUSPOS"), "               50237");
     // Refitted after every frame, the last one measured before the check frame.
     EXPECT_EQ(run.fittedAfter, std::vector<std::size_t>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(FocusRun, MeasuresEachFrameWhileTheNextIsExposed)
+{
+    FakeRun run;
+    run.waitForTheNextExposure = true;
+    const autofocus::Outcome outcome = run.run();
+    ASSERT_FALSE(outcome.error) << *outcome.error;
+    EXPECT_EQ(run.measuredDuringTheNext, std::vector<std::size_t>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_NEAR(outcome.fit->bestFocus, 50237, 0.01);
 }
 
 TEST(FocusRun, ApproachesEveryPositionFromBelowWithTheBacklash)
