@@ -265,8 +265,9 @@ private:
         IPState exposureState = IPS_IDLE;
         std::string image, imageFormat;
         std::size_t images = 0;
-        /// Every number property's values, by property and element.
+        /// Every number property's values, and every switch's states, by property and element.
         std::map<std::string, std::map<std::string, double>> numbers;
+        std::map<std::string, std::map<std::string, bool>> switches;
     };
 
     Device &focuser() { return devices_[focuser_]; }
@@ -288,6 +289,11 @@ private:
             auto &values = device.numbers[name];
             for (const auto &widget : number)
                 values[widget.getName()] = widget.getValue();
+        } else if (property.getType() == INDI_SWITCH) {
+            INDI::PropertySwitch switches(property);
+            auto &states = device.switches[name];
+            for (const auto &widget : switches)
+                states[widget.getName()] = widget.getState() == ISS_ON;
         }
         if (name == "DRIVER_INFO") {
             INDI::PropertyText text(property);
@@ -427,6 +433,9 @@ private:
     void setUpCamera()
     {
         std::unique_lock lock(mutex_);
+        // Images saved on the camera's computer alone, or compressed, never reach the run.
+        turnOn(lock, "UPLOAD_MODE", "UPLOAD_CLIENT", {"UPLOAD_CLIENT", "UPLOAD_BOTH"});
+        turnOn(lock, "CCD_COMPRESSION", "INDI_DISABLED", {"INDI_DISABLED"});
         const int bin = connection_.binning > 0 ? connection_.binning : 1;
         if (connection_.binning > 0)
             configure(lock, "CCD_BINNING", {{"HOR_BIN", bin}, {"VER_BIN", bin}}, "cannot bin");
@@ -453,6 +462,37 @@ private:
                    {"WIDTH", width},
                    {"HEIGHT", height}},
                   "has no region of interest");
+    }
+
+    // Turns the camera's switch `element` on, unless one of `enough` is on already or the camera
+    // has no such property, and waits until it reports it.
+    void turnOn(std::unique_lock<std::mutex> &lock, const char *property, const char *element,
+                const std::vector<const char *> &enough)
+    {
+        const auto on = [&](const char *name) {
+            const auto states = camera().switches.find(property);
+            if (states == camera().switches.end())
+                return true;
+            const auto state = states->second.find(name);
+            return state != states->second.end() && state->second;
+        };
+        for (const char *name : enough)
+            if (on(name))
+                return;
+        lock.unlock();
+        INDI::PropertySwitch switches(1);
+        switches.setDeviceName(camera_.c_str());
+        switches.setName(property);
+        switches[0].setName(element);
+        switches[0].setState(ISS_ON);
+        sendNewSwitch(switches);
+        lock.lock();
+        wait(
+            lock, Needed::camera, timeouts_.connect, [&] { return on(element); },
+            [&] {
+                return "the camera " + quoted(camera_) + " did not set " + property + " within " +
+                       seconds(timeouts_.connect);
+            });
     }
 
     // Sends the camera's `property` the values and waits until it reports them.

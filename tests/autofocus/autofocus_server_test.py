@@ -321,6 +321,22 @@ def binning_and_region(context):
                   for card in cards), "frame_001.fits is not 480 x 400:\n" + "\n".join(cards))
 
 
+def camera_saving_locally(context):
+    """A camera left saving its images on its own computer is set to send them."""
+    server = context["server"]({"VFOCUS_TEST_FOCUS": "50237"})
+    server.set(f"{CAMERA}.CONNECTION.CONNECT=On")
+    server.wait_for(lambda: server.get(f"{CAMERA}.UPLOAD_MODE.UPLOAD_LOCAL") is not None,
+                    "the camera's upload mode")
+    server.set(f"{CAMERA}.UPLOAD_MODE.UPLOAD_LOCAL=On")
+    server.wait_for(lambda: server.get(f"{CAMERA}.UPLOAD_MODE.UPLOAD_LOCAL") == "On",
+                    "the camera to save locally")
+    status, out, err = autofocus(context["autofocus"], "--exposure", "0.1", "--timeout", "5",
+                                 "--json")
+    check(status == 0, f"exit status {status}:\n{out}\n{err}")
+    found_focus(run_json(out), 50237, 100)
+    check(server.get(f"{CAMERA}.UPLOAD_MODE.UPLOAD_CLIENT") == "On", "the upload mode stayed")
+
+
 def not_found(context):
     """No server, no such device, several candidates: each named, exit 1, nothing moved."""
     status, out, err = autofocus(context["autofocus"], "--exposure", "0.1")
@@ -394,7 +410,8 @@ def run_window(context):
 
 CASES = {case.__name__: case for case in (whole_run, far_from_focus, backlash, server_killed,
                                           camera_crash, focuser_gone, exposure_never_arrives,
-                                          interrupted, binning_and_region, not_found, dry_run,
+                                          interrupted, binning_and_region, camera_saving_locally,
+                                          not_found, dry_run,
                                           two_clients, run_window)}
 
 
