@@ -47,6 +47,15 @@ AutofocusDialog::AutofocusDialog(QWidget *parent) : QDialog(parent)
                     settings.value("step", static_cast<int>(defaults.step)).toInt());
     points_ = spinBox(5, 99, settings.value("points", static_cast<int>(defaults.points)).toInt());
 
+    // Named for the tests, as the settings name them.
+    host_->setObjectName(QStringLiteral("host"));
+    port_->setObjectName(QStringLiteral("port"));
+    camera_->setObjectName(QStringLiteral("camera"));
+    focuser_->setObjectName(QStringLiteral("focuser"));
+    exposure_->setObjectName(QStringLiteral("exposure"));
+    step_->setObjectName(QStringLiteral("step"));
+    points_->setObjectName(QStringLiteral("points"));
+
     auto *form = new QFormLayout(this);
     form->addRow(tr("&Server:"), host_);
     form->addRow(tr("P&ort:"), port_);
