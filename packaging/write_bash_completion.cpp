@@ -2,6 +2,7 @@
 // tables of options; the build runs it.
 #include "cli/bash_completion.h"
 #include "vfocus/vfocus_option_table.h"
+#include "vfocus_autofocus/autofocus_option_table.h"
 #include "vfocus_calc/calc_option_table.h"
 #include "vfocus_fit/fit_option_table.h"
 #include "vfocus_measure/measure_option_table.h"
@@ -17,10 +18,13 @@ int main(int argc, char **argv)
         std::cerr << "Usage: write_bash_completion FILE\n";
         return 2;
     }
-    const cli::OptionTable *const tables[] = {
-        &vfocus::vfocusOptionTable(),      &vfocus_calc::calcOptionTable(),
-        &vfocus_fit::fitOptionTable(),     &vfocus_measure::measureOptionTable(),
-        &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()};
+    const cli::OptionTable *const tables[] = {&vfocus::vfocusOptionTable(),
+                                              &vfocus_calc::calcOptionTable(),
+                                              &vfocus_fit::fitOptionTable(),
+                                              &vfocus_measure::measureOptionTable(),
+                                              &vfocus_night::nightOptionTable(),
+                                              &vfocus_run::runOptionTable(),
+                                              &vfocus_autofocus::autofocusOptionTable()};
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << cli::bashCompletion(tables);
     if (!out.flush()) {

@@ -1,6 +1,7 @@
 // Each manual page's OPTIONS section names exactly the options of its program's table: every
 // option the program takes is described, and none it lacks.
 #include "vfocus/vfocus_option_table.h"
+#include "vfocus_autofocus/autofocus_option_table.h"
 #include "vfocus_calc/calc_option_table.h"
 #include "vfocus_fit/fit_option_table.h"
 #include "vfocus_measure/measure_option_table.h"
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, ManPageOptionsTest,
     testing::Values(&vfocus::vfocusOptionTable(), &vfocus_calc::calcOptionTable(),
                     &vfocus_fit::fitOptionTable(), &vfocus_measure::measureOptionTable(),
-                    &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable()),
+                    &vfocus_night::nightOptionTable(), &vfocus_run::runOptionTable(),
+                    &vfocus_autofocus::autofocusOptionTable()),
     [](const testing::TestParamInfo<const cli::OptionTable *> &program) {
         std::string name = program.param->program;
         std::replace(name.begin(), name.end(), '-', '_');

@@ -1,5 +1,7 @@
 #include "vfocus_measure/measure_report.h"
 
+#include "runfile/frame_run_writer.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -48,30 +50,15 @@ Json widthJson(const std::optional<measure::FrameWidth> &width)
 
 } // namespace
 
-std::string csvCell(const std::string &text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
-
 std::string runCsv(const measure::FrameRun &run)
 {
-    std::string text = "position,width,error,stars,temperature,file\n";
+    std::vector<runfile::FrameRow> rows;
     for (const measure::FrameReading &reading : run.readings) {
         const measure::FrameMeasurement &frame = run.frames[reading.frame];
-        text += shortest(reading.position) + ',' + fixed(reading.width.value) + ',' +
-                fixed(reading.width.error) + ',' + std::to_string(reading.width.stars) + ',' +
-                (frame.header.temperature ? shortest(*frame.header.temperature) : "") + ',' +
-                csvCell(frame.file) + '\n';
+        rows.push_back({reading.position, reading.width.value, reading.width.error,
+                        reading.width.stars, frame.header.temperature, frame.file});
     }
-    return text;
+    return runfile::frameRunCsv(rows);
 }
 
 Json runJson(const measure::FrameRun &run, measure::WidthKind kind,
@@ -121,7 +108,7 @@ std::string starsCsv(const measure::FrameRun &run)
 {
     std::string text = std::string(starsCsvHeader) + '\n';
     for (const measure::FrameMeasurement &frame : run.frames) {
-        const std::string file = csvCell(frame.file);
+        const std::string file = runfile::csvCell(frame.file);
         for (const measure::Star &star : frame.stars)
             text += file + ',' + fixed(star.x) + ',' + fixed(star.y) + ',' + fixed(star.hfr) + ',' +
                     (star.fwhm ? fixed(*star.fwhm) : "") + ',' +

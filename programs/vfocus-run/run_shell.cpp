@@ -1,5 +1,6 @@
 #include "vfocus_run/run_shell.h"
 
+#include "vfocus_run/autofocus_action.h"
 #include "vfocus_run/frame_measuring.h"
 
 #include "cli/program_output.h"
@@ -84,6 +85,7 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
     run_window::RunWindow window(frameMeasurer(arguments.positions), readFramePixels);
+    addAutofocusAction(window);
     QuitOnPaint quitOnPaint;
     bool fitShown = false;
     if (options.quitAfter == RunShellOptions::FirstPaint) {

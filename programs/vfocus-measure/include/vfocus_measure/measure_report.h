@@ -27,8 +27,4 @@ inline constexpr std::string_view starsCsvHeader =
 /// Every star of every frame: starsCsvHeader, then a line a star.
 std::string starsCsv(const measure::FrameRun &run);
 
-/// `text` as one CSV cell: quoted, with its quotes doubled, when it holds a comma, a quote or a
-/// line break.
-std::string csvCell(const std::string &text);
-
 } // namespace vfocus_measure
