@@ -15,6 +15,7 @@
 #include "runfile/run_file.h"
 #include "runfile/runfile_error.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -325,6 +327,8 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 4"));
     QCOMPARE(runs->itemText(1),
              QStringLiteral("Run 2 · 2026-12-18 22:00 · Ha · 3.6 °C · 2 readings · aborted"));
+    // Its list wide enough for its longest run.
+    QVERIFY(runs->view()->minimumWidth() >= runs->view()->sizeHintForColumn(0));
     const auto labels = QAccessible::queryAccessibleInterface(runs)->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.front().first->text(QAccessible::Name), QStringLiteral("Run:"));
@@ -480,8 +484,10 @@ void TestRunWindow::modelChooser()
     QFETCH(QString, name);
     QFETCH(QStringList, models);
 
-    // vfocus-fit's own model until another is chosen.
+    // vfocus-fit's own model until another is chosen; each says what it is.
     QCOMPARE(models_->currentText(), QString::fromUtf8(fit::modelName(fit::defaultModel)));
+    for (int item = 0; item < models_->count(); ++item)
+        QVERIFY(!models_->itemData(item, Qt::ToolTipRole).toString().isEmpty());
     window_->open({runFile});
     QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     models_->setFocus();
@@ -857,6 +863,10 @@ void TestRunWindow::exportsGoThroughASaveDialog()
     window_->open({runFile});
     QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     QTemporaryDir folder;
+    // A documents folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    const auto realPaths = qScopeGuard([] { QStandardPaths::setTestModeEnabled(false); });
+    QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     const QList<std::pair<QKeySequence, QString>> exports{
         {QKeySequence(Qt::CTRL | Qt::Key_E), folder.filePath("plot.png")},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), folder.filePath("run.csv")}};
@@ -868,6 +878,10 @@ void TestRunWindow::exportsGoThroughASaveDialog()
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        // Offered the documents folder, not the folder the run came from.
+        QCOMPARE(dialog->directory().absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                     .absolutePath());
         dialog->selectFile(path);
         static_cast<QDialog *>(dialog)->accept();
         QTRY_VERIFY(QFile::exists(path));

@@ -14,6 +14,7 @@
 #include "runfile/location.h"
 #include "shown_number.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -156,9 +157,18 @@ void RunWindow::setUpViews()
     pictureSplitter->setSizes({400, 260});
     frameView->hide();
 
-    for (const fit::Model model : fit::allModels())
+    for (const fit::Model model : fit::allModels()) {
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
+        const std::string_view description = fit::modelDescription(model);
+        modelChooser->setItemData(
+            modelChooser->count() - 1,
+            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())),
+            Qt::ToolTipRole);
+    }
     modelChooser->addItem(modelAll);
+    modelChooser->setItemData(modelChooser->count() - 1,
+                              tr("Every model, and which of them the readings support best"),
+                              Qt::ToolTipRole);
     // vfocus-fit's own, so that the window's first result is what it prints.
     const auto models = fit::allModels();
     modelChooser->setCurrentIndex(static_cast<int>(
@@ -340,6 +350,9 @@ void RunWindow::showRunFile(const RunSource &source, runfile::RunLog log)
     runChooser->clear();
     for (const runfile::FocusRun &run : log_.runs)
         runChooser->addItem(runDescription(run));
+    // Its list as wide as its longest run, however narrow the chooser is kept.
+    runChooser->view()->setMinimumWidth(runChooser->view()->sizeHintForColumn(0) +
+                                        2 * runChooser->view()->frameWidth() + 8);
     runLabel->setVisible(several);
     runChooser->setVisible(several);
     runChooser->setCurrentIndex(static_cast<int>(chosen));
@@ -782,6 +795,15 @@ QString RunWindow::dialogFolder() const
                                  : lastFolder_;
 }
 
+QString RunWindow::exportFolder() const
+{
+    // Not the capture folder, which the watcher reads and a capture program writes.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists()
+               ? documents
+               : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
 void RunWindow::chooseFilesToOpen()
 {
     auto *dialog = new QFileDialog(this, tr("Open a run file or frames"), dialogFolder());
@@ -808,7 +830,7 @@ void RunWindow::chooseFolderToOpen()
 void RunWindow::choosePlotFile()
 {
     const QString svg = tr("SVG picture (*.svg)"), png = tr("PNG picture (*.png)");
-    auto *dialog = new QFileDialog(this, tr("Export the plot"), dialogFolder());
+    auto *dialog = new QFileDialog(this, tr("Export the plot"), exportFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters({svg, png});
@@ -823,7 +845,7 @@ void RunWindow::choosePlotFile()
 
 void RunWindow::chooseRunFile()
 {
-    auto *dialog = new QFileDialog(this, tr("Export the run"), dialogFolder());
+    auto *dialog = new QFileDialog(this, tr("Export the run"), exportFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters({tr("CSV file (*.csv)")});

@@ -125,6 +125,8 @@ private:
     /// Shows `text` in a message box of its own, as plain text, without waiting for it to close.
     void showProblem(const QString &text);
     QString dialogFolder() const;
+    /// Where the exports are offered to go: the user's documents.
+    QString exportFolder() const;
 
     // First, so that it is the last to go: the work it still runs holds copies of what it needs.
     QThreadPool pool_;
