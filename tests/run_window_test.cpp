@@ -408,6 +408,16 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     const QColor measured = colourOnCircle(20, 30), rejected = colourOnCircle(40, 70);
     QVERIFY2(measured.green() > measured.red() + 40, qPrintable(measured.name()));
     QVERIFY2(rejected.red() > rejected.green() + 40, qPrintable(rejected.name()));
+    // The rejected star's reason beside it, above to the right of its circle, in its colour.
+    const double radius = std::max(4.0, 6 * scale), offset = radius / std::sqrt(2.0) + 1.5;
+    const QPointF letterAt = origin + QPointF(40.5, 70.5) * scale + QPointF(offset, -offset);
+    int letterPixels = 0;
+    for (int dy = -11; dy <= 0; ++dy)
+        for (int dx = 0; dx <= 8; ++dx) {
+            const QColor pixel = shown.pixelColor((letterAt + QPointF(dx, dy)).toPoint());
+            letterPixels += pixel.red() > pixel.green() + 60;
+        }
+    QVERIFY2(letterPixels >= 6, qPrintable(QString::number(letterPixels)));
 
     // A measured width is shown to five significant digits, not its seventeen.
     writeFakeFrame(folder.filePath("long.fits"), "10040 11.423966993530993 0.0287856910958983 9");
