@@ -107,6 +107,7 @@ private slots:
     void whatCannotBeOpenedIsNamedInOneBox_data();
     void whatCannotBeOpenedIsNamedInOneBox();
     void aNightOfRunsOffersARunChooser();
+    void aFolderOfReportsOpensAsItsRuns();
     void framesThatFailAreShownInTheTable();
     void theSelectedFrameIsShownWithItsStars();
     void leavingAReadingOutFitsAsVfocusFitDoes();
@@ -353,6 +354,40 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QTRY_COMPARE(readings_->size(), 11);
     QVERIFY(!runs->isVisible());
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+}
+
+void TestRunWindow::aFolderOfReportsOpensAsItsRuns()
+{
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    const QString night = fixtures + QStringLiteral("/nina-night");
+    // The folder, and two of its reports dropped at once.
+    window_->open({night});
+    QTRY_COMPARE(runs->count(), 3);
+    QVERIFY(runs->isVisible());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-night, run 3"));
+    QVERIFY2(runs->itemText(1).endsWith(QStringLiteral(" · L-2.json")),
+             qPrintable(runs->itemText(1)));
+    QTRY_COMPARE(readings_->size(), 11);
+    runs->setCurrentIndex(1);
+    // Named and fitted as vfocus-fit names and fits run 2 of the reports.
+    const QString runTwo =
+        QStringLiteral("Run 2 of 3: L-2.json, 2026-12-18T22:30:12.8800000Z, filter L, 2.5 °C\n");
+    QTRY_VERIFY2(resultText().startsWith(runTwo + modelLine(QStringLiteral("11 readings"))),
+                 qPrintable(resultText()));
+    QProcess fit;
+    fit.setWorkingDirectory(night);
+    fit.start(QStringLiteral(VFOCUS_FIT_PROGRAM),
+              {"--run", "2", "L-1.json", "L-2.json", "R-1.json"});
+    QVERIFY(fit.waitForFinished(20000));
+    QVERIFY2(resultText().startsWith(QString::fromUtf8(fit.readAllStandardOutput()).trimmed()),
+             qPrintable(resultText()));
+    QCOMPARE(readings_->index(0, ReadingsModel::fileColumn).data().toString().section(u':', 0, 0),
+             QStringLiteral("L-2.json"));
+
+    window_->open({night + "/L-1.json", night + "/R-1.json"});
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Focus run — 2 run files, run 2"));
+    QCOMPARE(runs->count(), 2);
+    QVERIFY(runs->itemText(1).endsWith(QStringLiteral(" · R-1.json")));
 }
 
 void TestRunWindow::framesThatFailAreShownInTheTable()

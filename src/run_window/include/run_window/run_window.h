@@ -78,7 +78,8 @@ private:
     /// being measured for it when it is theirs.
     void startSource(const RunSource &source, bool triedFrames = false);
     void loadRunFile(const RunSource &source);
-    void showRunFile(const RunSource &source, runfile::RunLog log);
+    /// Shows the runs of the files read, a log each, in the order of the source's paths.
+    void showRunFile(const RunSource &source, std::vector<runfile::RunLog> logs);
     /// Shows the run of the file's log at `index`, as the run chooser chooses it.
     void chooseRun(int index);
     /// Shows the run of the file's log at `index` as `file` gives it to fit.
@@ -150,6 +151,10 @@ private:
     std::optional<runfile::ReportFocus> reportFocus_;
     /// How the result names the run, as vfocus-fit's report does.
     std::string runTitle_;
+    /// Of several run files, the name of each run's file, by the run's index in log_.
+    std::vector<QString> runFiles_;
+    /// The file the run on show comes from, as messages name it.
+    QString runSource_;
     QString lastFolder_;
 
     /// The frames being tried, each's outcome once it is known, and whether they are shown.
