@@ -454,9 +454,18 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
         }
     QVERIFY2(letterPixels >= 6, qPrintable(QString::number(letterPixels)));
 
+    // The widths named as the measurer names them; a run file's are widths.
+    QCOMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(QStringLiteral("Width")));
+    window_->setFrameWidthName(QStringLiteral("HFR (px)"));
+    window_->open({folder.filePath("frame_1.fits")});
+    QTRY_COMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
+                 QVariant(QStringLiteral("HFR (px)")));
+
     // A measured width is shown to five significant digits, not its seventeen.
     writeFakeFrame(folder.filePath("long.fits"), "10040 11.423966993530993 0.0287856910958983 9");
     window_->open({folder.filePath("long.fits")});
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Focus run — long.fits"));
     QTRY_COMPARE(readings_->includedCount(), 1);
     QCOMPARE(readings_->index(0, ReadingsModel::positionColumn).data().toString(), "10040");
     QCOMPARE(readings_->index(0, ReadingsModel::widthColumn).data().toString(), "11.424");
@@ -466,6 +475,8 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     window_->open({runFile});
     QTRY_COMPARE(readings_->size(), 11);
     QVERIFY(!frame->isVisible());
+    QCOMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(QStringLiteral("Width")));
 }
 
 void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()

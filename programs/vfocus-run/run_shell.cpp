@@ -72,6 +72,8 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
     run_window::RunWindow window(measureFrameFile, readFramePixels);
+    // measureFrameFile measures half-flux radii, in pixels.
+    window.setFrameWidthName(QObject::tr("HFR (px)"));
     QuitOnPaint quitOnPaint;
     bool fitShown = false;
     if (options.quitAfter == RunShellOptions::FirstPaint) {

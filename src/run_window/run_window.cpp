@@ -297,6 +297,10 @@ void RunWindow::startSource(const RunSource &source, bool triedFrames)
     frameView->setVisible(source.kind != RunSource::Kind::runFile);
     frameView->showFrame({}, {});
     readings_.reset();
+    readings_.setWidthName(source.kind == RunSource::Kind::frames ||
+                                   source.kind == RunSource::Kind::folder
+                               ? frameWidthName_
+                               : tr("Width"));
     clearSelection();
     setWindowTitle(tr("Focus run") + QStringLiteral(" — ") + source.name);
 }

@@ -56,6 +56,9 @@ public:
     void setSettleTime(std::chrono::milliseconds settleTime);
     /// How long a frame of a watched folder that could not be measured waits to be tried again.
     void setRetryPause(std::chrono::milliseconds pause) { retryPause_ = pause; }
+    /// What the measurer's widths are, for the table's header of frames' widths ("HFR (px)");
+    /// a run file's are "Width", whatever the file measured.
+    void setFrameWidthName(const QString &name) { frameWidthName_ = name; }
     /// The models the chooser asks for: one, or all of them.
     std::vector<fit::Model> chosenModels() const;
 
@@ -156,6 +159,7 @@ private:
     /// The file the run on show comes from, as messages name it.
     QString runSource_;
     QString lastFolder_;
+    QString frameWidthName_ = tr("Width");
 
     /// The frames being tried, each's outcome once it is known, and whether they are shown.
     struct TriedFrame {
