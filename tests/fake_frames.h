@@ -47,10 +47,10 @@ inline run_window::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
         if (fields >> error)
             reading.error = error;
         fields >> reading.stars;
-        // Its stars in a row, and one rejected below them.
+        // Its stars in a row, and one rejected below them, saturated.
         for (std::size_t star = 0; star < reading.stars; ++star)
             reading.marks.push_back({20.0 + 30 * double(star % 6), 30, 6, true});
-        reading.marks.push_back({40, 70, 6, false});
+        reading.marks.push_back({40, 70, 6, false, 'S'});
         return reading;
     };
 }

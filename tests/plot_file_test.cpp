@@ -382,6 +382,41 @@ TEST_F(PlotFileTest, TheLegendCoversNoReading)
             << marker.number("cx") << "," << marker.number("cy");
 }
 
+// Readings all over a small picture: no place inside is free, and the legend stands below the
+// axis's title, the plot area giving up the room, covering no reading and no curve.
+TEST_F(PlotFileTest, TheLegendGoesOutsideWhenNoPlaceInsideIsFree)
+{
+    Figure figure = fittedRun();
+    for (int column = 0; column <= 8; ++column)
+        for (int row = 0; row <= 6; ++row)
+            figure.readings.push_back({37580 + 42.5 * column, 2.6 + 0.8 * row, std::nullopt, ""});
+    const plot::Size size{400, 250};
+    const plot::Layout layout = plot::figureLayout(figure, size);
+    EXPECT_EQ(layout.legend, plot::Layout::LegendSide::below);
+    plot::writePlot(figure, file("crowded.svg"), size);
+    const std::vector<SvgElement> svg = readSvg(path("crowded.svg"));
+    const auto legend = select(svg, [](const SvgElement &e) {
+        return e.is("rect") && e.attributes["stroke"] == QStringLiteral("#e6e6e6");
+    });
+    ASSERT_EQ(legend.size(), 1u);
+    const QRectF box(legend[0].number("x"), legend[0].number("y"), legend[0].number("width"),
+                     legend[0].number("height"));
+    EXPECT_GT(box.top(), layout.bottom);
+    EXPECT_LE(box.right(), size.width);
+    EXPECT_LE(box.bottom(), size.height);
+    for (const SvgElement &marker : select(svg, [](const SvgElement &e) { return e.is("circle"); }))
+        EXPECT_FALSE(box.intersects(svg_facts::circleBox(marker)));
+    // The curves: the polylines of more points than a legend's swatch has.
+    for (const SvgElement &line : select(
+             svg, [](const SvgElement &e) { return e.is("polyline") && e.points().size() > 10; }))
+        for (const QPointF &point : line.points())
+            EXPECT_FALSE(box.contains(point));
+
+    // In a wide picture it stands to the right; with room inside, it stays there.
+    EXPECT_EQ(plot::figureLayout(figure, {1200, 400}).legend, plot::Layout::LegendSide::right);
+    EXPECT_EQ(plot::figureLayout(fittedRun(), size).legend, plot::Layout::LegendSide::inside);
+}
+
 TEST_F(PlotFileTest, PngMarkersAreWhereTheReadingsAre)
 {
     const Figure figure = fittedRun();

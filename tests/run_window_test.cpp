@@ -15,6 +15,7 @@
 #include "runfile/run_file.h"
 #include "runfile/runfile_error.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -105,6 +107,7 @@ private slots:
     void whatCannotBeOpenedIsNamedInOneBox_data();
     void whatCannotBeOpenedIsNamedInOneBox();
     void aNightOfRunsOffersARunChooser();
+    void aFolderOfReportsOpensAsItsRuns();
     void framesThatFailAreShownInTheTable();
     void theSelectedFrameIsShownWithItsStars();
     void leavingAReadingOutFitsAsVfocusFitDoes();
@@ -325,6 +328,8 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — night.analyze, run 4"));
     QCOMPARE(runs->itemText(1),
              QStringLiteral("Run 2 · 2026-12-18 22:00 · Ha · 3.6 °C · 2 readings · aborted"));
+    // Its list wide enough for its longest run.
+    QVERIFY(runs->view()->minimumWidth() >= runs->view()->sizeHintForColumn(0));
     const auto labels = QAccessible::queryAccessibleInterface(runs)->relations(QAccessible::Label);
     QCOMPARE(labels.size(), 1);
     QCOMPARE(labels.front().first->text(QAccessible::Name), QStringLiteral("Run:"));
@@ -350,6 +355,40 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QTRY_COMPARE(readings_->size(), 11);
     QVERIFY(!runs->isVisible());
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
+}
+
+void TestRunWindow::aFolderOfReportsOpensAsItsRuns()
+{
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    const QString night = fixtures + QStringLiteral("/nina-night");
+    // The folder, and two of its reports dropped at once.
+    window_->open({night});
+    QTRY_COMPARE(runs->count(), 3);
+    QVERIFY(runs->isVisible());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — nina-night, run 3"));
+    QVERIFY2(runs->itemText(1).endsWith(QStringLiteral(" · L-2.json")),
+             qPrintable(runs->itemText(1)));
+    QTRY_COMPARE(readings_->size(), 11);
+    runs->setCurrentIndex(1);
+    // Named and fitted as vfocus-fit names and fits run 2 of the reports.
+    const QString runTwo = QStringLiteral(
+        "Run 2 of 3: L-2.json, 2026-12-18T22:30:12.8800000Z, filter L, train NINA, 2.5 °C\n");
+    QTRY_VERIFY2(resultText().startsWith(runTwo + modelLine(QStringLiteral("11 readings"))),
+                 qPrintable(resultText()));
+    QProcess fit;
+    fit.setWorkingDirectory(night);
+    fit.start(QStringLiteral(VFOCUS_FIT_PROGRAM),
+              {"--run", "2", "L-1.json", "L-2.json", "R-1.json"});
+    QVERIFY(fit.waitForFinished(20000));
+    QVERIFY2(resultText().startsWith(QString::fromUtf8(fit.readAllStandardOutput()).trimmed()),
+             qPrintable(resultText()));
+    QCOMPARE(readings_->index(0, ReadingsModel::fileColumn).data().toString().section(u':', 0, 0),
+             QStringLiteral("L-2.json"));
+
+    window_->open({night + "/L-1.json", night + "/R-1.json"});
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Focus run — 2 run files, run 2"));
+    QCOMPARE(runs->count(), 2);
+    QVERIFY(runs->itemText(1).endsWith(QStringLiteral(" · R-1.json")));
 }
 
 void TestRunWindow::framesThatFailAreShownInTheTable()
@@ -405,10 +444,29 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     const QColor measured = colourOnCircle(20, 30), rejected = colourOnCircle(40, 70);
     QVERIFY2(measured.green() > measured.red() + 40, qPrintable(measured.name()));
     QVERIFY2(rejected.red() > rejected.green() + 40, qPrintable(rejected.name()));
+    // The rejected star's reason beside it, above to the right of its circle, in its colour.
+    const double radius = std::max(4.0, 6 * scale), offset = radius / std::sqrt(2.0) + 1.5;
+    const QPointF letterAt = origin + QPointF(40.5, 70.5) * scale + QPointF(offset, -offset);
+    int letterPixels = 0;
+    for (int dy = -11; dy <= 0; ++dy)
+        for (int dx = 0; dx <= 8; ++dx) {
+            const QColor pixel = shown.pixelColor((letterAt + QPointF(dx, dy)).toPoint());
+            letterPixels += pixel.red() > pixel.green() + 60;
+        }
+    QVERIFY2(letterPixels >= 6, qPrintable(QString::number(letterPixels)));
+
+    // The widths named as the measurer names them; a run file's are widths.
+    QCOMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(QStringLiteral("Width")));
+    window_->setFrameWidthName(QStringLiteral("HFR (px)"));
+    window_->open({folder.filePath("frame_1.fits")});
+    QTRY_COMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
+                 QVariant(QStringLiteral("HFR (px)")));
 
     // A measured width is shown to five significant digits, not its seventeen.
     writeFakeFrame(folder.filePath("long.fits"), "10040 11.423966993530993 0.0287856910958983 9");
     window_->open({folder.filePath("long.fits")});
+    QTRY_COMPARE(window_->windowTitle(), QStringLiteral("Focus run — long.fits"));
     QTRY_COMPARE(readings_->includedCount(), 1);
     QCOMPARE(readings_->index(0, ReadingsModel::positionColumn).data().toString(), "10040");
     QCOMPARE(readings_->index(0, ReadingsModel::widthColumn).data().toString(), "11.424");
@@ -418,6 +476,8 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     window_->open({runFile});
     QTRY_COMPARE(readings_->size(), 11);
     QVERIFY(!frame->isVisible());
+    QCOMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
+             QVariant(QStringLiteral("Width")));
 }
 
 void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
@@ -481,8 +541,10 @@ void TestRunWindow::modelChooser()
     QFETCH(QString, name);
     QFETCH(QStringList, models);
 
-    // vfocus-fit's own model until another is chosen.
+    // vfocus-fit's own model until another is chosen; each says what it is.
     QCOMPARE(models_->currentText(), QString::fromUtf8(fit::modelName(fit::defaultModel)));
+    for (int item = 0; item < models_->count(); ++item)
+        QVERIFY(!models_->itemData(item, Qt::ToolTipRole).toString().isEmpty());
     window_->open({runFile});
     QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     models_->setFocus();
@@ -858,6 +920,10 @@ void TestRunWindow::exportsGoThroughASaveDialog()
     window_->open({runFile});
     QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
     QTemporaryDir folder;
+    // A documents folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+    const auto realPaths = qScopeGuard([] { QStandardPaths::setTestModeEnabled(false); });
+    QVERIFY(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     const QList<std::pair<QKeySequence, QString>> exports{
         {QKeySequence(Qt::CTRL | Qt::Key_E), folder.filePath("plot.png")},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), folder.filePath("run.csv")}};
@@ -869,6 +935,10 @@ void TestRunWindow::exportsGoThroughASaveDialog()
         QFileDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = window_->findChild<QFileDialog *>()) && dialog->isVisible());
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        // Offered the documents folder, not the folder the run came from.
+        QCOMPARE(dialog->directory().absolutePath(),
+                 QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                     .absolutePath());
         dialog->selectFile(path);
         static_cast<QDialog *>(dialog)->accept();
         QTRY_VERIFY(QFile::exists(path));

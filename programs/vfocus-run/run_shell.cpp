@@ -85,6 +85,8 @@ int runFocusRun(int argc, char **argv, const RunShellOptions &options)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vfocus.vfocus_run"));
 
     run_window::RunWindow window(frameMeasurer(arguments.positions), readFramePixels);
+    // The frame measurer measures half-flux radii, in pixels.
+    window.setFrameWidthName(QObject::tr("HFR (px)"));
     addAutofocusAction(window);
     QuitOnPaint quitOnPaint;
     bool fitShown = false;

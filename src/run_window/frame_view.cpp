@@ -8,9 +8,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <numbers>
 
 namespace run_window {
 namespace {
@@ -141,11 +143,28 @@ void FrameView::paintEvent(QPaintEvent *)
     const double scale = area.width() / shown_.frameWidth;
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    for (const StarMark &mark : marks_) {
-        painter.setPen(QPen(mark.accepted ? measuredColour : rejectedColour, 1.5));
-        const QPointF centre = area.topLeft() + QPointF(mark.x + 0.5, mark.y + 0.5) * scale;
-        const double radius = std::max(plot::smallestStarCircle, mark.radius * scale);
+    // The rejected over the measured, each with the letter of its reason, as the annotated
+    // pictures of vfocus-measure have them.
+    std::vector<const StarMark *> order;
+    for (const StarMark &mark : marks_)
+        order.push_back(&mark);
+    std::stable_partition(order.begin(), order.end(),
+                          [](const StarMark *mark) { return mark->accepted; });
+    QFont letters = font();
+    letters.setBold(true);
+    letters.setPixelSize(11);
+    painter.setFont(letters);
+    const QFontMetricsF metrics(letters);
+    for (const StarMark *mark : order) {
+        painter.setPen(QPen(mark->accepted ? measuredColour : rejectedColour, 1.5));
+        const QPointF centre = area.topLeft() + QPointF(mark->x + 0.5, mark->y + 0.5) * scale;
+        const double radius = std::max(plot::smallestStarCircle, mark->radius * scale);
         painter.drawEllipse(centre, radius, radius);
+        if (!mark->accepted && mark->reason != 0) {
+            const double offset = radius / std::numbers::sqrt2 + 1.5;
+            painter.drawText(centre + QPointF(offset, -offset),
+                             QString(QChar::fromLatin1(mark->reason)));
+        }
     }
     painter.setPen(Qt::white);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, caption());

@@ -71,6 +71,14 @@ void ReadingsModel::reset(std::vector<RunEntry> entries)
     emit readingsChanged();
 }
 
+void ReadingsModel::setWidthName(const QString &name)
+{
+    if (name == widthName_)
+        return;
+    widthName_ = name;
+    emit headerDataChanged(Qt::Horizontal, widthColumn, widthColumn);
+}
+
 int ReadingsModel::append(RunEntry entry)
 {
     const int row = size();
@@ -296,7 +304,7 @@ QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int
     switch (section) {
     case useColumn: return tr("Fit");
     case positionColumn: return tr("Position");
-    case widthColumn: return tr("Width");
+    case widthColumn: return widthName_;
     case errorColumn: return tr("Error");
     case starsColumn: return tr("Stars");
     case fileColumn: return tr("File");

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <algorithm>
+
 namespace run_window {
 namespace {
 
@@ -31,17 +33,32 @@ RunSource sourceOf(const QStringList &paths)
         absolute << QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (paths.size() == 1) {
         const QFileInfo file(absolute.front());
-        if (file.isDir())
-            return {RunSource::Kind::folder, absolute,
-                    file.fileName().isEmpty() ? absolute.front() : file.fileName()};
+        const QString name = file.fileName().isEmpty() ? absolute.front() : file.fileName();
+        if (file.isDir()) {
+            const QDir folder(absolute.front());
+            const QStringList reports =
+                folder.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+            if (!reports.isEmpty() &&
+                folder.entryList(frameNamePatterns(), QDir::Files).isEmpty()) {
+                QStringList files;
+                for (const QString &report : reports)
+                    files << folder.filePath(report);
+                return {RunSource::Kind::runFiles, files, name};
+            }
+            return {RunSource::Kind::folder, absolute, name};
+        }
         if (!isFrameFile(paths.front()))
             return {RunSource::Kind::runFile, absolute, file.fileName()};
         return {RunSource::Kind::frames, absolute, file.fileName()};
     }
-    for (const QString &path : paths) {
+    for (const QString &path : paths)
         if (QFileInfo(path).isDir())
             throw Error(quoted(path) + " is a folder, which opens by itself: give the folder "
                                        "alone, or frames");
+    if (std::none_of(paths.begin(), paths.end(), isFrameFile))
+        return {RunSource::Kind::runFiles, absolute,
+                counted(paths.size(), QObject::tr("run file"), QObject::tr("run files"))};
+    for (const QString &path : paths) {
         if (!isFrameFile(path))
             throw Error(quoted(path) + " is not a frame, and a run file opens by itself: give "
                                        "the run file alone, or frames");

@@ -14,6 +14,7 @@
 #include "runfile/location.h"
 #include "shown_number.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -156,9 +157,18 @@ void RunWindow::setUpViews()
     pictureSplitter->setSizes({400, 260});
     frameView->hide();
 
-    for (const fit::Model model : fit::allModels())
+    for (const fit::Model model : fit::allModels()) {
         modelChooser->addItem(QString::fromUtf8(fit::modelName(model)));
+        const std::string_view description = fit::modelDescription(model);
+        modelChooser->setItemData(
+            modelChooser->count() - 1,
+            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())),
+            Qt::ToolTipRole);
+    }
     modelChooser->addItem(modelAll);
+    modelChooser->setItemData(modelChooser->count() - 1,
+                              tr("Every model, and which of them the readings support best"),
+                              Qt::ToolTipRole);
     // vfocus-fit's own, so that the window's first result is what it prints.
     const auto models = fit::allModels();
     modelChooser->setCurrentIndex(static_cast<int>(
@@ -246,7 +256,8 @@ void RunWindow::open(const QStringList &paths)
                       ? source.paths.front()
                       : QFileInfo(source.paths.front()).absolutePath();
     switch (source.kind) {
-    case RunSource::Kind::runFile: loadRunFile(source); break;
+    case RunSource::Kind::runFile:
+    case RunSource::Kind::runFiles: loadRunFile(source); break;
     case RunSource::Kind::frames: tryFrames(source); break;
     case RunSource::Kind::folder:
         startSource(source);
@@ -279,11 +290,17 @@ void RunWindow::startSource(const RunSource &source, bool triedFrames)
     reportFocus_.reset();
     runTitle_.clear();
     log_ = {};
+    runFiles_.clear();
+    runSource_ = source.name;
     runLabel->hide();
     runChooser->hide();
     frameView->setVisible(source.kind != RunSource::Kind::runFile);
     frameView->showFrame({}, {});
     readings_.reset();
+    readings_.setWidthName(source.kind == RunSource::Kind::frames ||
+                                   source.kind == RunSource::Kind::folder
+                               ? frameWidthName_
+                               : tr("Width"));
     clearSelection();
     setWindowTitle(tr("Focus run") + QStringLiteral(" — ") + source.name);
 }
@@ -295,29 +312,51 @@ void RunWindow::loadRunFile(const RunSource &source)
     trialQueue_.cancelAll();
     tried_.clear();
     statusText_->setText(tr("Reading %1…").arg(source.name));
+    std::vector<std::string> paths;
+    for (const QString &path : source.paths)
+        paths.push_back(QFile::encodeName(path).toStdString());
     runThenDeliver(
         pool_, this,
-        [path = QFile::encodeName(source.paths.front()).toStdString()] {
-            return readRunFile(path);
+        [paths] {
+            std::vector<LoadedRuns> loaded;
+            for (const std::string &path : paths)
+                loaded.push_back(readRunFile(path));
+            return loaded;
         },
-        [this, request, source](LoadedRuns loaded) {
+        [this, request, source](std::vector<LoadedRuns> loaded) {
             if (request != loadRequest_)
                 return;
             loading_ = false;
-            if (loaded.log) {
-                showRunFile(source, std::move(*loaded.log));
-                return;
+            std::vector<runfile::RunLog> logs;
+            for (std::size_t i = 0; i < loaded.size(); ++i) {
+                if (!loaded[i].log) {
+                    // Named as the reader's messages are, with the line where there is one.
+                    showProblem(QString::fromStdString(runfile::located(
+                        QDir::toNativeSeparators(source.paths[qsizetype(i)]).toStdString(),
+                        loaded[i].error->line(), loaded[i].error->message())));
+                    updateStatus();
+                    return;
+                }
+                logs.push_back(std::move(*loaded[i].log));
             }
-            // Named as the reader's messages are, with the line where there is one.
-            showProblem(QString::fromStdString(
-                runfile::located(QDir::toNativeSeparators(source.paths.front()).toStdString(),
-                                 loaded.error->line(), loaded.error->message())));
-            updateStatus();
+            showRunFile(source, std::move(logs));
         });
 }
 
-void RunWindow::showRunFile(const RunSource &source, runfile::RunLog log)
+void RunWindow::showRunFile(const RunSource &source, std::vector<runfile::RunLog> logs)
 {
+    // Several files' runs, in the order of the files, as vfocus-fit counts them for --run.
+    runfile::RunLog log = std::move(logs.front());
+    std::vector<QString> runFiles(log.runs.size(), QFileInfo(source.paths.front()).fileName());
+    for (std::size_t i = 1; i < logs.size(); ++i) {
+        const QString name = QFileInfo(source.paths[qsizetype(i)]).fileName();
+        for (runfile::FocusRun &run : logs[i].runs) {
+            log.runs.push_back(std::move(run));
+            runFiles.push_back(name);
+        }
+    }
+    if (logs.size() == 1)
+        runFiles.clear();
     // The run vfocus-fit fits of the same file: the only one, or the last that completed.
     const bool several = log.runs.size() > 1;
     const std::optional<std::size_t> last = report::lastCompletedRun(log);
@@ -336,10 +375,15 @@ void RunWindow::showRunFile(const RunSource &source, runfile::RunLog log)
     }
     startSource(source);
     log_ = std::move(log);
+    runFiles_ = std::move(runFiles);
     const QSignalBlocker quiet(runChooser);
     runChooser->clear();
-    for (const runfile::FocusRun &run : log_.runs)
-        runChooser->addItem(runDescription(run));
+    for (std::size_t i = 0; i < log_.runs.size(); ++i)
+        runChooser->addItem(runDescription(log_.runs[i]) +
+                            (runFiles_.empty() ? QString() : QStringLiteral(" · ") + runFiles_[i]));
+    // Its list as wide as its longest run, however narrow the chooser is kept.
+    runChooser->view()->setMinimumWidth(runChooser->view()->sizeHintForColumn(0) +
+                                        2 * runChooser->view()->frameWidth() + 8);
     runLabel->setVisible(several);
     runChooser->setVisible(several);
     runChooser->setCurrentIndex(static_cast<int>(chosen));
@@ -370,12 +414,16 @@ void RunWindow::showRun(std::size_t index, runfile::RunFile file, bool lastCompl
     if (const std::optional<fit::Note> aborted = report::abortedRunWarning(run))
         fileWarnings_.push_back(*aborted);
     reportFocus_ = std::move(file.report);
-    runTitle_ = report::runTitle(run, index + 1, log_.runs.size(), {}, lastCompleted);
+    runSource_ = runFiles_.empty() ? source_.name : runFiles_[index];
+    runTitle_ = report::runTitle(run, index + 1, log_.runs.size(),
+                                 runFiles_.empty() ? std::string()
+                                                   : QFile::encodeName(runSource_).toStdString(),
+                                 lastCompleted);
     std::vector<RunEntry> entries;
     entries.reserve(file.readings.size());
     for (const fit::Reading &reading : file.readings) {
         RunEntry entry;
-        entry.source = source_.name;
+        entry.source = runSource_;
         entry.line = reading.line;
         entry.reading = reading;
         entries.push_back(std::move(entry));
@@ -566,7 +614,7 @@ void RunWindow::refit()
 std::string RunWindow::located(std::size_t line, const std::string &text) const
 {
     if (line == 0)
-        return runfile::located(QFile::encodeName(source_.name).toStdString(), 0, text);
+        return runfile::located(QFile::encodeName(runSource_).toStdString(), 0, text);
     return readings_.located(ReadingsModel::rowOfLine(line), text);
 }
 
@@ -575,7 +623,7 @@ void RunWindow::showFits(const RunFits &fits)
     report::FitReport report;
     for (const fit::Note &note : fileWarnings_)
         report.fileWarnings.push_back(
-            runfile::located(QFile::encodeName(source_.name).toStdString(), note.line, note.text));
+            runfile::located(QFile::encodeName(runSource_).toStdString(), note.line, note.text));
     report.report = reportFocus_;
     report.runTitle = runTitle_;
     std::vector<std::pair<int, QString>> notes;
@@ -782,6 +830,15 @@ QString RunWindow::dialogFolder() const
                                  : lastFolder_;
 }
 
+QString RunWindow::exportFolder() const
+{
+    // Not the capture folder, which the watcher reads and a capture program writes.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists()
+               ? documents
+               : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
 void RunWindow::chooseFilesToOpen()
 {
     auto *dialog = new QFileDialog(this, tr("Open a run file or frames"), dialogFolder());
@@ -808,7 +865,7 @@ void RunWindow::chooseFolderToOpen()
 void RunWindow::choosePlotFile()
 {
     const QString svg = tr("SVG picture (*.svg)"), png = tr("PNG picture (*.png)");
-    auto *dialog = new QFileDialog(this, tr("Export the plot"), dialogFolder());
+    auto *dialog = new QFileDialog(this, tr("Export the plot"), exportFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters({svg, png});
@@ -823,7 +880,7 @@ void RunWindow::choosePlotFile()
 
 void RunWindow::chooseRunFile()
 {
-    auto *dialog = new QFileDialog(this, tr("Export the run"), dialogFolder());
+    auto *dialog = new QFileDialog(this, tr("Export the run"), exportFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters({tr("CSV file (*.csv)")});

@@ -17,6 +17,9 @@ namespace {
 
 const QColor mutedTextColour(0x70, 0x70, 0x70);
 constexpr double legendRow = 18, legendPadding = 6, legendSwatch = 22;
+// Between the plot area and a legend outside it; and the row of the position axis's title at
+// the picture's foot, which a legend below the axis keeps clear of.
+constexpr double legendGap = 10, axisTitleRow = 28;
 
 QSizeF legendSize(const Figure &figure)
 {
@@ -72,17 +75,48 @@ std::tuple<std::size_t, std::size_t, std::size_t> hiddenBy(const FigureView &vie
     return {readings, crossed, points};
 }
 
+// A place that covers data costs more than any that covers none, whatever it crosses.
+std::tuple<bool, std::size_t, std::size_t, std::size_t, std::size_t>
+placeCost(const FigureView &view, const QRectF &box, std::size_t order)
+{
+    const auto [readings, crossed, points] = hiddenBy(view, box);
+    return {readings > 0 || points > 0, readings, crossed, points, order};
+}
+
+QRectF bestPlaceInside(const FigureView &view)
+{
+    const std::vector<QRectF> places = legendPlaces(view.area(), legendSize(view.figure));
+    std::vector<std::tuple<bool, std::size_t, std::size_t, std::size_t, std::size_t>> costs;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        costs.push_back(placeCost(view, places[i], i));
+    return places[std::get<4>(*std::min_element(costs.begin(), costs.end()))];
+}
+
 } // namespace
+
+QSizeF legendRoom(const Figure &figure)
+{
+    return legendSize(figure) + QSizeF(2 * legendGap, legendGap);
+}
+
+bool legendFitsInside(const FigureView &view)
+{
+    const QRectF place = bestPlaceInside(view);
+    return !std::get<0>(placeCost(view, place, 0)) && view.area().contains(place);
+}
 
 QRectF legendPlace(const FigureView &view)
 {
-    const std::vector<QRectF> places = legendPlaces(view.area(), legendSize(view.figure));
-    std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::size_t>> costs;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        const auto [readings, crossed, points] = hiddenBy(view, places[i]);
-        costs.emplace_back(readings, crossed, points, i);
+    const QSizeF size = legendSize(view.figure);
+    switch (view.layout.legend) {
+    case Layout::LegendSide::right:
+        return {QPointF(view.layout.right + legendGap, view.layout.top), size};
+    case Layout::LegendSide::below:
+        // Between the position labels and the axis's title, in the room the plot area gave up.
+        return {QPointF(view.layout.left, view.size.height - axisTitleRow - size.height()), size};
+    case Layout::LegendSide::inside: break;
     }
-    return places[std::get<3>(*std::min_element(costs.begin(), costs.end()))];
+    return bestPlaceInside(view);
 }
 
 void drawLegend(QPainter &painter, const FigureView &view, const QRectF &box)

@@ -1,5 +1,8 @@
 #include "plot/draw/layout.h"
 
+#include "figure_legend.h"
+#include "gui_session.h"
+
 #include "plot/draw/clock_ticks.h"
 #include "plot/plot_error.h"
 
@@ -148,15 +151,39 @@ Layout figureLayout(const Figure &figure, Size size)
         std::clamp(widthTitleRoom + labelGap + labelCharacter * static_cast<double>(longestLabel),
                    minLeftMargin, size.width / 2.0);
     layout.right = std::max(layout.left + 1, size.width - rightMargin);
-    const int positionTickCount = maxTicks(layout.right - layout.left, positionTickRoom);
-    if (!positions.empty() && figure.xScale == AxisScale::clock) {
-        layout.positionTicks =
-            clockTicks(layout.positions.low, layout.positions.high, positionTickCount);
-        layout.positionLabels = clockLabels(layout.positionTicks);
-    } else if (!positions.empty()) {
-        layout.positionTicks =
-            roundTicks(layout.positions.low, layout.positions.high, positionTickCount);
-        layout.positionLabels = axisLabels(layout.positionTicks);
+    const auto placeTicks = [&] {
+        const int positionTickCount = maxTicks(layout.right - layout.left, positionTickRoom);
+        if (!positions.empty() && figure.xScale == AxisScale::clock) {
+            layout.positionTicks =
+                clockTicks(layout.positions.low, layout.positions.high, positionTickCount);
+            layout.positionLabels = clockLabels(layout.positionTicks);
+        } else if (!positions.empty()) {
+            layout.positionTicks =
+                roundTicks(layout.positions.low, layout.positions.high, positionTickCount);
+            layout.positionLabels = axisLabels(layout.positionTicks);
+        }
+    };
+    placeTicks();
+    // A legend that would cover readings or curves wherever it went inside goes beside them.
+    // The legend's size is its names' in the drawing's font, which takes a Qt Gui session.
+    std::optional<GuiSession> session;
+    if (figure.curves.size() > 1)
+        session.emplace();
+    if (figure.curves.size() > 1 &&
+        !draw::legendFitsInside(
+            {figure, layout, size, draw::markerStyle(figure.readings.size())})) {
+        const QSizeF room = draw::legendRoom(figure);
+        if (layout.right - room.width() - layout.left >= size.width / 2.0) {
+            layout.legend = Layout::LegendSide::right;
+            layout.right -= room.width();
+            placeTicks();
+        } else if (room.width() <= size.width && layout.bottom - room.height() - layout.top >= 40) {
+            layout.legend = Layout::LegendSide::below;
+            layout.bottom -= room.height();
+            layout.widthTicks = roundTicks(layout.widths.low, layout.widths.high,
+                                           maxTicks(layout.bottom - layout.top, widthTickRoom));
+            layout.widthLabels = axisLabels(layout.widthTicks);
+        }
     }
     return layout;
 }

@@ -64,6 +64,9 @@ public:
 
     /// Shows these rows in place of all others.
     void reset(std::vector<RunEntry> entries = {});
+    /// What the width column's header calls the widths: "Width" unless told what they are,
+    /// such as "HFR (px)" for frames.
+    void setWidthName(const QString &name);
     /// Adds a row at the end and returns its number.
     int append(RunEntry entry);
     const RunEntry &entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
@@ -116,6 +119,7 @@ private:
     void count(const RunEntry &entry, int sign);
 
     std::vector<RunEntry> entries_;
+    QString widthName_ = tr("Width");
     // Kept as rows change, so that a window can show them after every change of a long run.
     int included_ = 0;
     int leftOut_ = 0;

@@ -56,6 +56,9 @@ public:
     void setSettleTime(std::chrono::milliseconds settleTime);
     /// How long a frame of a watched folder that could not be measured waits to be tried again.
     void setRetryPause(std::chrono::milliseconds pause) { retryPause_ = pause; }
+    /// What the measurer's widths are, for the table's header of frames' widths ("HFR (px)");
+    /// a run file's are "Width", whatever the file measured.
+    void setFrameWidthName(const QString &name) { frameWidthName_ = name; }
     /// The models the chooser asks for: one, or all of them.
     std::vector<fit::Model> chosenModels() const;
 
@@ -78,7 +81,8 @@ private:
     /// being measured for it when it is theirs.
     void startSource(const RunSource &source, bool triedFrames = false);
     void loadRunFile(const RunSource &source);
-    void showRunFile(const RunSource &source, runfile::RunLog log);
+    /// Shows the runs of the files read, a log each, in the order of the source's paths.
+    void showRunFile(const RunSource &source, std::vector<runfile::RunLog> logs);
     /// Shows the run of the file's log at `index`, as the run chooser chooses it.
     void chooseRun(int index);
     /// Shows the run of the file's log at `index` as `file` gives it to fit.
@@ -125,6 +129,8 @@ private:
     /// Shows `text` in a message box of its own, as plain text, without waiting for it to close.
     void showProblem(const QString &text);
     QString dialogFolder() const;
+    /// Where the exports are offered to go: the user's documents.
+    QString exportFolder() const;
 
     // First, so that it is the last to go: the work it still runs holds copies of what it needs.
     QThreadPool pool_;
@@ -148,7 +154,12 @@ private:
     std::optional<runfile::ReportFocus> reportFocus_;
     /// How the result names the run, as vfocus-fit's report does.
     std::string runTitle_;
+    /// Of several run files, the name of each run's file, by the run's index in log_.
+    std::vector<QString> runFiles_;
+    /// The file the run on show comes from, as messages name it.
+    QString runSource_;
     QString lastFolder_;
+    QString frameWidthName_ = tr("Width");
 
     /// The frames being tried, each's outcome once it is known, and whether they are shown.
     struct TriedFrame {

@@ -18,6 +18,11 @@ struct Layout {
     double left = 0, top = 0, right = 0, bottom = 0; ///< edges of the plot area, in pixels
     Ticks positionTicks, widthTicks;
     AxisLabels positionLabels, widthLabels;
+    /// Where the legend of the figure's curves stands: inside the plot area, or, when every place
+    /// there would cover a reading or a curve, to its right or below the axis's title, the plot
+    /// area giving up the room (to the right while it keeps half the picture's width).
+    enum class LegendSide { inside, right, below };
+    LegendSide legend = LegendSide::inside;
 
     /// The horizontal pixel coordinate of a position.
     double x(double position) const
