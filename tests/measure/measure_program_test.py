@@ -320,6 +320,10 @@ def main(work):
     run(MEASURE, "--stars", stars_file, frames[7])
     with open(stars_file) as f:
         stars = list(csv.DictReader(f))
+    # Figures summed from single-precision pixels print with their own digits.
+    for field in ("flux", "peak", "sky"):
+        digits = max(len(re.sub(r"[^0-9]", "", star[field]).lstrip("0")) for star in stars)
+        check(digits <= 9, "--stars prints %s with its own digits, not %d" % (field, digits))
     reasons = {star["rejection"] for star in stars}
     check({"accepted", "saturated", "at the edge", "too small"} <= reasons,
           "--stars names the reasons: %r" % reasons)
