@@ -8,7 +8,7 @@ half-flux radius follows the same hyperbola. On top: a sky with a gradient, Pois
 noise, hot pixels, cosmic rays, saturated stars, stars at the edges and close pairs.
 
     make_frames.py OUTDIR [--frames 15] [--size 800x600] [--seed 1] [--bitpix 16]
-                   [--seeing 3.0]
+                   [--seeing 3.0] [--brightness 1.0]
 """
 
 import argparse
@@ -171,6 +171,8 @@ def main():
     parser.add_argument("--step", type=float, default=100.0)
     parser.add_argument("--seeing", type=float, default=SEEING_FWHM,
                         help="the hyperbola's minimum FWHM, in pixels")
+    parser.add_argument("--brightness", type=float, default=1.0,
+                        help="a factor on every star's flux, the saturated ones' too")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
     rng = np.random.default_rng(args.seed)
@@ -180,6 +182,8 @@ def main():
     a, b, c = args.seeing, 90.0 * args.seeing / SEEING_FWHM, args.best
     first = round(c / args.step) * args.step - (args.frames // 2) * args.step
     stars = star_field(rng, width, height, args.spacing)
+    for star in stars:
+        star["flux"] *= args.brightness
     truth = {"best_focus": c, "step": args.step, "a": a, "b": b, "beta": BETA, "frames": []}
     for i in range(args.frames):
         position = first + i * args.step
