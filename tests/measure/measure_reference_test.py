@@ -155,6 +155,12 @@ def main(work):
     compare_run(os.path.join(work, "run"), ["--frames", "4", "--step", "100"])
     compare_run(os.path.join(work, "sharp"), ["--frames", "3", "--step", "30", "--seeing", "2.2",
                                               "--brightness", "0.3"])
+    # Two frames near focus of a camera that clips at 20000, below its hot pixels, a third of
+    # the stars clipped, and ten Sersic galaxies between the stars: no galaxy is taken for a
+    # star (it would lie far from every drawn star), nor any star with a pixel at the clip.
+    compare_run(os.path.join(work, "deep"), ["--frames", "2", "--step", "30", "--brightness",
+                                             "0.4", "--galaxies", "10", "--clip", "20000",
+                                             "--spacing", "65"])
 
 
 def compare_run(work, drawing):
@@ -172,6 +178,11 @@ def compare_run(work, drawing):
         stars = [star for star in csv.DictReader(f)
                  if star["rejection"] == "accepted" and star["ring"] == "no"]
     drawn = np.array([(star["x"], star["y"]) for star in truth["stars"]])
+    if truth.get("clip"):
+        clipped = [star for star in stars
+                   if float(star["peak"]) + float(star["sky"]) >= truth["clip"] - 0.5]
+        check(not clipped, "stars with a pixel at the clip %g accepted: %s" % (
+            truth["clip"], ", ".join("%s,%s" % (star["x"], star["y"]) for star in clipped)))
 
     for path, frame in zip(frames, truth["frames"]):
         name = frame["file"]
