@@ -373,10 +373,10 @@ void fitProfile(const Frame &frame, Star &star)
     // Farther out the pixels are mostly noise and only cost time.
     const double fitRadius = std::min(star.radius, std::max(3 * star.hfr, 5.0));
     const Cutout cut = cutOut(frame, star.x, star.y, fitRadius, star.sky);
-    // A large star is sampled on every second pixel from a radius of 32, every third from 48:
+    // A large star is sampled on every second pixel from a radius of 24, every third from 36:
     // several hundred pixels settle five parameters, and the profile is the same at every pixel's
     // centre. Sampling smaller stars would move the widest stars' FWHM for little time saved.
-    const int stride = std::clamp(static_cast<int>(fitRadius / 16), 1, 3);
+    const int stride = std::clamp(static_cast<int>(fitRadius / 12), 1, 3);
     StarPixels pixels;
     for (int row = 0; row < cut.height; row += stride)
         for (int column = 0; column < cut.width; column += stride) {
