@@ -93,7 +93,7 @@ out=$("$prefix/bin/vfocus-fit" "$prefix/blank.fits" 2>&1 >/dev/null || true)
 # ... and the decoder of compressed frames, beside them in the package's libexec folder.
 rice="$(dirname "$0")/../fuzz/corpus/read_frame_fuzzer/rice"
 out=$("$prefix/bin/vfocus-measure" "$rice" 2>&1)
-[ "$(tail -n 1 <<<"$out")" = "9,1.4931,0.1493,1,,$rice" ] ||
+[ "$(tail -n 1 <<<"$out")" = "9,1.4950,0.1495,1,,$rice" ] ||
   { echo "installed vfocus-measure decoded no compressed frame: $out"; exit 1; }
 out=$(printf '1000,5\n1100,4\n1200,3\n1400,3\n1500,4\n' | "$prefix/bin/vfocus-night" --model v - 2>/dev/null)
 [ "$(sed -n 3p <<<"$out")" = "1    -     -       -            1300 ± 0    1.0000  1 warning" ] ||

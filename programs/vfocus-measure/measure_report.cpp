@@ -20,6 +20,15 @@ std::string shortest(double value)
     return error == std::errc() ? std::string(text, end) : std::string();
 }
 
+/// The shortest text that reads back as `value` taken to single precision: the digits a
+/// figure summed from a frame's single-precision pixels holds, without the noise of its sum.
+std::string ownDigits(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<float>(value));
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
 /// Widths to a ten-thousandth of a pixel: far below what a star is measured to.
 std::string fixed(double value)
 {
@@ -112,10 +121,10 @@ std::string starsCsv(const measure::FrameRun &run)
         for (const measure::Star &star : frame.stars)
             text += file + ',' + fixed(star.x) + ',' + fixed(star.y) + ',' + fixed(star.hfr) + ',' +
                     (star.fwhm ? fixed(*star.fwhm) : "") + ',' +
-                    (star.beta ? fixed(*star.beta) : "") + ',' + shortest(star.flux) + ',' +
-                    shortest(star.peak) + ',' + fixed(star.ellipticity) + ',' +
+                    (star.beta ? fixed(*star.beta) : "") + ',' + ownDigits(star.flux) + ',' +
+                    ownDigits(star.peak) + ',' + fixed(star.ellipticity) + ',' +
                     (star.ring ? "yes" : "no") + ',' + fixed(star.radius) + ',' +
-                    shortest(star.sky) + ',' +
+                    ownDigits(star.sky) + ',' +
                     (star.rejection == measure::Rejection::none
                          ? "accepted"
                          : measure::rejectionName(star.rejection)) +

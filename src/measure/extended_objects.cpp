@@ -19,8 +19,11 @@ constexpr double locusSpan = 1.3;
 constexpr double widestPointSource = 1.6;
 // Wider than the locus by a tenth, and longer by this much ellipticity than its stars, is two
 // stars a FWHM apart or an inclined galaxy: round stars of a curved field's corners are not.
+// Only near focus, where stars run together: the second moments of a wide star take in the
+// noise and any hot pixel of its large circle, and its ellipticity says little.
 constexpr double widerPair = 1.1;
 constexpr double longerPair = 0.1;
+constexpr double widestPairLocus = 3;
 constexpr std::size_t leastLocusStars = 2;
 
 struct Shape {
@@ -88,7 +91,7 @@ void rejectExtended(std::vector<Star> &stars)
     for (Star &star : stars)
         if (star.rejection == Rejection::none &&
             (star.hfr > widestPointSource * locus->hfr ||
-             (star.hfr > widerPair * locus->hfr &&
+             (locus->hfr <= widestPairLocus && star.hfr > widerPair * locus->hfr &&
               star.ellipticity > locus->ellipticity + longerPair)))
             star.rejection = Rejection::extended;
 }

@@ -21,6 +21,9 @@ namespace measure {
 namespace {
 
 constexpr double smallestRadius = 6;
+// A ring of sky whose median value one pixel in ten holds is quantised: on data of integers
+// with a noise of 3 ADU or more, about one in eight or fewer holds any one value.
+constexpr std::size_t quantisedShare = 10;
 
 // Hot pixels and cosmic rays hold their light in a pixel or three each. A star's brightest half
 // lies in about the disc of its half-flux radius, and in three quarters of that disc's pixels or
@@ -137,7 +140,31 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
         return mapped;
     const auto middle = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2);
     std::nth_element(ring.begin(), middle, ring.end());
-    return *middle;
+    const float median = *middle;
+    // On a camera that steps in about as many ADU as the sky's noise, the median is one of the
+    // steps, up to half a step off the sky; a mean is not, and clipped at three deviations
+    // about the median it leaves out the neighbours' light as the median does.
+    const auto atMedian = static_cast<std::size_t>(std::count(ring.begin(), ring.end(), median));
+    if (atMedian * quantisedShare < ring.size())
+        return median;
+    double centre = median;
+    double deviation = std::numeric_limits<double>::infinity();
+    for (int pass = 0; pass < 5; ++pass) {
+        double sum = 0;
+        double squares = 0;
+        std::size_t kept = 0;
+        for (const float v : ring)
+            if (std::abs(v - centre) <= 3 * deviation) {
+                sum += v;
+                squares += static_cast<double>(v) * v;
+                ++kept;
+            }
+        if (kept < 2)
+            break;
+        centre = sum / static_cast<double>(kept);
+        deviation = std::sqrt(std::max(0.0, squares / static_cast<double>(kept) - centre * centre));
+    }
+    return centre;
 }
 
 bool leavesFrame(const Frame &frame, double x, double y, double radius)
@@ -170,6 +197,73 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
             return;
         x = sumX / sum;
         y = sumY / sum;
+    }
+}
+
+/// The windowed centroid (as SEP's winpos): the centroid of the light weighted by a Gaussian
+/// of σ = 2·hfr / 2.35 about the last estimate, its step doubled as SEP's is (which lands on the
+/// centre of a Gaussian star at once), iterated until it moves less than 2·10⁻⁴ px. The window
+/// takes the star's core and leaves out what lies about it, which an unweighted centroid over
+/// the detection counts in full: a glow, a neighbour's wing, the positive half of the noise. A
+/// window that wanders off by more than the half-flux radius (a blend) keeps the estimate it
+/// started from.
+void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
+{
+    const double sigma = 2 * hfr / 2.3548;
+    const double reach = 4 * sigma;
+    const double startX = x;
+    const double startY = y;
+    // The window is a product of a row's and a column's factors: two short tables of
+    // exponentials an iteration, not one a pixel.
+    // The thread's tables serve from star to star.
+    thread_local std::vector<double> across;
+    thread_local std::vector<double> down;
+    across.resize(static_cast<std::size_t>(cut.width));
+    down.resize(static_cast<std::size_t>(cut.height));
+    const auto fill = [sigma](std::vector<double> &weights, int first, double centre) {
+        for (std::size_t k = 0; k < weights.size(); ++k) {
+            const double d = first + static_cast<double>(k) - centre;
+            weights[k] = std::exp(-d * d / (2 * sigma * sigma));
+        }
+    };
+    for (int iteration = 0; iteration < 16; ++iteration) {
+        fill(across, cut.x0, x);
+        fill(down, cut.y0, y);
+        double sum = 0;
+        double sumX = 0;
+        double sumY = 0;
+        for (int row = 0; row < cut.height; ++row) {
+            const double dy = cut.y0 + row - y;
+            const Span span = cut.span(x, y, reach, row);
+            double rowSum = 0;
+            double rowX = 0;
+            for (int column = span.begin; column < span.end; ++column) {
+                const double dx = cut.x0 + column - x;
+                if (dx * dx + dy * dy > reach * reach)
+                    continue;
+                const double weighted =
+                    cut.at(column, row) * across[static_cast<std::size_t>(column)];
+                rowSum += weighted;
+                rowX += weighted * dx;
+            }
+            const double rowWeight = down[static_cast<std::size_t>(row)];
+            sum += rowWeight * rowSum;
+            sumX += rowWeight * rowX;
+            sumY += rowWeight * rowSum * dy;
+        }
+        if (!(sum > 0))
+            break;
+        const double stepX = 2 * sumX / sum;
+        const double stepY = 2 * sumY / sum;
+        x += stepX;
+        y += stepY;
+        if (std::hypot(x - startX, y - startY) > std::max(hfr, 1.0)) {
+            x = startX;
+            y = startY;
+            return;
+        }
+        if (stepX * stepX + stepY * stepY < 4e-8)
+            return;
     }
 }
 
@@ -290,10 +384,10 @@ void fitProfile(const Frame &frame, Star &star)
     const double fitRadius = std::min(star.radius, std::max(3 * star.hfr, 5.0));
     thread_local Cutout cut;
     cutOut(frame, star.x, star.y, fitRadius, star.sky, cut);
-    // A large star is sampled on every second pixel from a radius of 32, every third from 48:
+    // A large star is sampled on every second pixel from a radius of 24, every third from 36:
     // several hundred pixels settle five parameters, and the profile is the same at every pixel's
     // centre. Sampling smaller stars would move the widest stars' FWHM for little time saved.
-    const int stride = std::clamp(static_cast<int>(fitRadius / 16), 1, 3);
+    const int stride = std::clamp(static_cast<int>(fitRadius / 12), 1, 3);
     thread_local StarPixels pixels;
     pixels.x.clear();
     pixels.y.clear();
@@ -337,7 +431,12 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         }
         sky = localSky(frame, star.x, star.y, radius, mapped);
         cutOut(frame, star.x, star.y, radius, sky, cut);
-        centroid(cut, star.x, star.y, extent);
+        // The first centre takes the detection's light; the second, a window of the star's
+        // own size once its half-flux radius is known.
+        if (pass == 0)
+            centroid(cut, star.x, star.y, extent);
+        else
+            windowedCentroid(cut, star.x, star.y, star.hfr);
         // A first estimate needs no sub-pixel sampling.
         pixelsAbout(cut, star.x, star.y, radius + sampleReach, about);
         const HalfFlux half = halfFluxOf(about, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));

@@ -251,8 +251,8 @@ TEST_F(Frames, AFrameWithoutStarsHasNoWidth)
         {"20000 faint stars on 600 × 600",
          crowdedField(600, 20000),
          {600, 600},
-         "no star can be measured: the field is too crowded: of 1265 detections, 34 at the edge, "
-         "1000 blended, 13 too small, 218 too faint"},
+         "no star can be measured: the field is too crowded: of 1277 detections, 34 at the edge, "
+         "1007 blended, 14 too small, 222 too faint"},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

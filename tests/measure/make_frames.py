@@ -8,7 +8,7 @@ half-flux radius follows the same hyperbola. On top: a sky with a gradient, Pois
 noise, hot pixels, cosmic rays, saturated stars, stars at the edges and close pairs.
 
     make_frames.py OUTDIR [--frames 15] [--size 800x600] [--seed 1] [--bitpix 16]
-                   [--seeing 3.0]
+                   [--seeing 3.0] [--brightness 1.0] [--galaxies 0] [--clip ADU]
 """
 
 import argparse
@@ -126,7 +126,35 @@ def star_field(rng, width, height, spacing):
     return stars
 
 
-def render(rng, width, height, stars, fwhm, bitpix):
+def sersic_stamp(galaxy, half):
+    """A Sersic galaxy of unit flux on the supersampled grid, its core softened by a pixel of
+    seeing: galaxies do not change with focus."""
+    x, y = subpixel_grid(half, galaxy["x"] - round(galaxy["x"]), galaxy["y"] - round(galaxy["y"]))
+    n, re, q, angle = galaxy["n"], galaxy["re"], galaxy["q"], galaxy["angle"]
+    b = 2 * n - 1 / 3 + 0.009876 / n
+    u = x * math.cos(angle) + y * math.sin(angle)
+    v = (-x * math.sin(angle) + y * math.cos(angle)) / q
+    profile = np.exp(-b * ((np.sqrt(u**2 + v**2 + 1) / re) ** (1 / n) - 1))
+    stamp = bin_supersampled(profile, 2 * half + 1)
+    return stamp / stamp.sum()
+
+
+def galaxy_field(rng, width, height, count, stars, spacing):
+    """Galaxies half way between the stars' grid points, of half-light radii 4 to 7 px."""
+    galaxies = []
+    while len(galaxies) < count:
+        x = (int(rng.integers(1, width // spacing - 1)) + 0.5) * spacing
+        y = (int(rng.integers(1, height // spacing - 1)) + 0.5) * spacing
+        if any(abs(g["x"] - x) < 1 and abs(g["y"] - y) < 1 for g in galaxies):
+            continue
+        galaxies.append({"x": x + rng.uniform(-3, 3), "y": y + rng.uniform(-3, 3),
+                         "re": float(rng.uniform(4, 7)), "n": float(rng.choice([1.0, 2.0, 4.0])),
+                         "q": float(rng.uniform(0.55, 0.95)), "angle": float(rng.uniform(0, 3)),
+                         "flux": float(rng.uniform(3e5, 1e6))})
+    return galaxies
+
+
+def render(rng, width, height, stars, fwhm, bitpix, galaxies=(), clip=None):
     sky = 1000.0 + 300.0 * np.linspace(0, 1, width)[None, :] + 100.0 * np.linspace(
         0, 1, height)[:, None]
     light = np.zeros((height, width))
@@ -142,9 +170,16 @@ def render(rng, width, height, stars, fwhm, bitpix):
             x0, y0 = int(round(star["x"])), int(round(star["y"]))
             stamp = moffat_stamp(fwhm, star["flux"], star["x"] - x0, star["y"] - y0, half)
             place(light, stamp, x0, y0)
+    for galaxy in galaxies:
+        half = int(math.ceil(8 * galaxy["re"]))
+        place(light, galaxy["flux"] * sersic_stamp(galaxy, half), int(round(galaxy["x"])),
+              int(round(galaxy["y"])))
     gain, read_noise = 1.0, 5.0
     electrons = rng.poisson((sky + light) * gain).astype(float)
     image = electrons / gain + rng.normal(0, read_noise, size=(height, width))
+    # A camera that clips below its range, as a DSLR's does; its hot pixels lie above the clip.
+    if clip is not None:
+        image = np.minimum(np.round(image), clip)
     # Hot pixels: single pixels; cosmic rays: two or three lit pixels side by side.
     for _ in range(25):
         image[rng.integers(0, height), rng.integers(0, width)] += rng.uniform(5e3, 4e4)
@@ -171,6 +206,12 @@ def main():
     parser.add_argument("--step", type=float, default=100.0)
     parser.add_argument("--seeing", type=float, default=SEEING_FWHM,
                         help="the hyperbola's minimum FWHM, in pixels")
+    parser.add_argument("--brightness", type=float, default=1.0,
+                        help="a factor on every star's flux, the saturated ones' too")
+    parser.add_argument("--galaxies", type=int, default=0,
+                        help="Sersic galaxies between the stars, the same in every frame")
+    parser.add_argument("--clip", type=float, default=None,
+                        help="the value the camera clips at, below the hot pixels")
     args = parser.parse_args()
     width, height = (int(v) for v in args.size.split("x"))
     rng = np.random.default_rng(args.seed)
@@ -180,11 +221,14 @@ def main():
     a, b, c = args.seeing, 90.0 * args.seeing / SEEING_FWHM, args.best
     first = round(c / args.step) * args.step - (args.frames // 2) * args.step
     stars = star_field(rng, width, height, args.spacing)
+    for star in stars:
+        star["flux"] *= args.brightness
+    galaxies = galaxy_field(rng, width, height, args.galaxies, stars, args.spacing)
     truth = {"best_focus": c, "step": args.step, "a": a, "b": b, "beta": BETA, "frames": []}
     for i in range(args.frames):
         position = first + i * args.step
         pixels, frame = render(rng, width, height, stars, hyperbola(position, a, b, c),
-                               args.bitpix)
+                               args.bitpix, galaxies, args.clip)
         name = "frame_%02d.fits" % i
         header = fits.Header()
         header["FOCUSPOS"] = position
@@ -197,6 +241,8 @@ def main():
         frame.update({"file": name, "position": position})
         truth["frames"].append(frame)
     truth["stars"] = stars
+    truth["galaxies"] = galaxies
+    truth["clip"] = args.clip
     with open(os.path.join(args.outdir, "truth.json"), "w") as out:
         json.dump(truth, out, indent=1)
 

@@ -57,21 +57,21 @@ def near(pixels, rgb):
     return np.abs(pixels - np.array(rgb)).max(axis=-1) < 40
 
 
-def check_picture(picture, stars, step, name):
-    """Each star's circle in its colour where the star is, a rejected star's letter beside it,
-    and no colour anywhere else."""
+def check_picture(picture, stars, step, name, band):
+    """Each star's circle in its colour where the star is, below the caption's band of `band`
+    rows, a rejected star's letter beside it, and no colour anywhere else: none in the band."""
     height, width, _ = picture.shape
     coloured = (picture.max(axis=-1) - picture.min(axis=-1)) > 30
     explained = np.zeros_like(coloured)
     rows, columns = np.mgrid[0:height, 0:width]
     for star in stars:
-        x, y = (float(star["x"]) + 0.5) / step, (float(star["y"]) + 0.5) / step
+        x, y = (float(star["x"]) + 0.5) / step, (float(star["y"]) + 0.5) / step + band
         radius = max(4.0, float(star["radius"]) / step)
         accepted = star["rejection"] == "accepted"
         angles = np.linspace(0, 2 * np.pi, 24, endpoint=False)
         px = np.rint(x + radius * np.cos(angles)).astype(int)
         py = np.rint(y + radius * np.sin(angles)).astype(int)
-        inside = (px >= 1) & (px < width - 1) & (py >= 1) & (py < height - 1)
+        inside = (px >= 1) & (px < width - 1) & (py >= band + 1) & (py < height - 1)
         colour = near(picture, MEASURED_RGB if accepted else REJECTED_RGB)
         # Within a pixel of each point of the circle, since it is drawn smooth.
         on_circle = np.mean([colour[y0 - 1:y0 + 2, x0 - 1:x0 + 2].any()
@@ -90,6 +90,7 @@ def check_picture(picture, stars, step, name):
             check(colour[box][beside].sum() >= 5, "%s: the %s star at %s,%s has its letter" % (
                 name, star["rejection"], star["x"], star["y"]))
         explained[box] |= distance < reach
+    explained[:band] = False
     stray = coloured & ~explained
     check(not stray.any(), "%s: colour away from every star at %r" % (
         name, list(zip(*np.nonzero(stray)))[:5]))
@@ -133,12 +134,16 @@ def check_annotate(work, frames):
     for frame, picture, size, step in [(given[0], "large.png", (1200, 900), 2),
                                        (given[1], stem + ".png", (800, 600), 1)]:
         pixels = read_png(os.path.join(folder, picture))
-        check(pixels.shape[1::-1] == size, "%s is %r pixels: %r" % (picture, size,
-                                                                      pixels.shape[1::-1]))
+        band = pixels.shape[0] - size[1]
+        check(pixels.shape[1] == size[0] and 10 < band < 60,
+              "%s is %r pixels below a caption's band: %r" % (picture, size,
+                                                              pixels.shape[1::-1]))
+        check((pixels[:band].min(axis=-1) > 200).sum() > 100,
+              "%s: the caption written in its band" % picture)
         own = [star for star in stars if star["file"] == frame]
         check({"accepted", "saturated"} <= {star["rejection"] for star in own},
               "%s has stars measured and rejected" % picture)
-        check_picture(pixels, own, step, picture)
+        check_picture(pixels, own, step, picture, band)
     # The sky dark and the stars bright: the frame stretched as vfocus-run shows it.
     pixels = read_png(os.path.join(folder, stem + ".png"))
     check(np.median(pixels[30:, :, 1]) < 100, "a dark sky: %r" % np.median(pixels[30:, :, 1]))
@@ -320,6 +325,10 @@ def main(work):
     run(MEASURE, "--stars", stars_file, frames[7])
     with open(stars_file) as f:
         stars = list(csv.DictReader(f))
+    # Figures summed from single-precision pixels print with their own digits.
+    for field in ("flux", "peak", "sky"):
+        digits = max(len(re.sub(r"[^0-9]", "", star[field]).lstrip("0")) for star in stars)
+        check(digits <= 9, "--stars prints %s with its own digits, not %d" % (field, digits))
     reasons = {star["rejection"] for star in stars}
     check({"accepted", "saturated", "at the edge", "too small"} <= reasons,
           "--stars names the reasons: %r" % reasons)

@@ -33,8 +33,9 @@ Bounds:
   pixel or cosmic ray inside a wide star pulls the program's centroid, and not the fit).
 - The reference itself against the truth the frames were drawn from, so that the two cannot
   agree on a fault they share: within 4.5 % near focus (FWHM below 4 px), where integrating the
-  profile over each pixel widens a star of 3 px by about 3 %, and within 2 % elsewhere; its
-  centres within 0.05 px of the drawn ones in the median.
+  profile over each pixel widens a star of 3 px by about 3 %, within 7.5 % below 3 px (one of
+  2.24 px by 6 to 7 %), and within 2 % elsewhere; its centres within 0.05 px of the drawn ones
+  in the median.
 
 The half-flux radius hardly depends on the centre it is taken about (to second order), so the
 centres are held to bounds of their own.
@@ -149,9 +150,22 @@ def compare_frame(name, what, measured, reference, truth, truth_bound):
 
 
 def main(work):
-    # Four frames: FWHM 3.2 and 3.7 px near focus, 5.5 and 8.5 px away from it.
-    subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, "--frames",
-                    "4", "--step", "100", "--seed", str(SEED)], check=True)
+    # Four frames: FWHM 3.2 and 3.7 px near focus, 5.5 and 8.5 px away from it; and three of a
+    # sharper run, FWHM 2.3 to 2.7 px, its stars fainter so that few of them clip.
+    compare_run(os.path.join(work, "run"), ["--frames", "4", "--step", "100"])
+    compare_run(os.path.join(work, "sharp"), ["--frames", "3", "--step", "30", "--seeing", "2.2",
+                                              "--brightness", "0.3"])
+    # Two frames near focus of a camera that clips at 20000, below its hot pixels, a third of
+    # the stars clipped, and ten Sersic galaxies between the stars: no galaxy is taken for a
+    # star (it would lie far from every drawn star), nor any star with a pixel at the clip.
+    compare_run(os.path.join(work, "deep"), ["--frames", "2", "--step", "30", "--brightness",
+                                             "0.4", "--galaxies", "10", "--clip", "20000",
+                                             "--spacing", "65"])
+
+
+def compare_run(work, drawing):
+    subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, *drawing,
+                    "--seed", str(SEED)], check=True)
     with open(os.path.join(work, "truth.json")) as f:
         truth = json.load(f)
     frames = [os.path.join(work, frame["file"]) for frame in truth["frames"]]
@@ -164,6 +178,11 @@ def main(work):
         stars = [star for star in csv.DictReader(f)
                  if star["rejection"] == "accepted" and star["ring"] == "no"]
     drawn = np.array([(star["x"], star["y"]) for star in truth["stars"]])
+    if truth.get("clip"):
+        clipped = [star for star in stars
+                   if float(star["peak"]) + float(star["sky"]) >= truth["clip"] - 0.5]
+        check(not clipped, "stars with a pixel at the clip %g accepted: %s" % (
+            truth["clip"], ", ".join("%s,%s" % (star["x"], star["y"]) for star in clipped)))
 
     for path, frame in zip(frames, truth["frames"]):
         name = frame["file"]
@@ -196,7 +215,7 @@ def main(work):
         if not fitted:
             continue
         columns = {key: np.array([row[key] for row in fitted]) for key in fitted[0]}
-        truth_bound = 0.045 if frame["fwhm"] < 4 else 0.02
+        truth_bound = 0.075 if frame["fwhm"] < 3 else 0.045 if frame["fwhm"] < 4 else 0.02
 
         compare_frame(name, "HFR", report[path]["hfr"]["value"], columns["reference_hfr"],
                       frame["hfr"], truth_bound)

@@ -2,6 +2,8 @@
 // whether sharp, undersampled, trailed or defocused into rings, and light that lies in a few
 // sharp specks (hot pixels, cosmic rays) is too small, however far apart the specks are.
 
+#include "drawn_field.h"
+
 #include "measure/frame.h"
 #include "measure/measurement.h"
 
@@ -178,6 +180,44 @@ TEST(StarShapes, StarsAreMeasuredAndSpecksAreTooSmall)
         }
         // Nothing else is taken for a star, so the frame's width is the stars' alone.
         EXPECT_EQ(measured.accepted, accepted);
+    }
+}
+
+// Each side of the frame is its own: on a wide frame and on a tall one, a star whose measuring
+// circle crosses the bottom or the right edge is at the edge, and one as far from the other
+// sides is not.
+TEST(StarShapes, EachSideOfAFrameOfAnyShapeHasItsEdge)
+{
+    struct Placed {
+        const char *name;
+        int width;
+        int height;
+        double x;
+        double y;
+        Rejection rejection;
+    };
+    const std::vector<Placed> cases{
+        {"a wide frame, a star 4 px above the bottom", 600, 200, 300.3, 195.6, Rejection::edge},
+        {"a wide frame, a star 4 px from the right", 600, 200, 595.4, 100.2, Rejection::edge},
+        {"a wide frame, a star 20 px above the bottom", 600, 200, 300.3, 179.6, Rejection::none},
+        {"a tall frame, a star 4 px above the bottom", 200, 600, 100.3, 595.6, Rejection::edge},
+        {"a tall frame, a star 4 px from the right", 200, 600, 195.4, 300.2, Rejection::edge},
+        {"a tall frame, a star far below its width", 200, 600, 100.3, 400.6, Rejection::none},
+        {"a tall frame, a star 20 px from the right", 200, 600, 179.4, 300.2, Rejection::none},
+    };
+    for (const Placed &row : cases) {
+        SCOPED_TRACE(row.name);
+        measure::Frame frame = drawn::skyFrame(row.name, row.width, row.height);
+        drawn::addStar(frame, row.x, row.y, 3, 1e5);
+        drawn::addStar(frame, row.width / 4.0 + 0.3, row.height / 4.0 + 0.6, 3, 1e5);
+        const measure::FrameMeasurement measured = measure::measureFrame(frame);
+        const measure::Star *found = nullptr;
+        for (const measure::Star &star : measured.stars)
+            if (std::hypot(star.x - row.x, star.y - row.y) < 3)
+                found = &star;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(std::string(measure::rejectionName(found->rejection)),
+                  measure::rejectionName(row.rejection));
     }
 }
 

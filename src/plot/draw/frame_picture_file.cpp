@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace plot {
@@ -76,21 +77,38 @@ void drawMarks(QPainter &painter, const FramePicture &picture)
     }
 }
 
-void drawCaption(QPainter &painter, const std::string &caption)
+/// The caption's lines, as wide as the picture less a margin, and the band above the frame that
+/// holds them; no band for no caption.
+struct CaptionBand {
+    QString text;
+    QRectF room;
+    int height = 0;
+};
+
+constexpr int captionMargin = 6;
+
+CaptionBand captionBand(const std::string &caption, int width)
 {
+    CaptionBand band;
     if (caption.empty())
+        return band;
+    band.text = QString::fromStdString(caption);
+    const QFontMetricsF metrics(pictureFont(captionPixels));
+    const double lineWidth = std::max(1, width - 2 * captionMargin);
+    const QRectF used = metrics.boundingRect(
+        QRectF(0, 0, lineWidth, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, band.text);
+    band.room = QRectF(captionMargin, 4, lineWidth, used.height());
+    band.height = static_cast<int>(std::ceil(used.height())) + 8;
+    return band;
+}
+
+void drawCaption(QPainter &painter, const CaptionBand &band)
+{
+    if (band.height == 0)
         return;
-    const QString text = QString::fromStdString(caption);
     painter.setFont(pictureFont(captionPixels));
-    // In lines as wide as the picture, on a dark band, so that it reads over stars and a bright
-    // sky alike.
-    const QRectF room(6, 4, std::max(1, painter.device()->width() - 12),
-                      painter.device()->height());
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-    const QRectF used = painter.boundingRect(room, flags, text);
-    painter.fillRect(used.adjusted(-6, -4, 6, 4), QColor(0, 0, 0, 170));
     painter.setPen(Qt::white);
-    painter.drawText(room, flags, text);
+    painter.drawText(band.room, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, band.text);
 }
 
 } // namespace
@@ -104,13 +122,21 @@ void writeFramePicture(const FramePicture &picture, const std::string &path)
                 static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height))
             throw Error("the frame's picture has no pixels");
         const GuiSession session;
-        QImage image = QImage(grey.pixels.data(), grey.width, grey.height, grey.width,
-                              QImage::Format_Grayscale8)
-                           .convertToFormat(QImage::Format_RGB32);
-        requireImage(image, grey.width, grey.height);
+        // The caption on a dark band above the frame: no mark is drawn over it, and it hides
+        // no star.
+        const CaptionBand band = captionBand(picture.caption, grey.width);
+        QImage image(grey.width, grey.height + band.height, QImage::Format_RGB32);
+        requireImage(image, grey.width, grey.height + band.height);
+        image.fill(Qt::black);
         QPainter painter(&image);
-        // The stars over the caption, so that none is hidden.
-        drawCaption(painter, picture.caption);
+        painter.drawImage(0, band.height,
+                          QImage(grey.pixels.data(), grey.width, grey.height, grey.width,
+                                 QImage::Format_Grayscale8));
+        drawCaption(painter, band);
+        // The marks in the frame's own place below the band; a letter that would rise above
+        // the frame goes below its star, as it does at the top of a frame without a caption.
+        painter.setClipRect(0, band.height, grey.width, grey.height);
+        painter.translate(0, band.height);
         drawMarks(painter, picture);
         painter.end();
         replaceFile(path, pngBytes(image, pngQuality));
