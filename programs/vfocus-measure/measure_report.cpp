@@ -12,14 +12,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-/// The shortest text that reads back as `value`.
-std::string shortest(double value)
-{
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string();
-}
-
 /// The shortest text that reads back as `value` taken to single precision: the digits a
 /// figure summed from a frame's single-precision pixels holds, without the noise of its sum.
 std::string ownDigits(double value)
