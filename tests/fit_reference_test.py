@@ -6,8 +6,8 @@ errors (and so weighted), are fitted by vfocus-fit --model all --json and by an 
 reference: scipy.optimize.curve_fit for the hyperbola and the parabola, and for v and trend the
 exact least-squares V by brute force, numpy.linalg.lstsq on every gap between positions and at
 every position. Best focus must agree within 1e-6 of the run's span for v and trend, within 1e-4
-for the others, and the hyperbola's sigma within 5 % of the robust sigma (the HC3 sandwich and
-the shift of c when one side's b may differ) computed here from SciPy's solution.
+for the others, and the hyperbola's sigma within 5 % of the robust sigma (from the hyperbola
+grown by a column letting one side's b differ) computed here from SciPy's solution.
 
 The outlier test's Student t quantiles, printed by a small probe, must agree with
 scipy.stats.t.isf within 1e-8 (SciPy's own inversion is no closer) and give back their tail
@@ -23,7 +23,8 @@ import sys
 import tempfile
 
 import numpy as np
-from scipy.optimize import curve_fit
+from scipy.optimize import brentq, curve_fit
+from scipy.stats import norm
 from scipy.stats import t as student_t
 
 RUNS = 200
@@ -56,8 +57,12 @@ def weights_of(n, errors):
 
 
 def robust_hyperbola_sigma(x, y, errors, p):
-    """The sigma of c robust to a wrong shape, from SciPy's solution: the HC3 sandwich, and the
-    square of how much further c moves than by chance when one side's b may differ."""
+    """The sigma of c robust to a wrong shape, from SciPy's solution. The hyperbola grown by a
+    column that lets one side's b differ is solved by one linear step; each reading's noise is
+    its grown residual squared over 1 - its grown leverage. Sigma is the reach about c that
+    holds 68.27 % of a normal of mean the step's move of c beyond chance, and of variance the
+    hyperbola's spread of c under that noise plus, in the share of the move beyond chance, the
+    move's own spread."""
     a, b, c = p[0], abs(p[1]), p[2]
     root = np.sqrt(weights_of(len(x), errors))
     t = (x - c) / b
@@ -66,17 +71,24 @@ def robust_hyperbola_sigma(x, y, errors, p):
     residuals = (y - a * h) * root
     inverse = np.linalg.inv(jacobian.T @ jacobian)
     g = np.array([0.0, 0.0, 1.0])
-    leverages = np.einsum("ij,jk,ik->i", jacobian, inverse, jacobian)
-    along = (jacobian @ (inverse @ g)) * residuals / np.maximum(1 - leverages, 1e-3)
-    sandwich = along @ along
     side = np.sign(t) * a * t * t / h * root
-    extended = np.column_stack([jacobian, side])
-    normal = extended.T @ extended
-    step = np.linalg.solve(normal, np.r_[0.0, 0.0, 0.0, side @ residuals])
-    g4 = np.r_[g, 0.0]
-    chance = g4 @ np.linalg.solve(normal, g4) - g @ inverse @ g
-    s2 = residuals @ residuals / (len(x) - 3)
-    return np.sqrt(sandwich + max(step[2] ** 2 - s2 * chance, 0.0))
+    grown = np.column_stack([jacobian, side])
+    grown_inverse = np.linalg.inv(grown.T @ grown)
+    step = grown_inverse @ (grown.T @ residuals)
+    grown_residuals = residuals - grown @ step
+    leverages = np.einsum("ij,jk,ik->i", grown, grown_inverse, grown)
+    noise = grown_residuals**2 / np.maximum(1 - leverages, 1e-3)
+    own = jacobian @ (inverse @ g)
+    moved = grown @ (grown_inverse @ np.r_[g, 0.0]) - own
+    spread = own**2 @ noise
+    shift_spread = moved**2 @ noise
+    shift = step[2]
+    excess = max(shift**2 - shift_spread, 0.0)
+    share = excess / shift**2 if excess > 0 else 0.0
+    mean, sd = np.sqrt(excess), np.sqrt(spread + share * shift_spread)
+    held = lambda reach: norm.cdf((reach - mean) / sd) - norm.cdf((-reach - mean) / sd)
+    return brentq(lambda reach: held(reach) - (norm.cdf(1) - norm.cdf(-1)), 0, mean + 2 * sd,
+                  xtol=1e-12 * (mean + sd))
 
 
 def reference_hyperbola(x, y, errors):

@@ -105,8 +105,8 @@ TEST(NightReport, TextListsEveryRunAndNamesTheOutlyingOne)
         << text;
     EXPECT_NE(text.find("\nFilter offsets from R:\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  R  0  "), std::string::npos) << text;
-    EXPECT_NE(text.find("\nOutlying runs, left out of the fit:\n  run 6 (R): 120.15 ± 0.91 steps "
-                        "off the line, 132.0 sigma\n"),
+    EXPECT_NE(text.find("\nOutlying runs, left out of the fit:\n  run 6 (R): 120.15 ± 0.83 steps "
+                        "off the line, 143.9 sigma\n"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  outlying, left out\n"), std::string::npos) << text;

@@ -55,19 +55,21 @@ struct Band {
 TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
 {
     // Before the sandwich and the misfit shift, ±sigma held the truth in 29-38 % of the trend's
-    // runs of the hyperbola's shape, and in 2-3 % of the hyperbola's runs whose sides differ.
+    // runs of the hyperbola's shape, and in 2-3 % of the hyperbola's runs whose sides differ;
+    // before the grown model's residuals and the reach about its shift, in 38-45 % of the
+    // latter, and in 97-99 % of the parabola's runs of the hyperbola's shape.
     const std::vector<Band> bands{
-        {Model::v, Shape::own, 0.62, 0.88, 0.93},
-        {Model::v, Shape::hyperbola, 0.62, 0.97, 0.93},
-        {Model::v, Shape::asymmetric, 0.22, 0.65, 0.65},
+        {Model::v, Shape::own, 0.62, 0.86, 0.93},
+        {Model::v, Shape::hyperbola, 0.65, 0.95, 0.93},
+        {Model::v, Shape::asymmetric, 0.33, 0.60, 0.68},
         {Model::trend, Shape::own, 0.62, 0.90, 0.90},
         {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.85},
         {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.78},
-        {Model::hyperbola, Shape::own, 0.62, 0.88, 0.93},
-        {Model::hyperbola, Shape::asymmetric, 0.30, 0.60, 0.80},
-        {Model::parabola, Shape::own, 0.62, 0.88, 0.93},
-        {Model::parabola, Shape::hyperbola, 0.70, 1.00, 0.93},
-        {Model::parabola, Shape::asymmetric, 0.45, 0.80, 0.75},
+        {Model::hyperbola, Shape::own, 0.62, 0.86, 0.93},
+        {Model::hyperbola, Shape::asymmetric, 0.47, 0.70, 0.85},
+        {Model::parabola, Shape::own, 0.62, 0.88, 0.92},
+        {Model::parabola, Shape::hyperbola, 0.58, 0.84, 0.86},
+        {Model::parabola, Shape::asymmetric, 0.57, 0.84, 0.80},
     };
     for (const Band &band : bands)
         for (const std::size_t readings : {7u, 11u, 15u}) {

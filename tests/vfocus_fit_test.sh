@@ -14,20 +14,20 @@ cd "$work" || exit 1
 
 
 nl=$'\n'
-expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 2.3${nl}R²: 0.9998" "" -- run-comma.csv
-expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.5${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
-expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 2.9${nl}R²: 0.9998" "" -- \
+expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 1.9${nl}R²: 0.9998" "" -- run-comma.csv
+expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
+expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
   --model hyperbola run-semicolon.csv
-expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 2.9${nl}R²: 0.9998" "" -- \
+expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
   --model=hyperbola run-tab.tsv
-expect standard-input 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 2.9${nl}R²: 0.9998" "" \
+expect standard-input 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" \
   run-spaces.txt -- --model hyperbola
-expect dash-is-standard-input 0 "Model: parabola, 11 readings${nl}Best focus: 37760 ± 18${nl}R²: 0.9754" "" \
+expect dash-is-standard-input 0 "Model: parabola, 11 readings${nl}Best focus: 37760.4 ± 3.1${nl}R²: 0.9754" "" \
   run-spaces.txt -- --model parabola -
 nina_run="Run: 2026-12-18T22:41:07.1234567+01:00, filter OIII, 3.4 °C"
-expect report-beside-ours 0 "$nina_run${nl}Model: hyperbola, 13 readings, weighted by 1/error²${nl}Best focus: 4136.86 ± 0.68${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" "" -- \
+expect report-beside-ours 0 "$nina_run${nl}Model: hyperbola, 13 readings, weighted by 1/error²${nl}Best focus: 4136.86 ± 0.61${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" "" -- \
   --model hyperbola nina-envelope.json
-expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 0.71${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" \
+expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focus: 4136.63 ± 0.60${nl}R²: 0.9985${nl}Report: 4138 (TRENDHYPERBOLIC)" \
   "warning: nina-nan.json:38: MeasurePoints[2].Value is NaN; the reading is skipped${nl}warning: nina-nan.json:74: MeasurePoints[9].Error is NaN; the reading is kept without a width error${nl}warning: nina-nan.json: only 11 of 12 readings have a positive width error; the fit is unweighted" -- \
   --model hyperbola nina-nan.json
 
@@ -36,7 +36,7 @@ expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focu
   echo position,width,error,stars,temperature,file
   tail -n +3 run-comma.csv | awk -F, '{ printf "%s,%s,%s,%d,3.4,frames/L_%04d.fits\n", $1, $2, $3, 30 + NR, NR }'
 } >measured.csv
-expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.5${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
+expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
 # Bytes that are no text end the reading at the first NUL, however many follow.
 expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file is text" -- /dev/zero
 
@@ -52,10 +52,10 @@ got=$("$program" --model all run-comma.csv 2>/dev/null | tail -1)
 
 # A reading a whole width off a run of nine: named by its line, and left out on request.
 printf '4800,5.5521\n4890,4.0715\n4980,3.0997\n5070,2.2940\n5160,1.8954\n5250,2.8377\n5340,1.9922\n5430,2.6434\n5520,3.4375\n' >outlier.csv
-expect outlier-named 0 "Model: parabola, 9 readings${nl}Best focus: 5235.2 ± 9.1${nl}R²: 0.9206" \
+expect outlier-named 0 "Model: parabola, 9 readings${nl}Best focus: 5235 ± 11${nl}R²: 0.9206" \
   "warning: outlier.csv:6: the width 2.8377 at position 5250 lies off the fitted parabola: its deleted residual is 18.9 standard errors, beyond the 1 % outlier threshold of 6.71 for 9 readings; check that reading" -- \
   --model parabola outlier.csv
-expect outlier-rejected 0 "Model: parabola, 8 readings${nl}Best focus: 5231.1 ± 3.3${nl}R²: 0.9989${nl}Rejected as outliers: line 6" "" -- \
+expect outlier-rejected 0 "Model: parabola, 8 readings${nl}Best focus: 5231.1 ± 3.1${nl}R²: 0.9989${nl}Rejected as outliers: line 6" "" -- \
   --model parabola --reject-outliers outlier.csv
 got=$("$program" --json --model parabola --reject-outliers outlier.csv)
 case $got in
@@ -133,16 +133,16 @@ print(list(run), run["writer_result"])')
 check list-runs-json test "$got" = "['number', 'source', 'time', 'filter', 'temperature', 'completed', 'run_in_source', 'readings', 'writer_result', 'warnings'] {'best_focus': 36850.0, 'fitting': None, 'width': 1.901}"
 expect last-completed-run 0 "Run 4 of 4, the last completed: 2026-12-18T23:00:00.000 CET, filter L, 2.9 °C
 Model: hyperbola, 6 readings
-Best focus: 36700.018 ± 0.071
-95 % interval: 36699.793 to 36700.243 (the sigma rests on 3 degrees of freedom)
+Best focus: 36700.02 ± 0.10
+95 % interval: 36699.70 to 36700.34 (the sigma rests on 3 degrees of freedom)
 R²: 1.0000
 Report: 36690, Ekos measured 1.901 at 36690" "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out
 warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted hyperbola: its deleted residual is 35.8 standard errors, beyond the 1 % outlier threshold of 24.46 for 6 readings; check that reading" -- \
   --model hyperbola night.analyze
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
-Best focus: 31728 ± 67
-95 % interval: 31514 to 31941 (the sigma rests on 3 degrees of freedom)
+Best focus: 31728 ± 48
+95 % interval: 31575 to 31880 (the sigma rests on 3 degrees of freedom)
 Zero-crossing distance: 755
 R²: 0.9863
 Report: 31740, CCDciel measured 2.4 at 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log
@@ -288,11 +288,11 @@ check plot-svg-eleven-markers count all.svg '<circle' 11
 # A curve is the one polyline of a thousand points and more.
 check plot-svg-four-curves count all.svg 'points="[^"]\{5000,\}"' 4
 check plot-svg-title count all.svg '>4 models, 11 readings</text>' 1
-check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 2.3, R² 0.9998</text>' 1
-expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 2.9${nl}R²: 0.9998" "" -- \
+check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 1.9, R² 0.9998</text>' 1
+expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
   --model hyperbola --plot h.png --size 640x400 run-semicolon.csv
 check plot-png-size sh -c 'file h.png | grep -q "PNG image data, 640 x 400,"'
-expect plot-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 2.9${nl}R²: 0.9998" "" -- \
+expect plot-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
   --model=hyperbola --plot=e.svg --size=640x400 run-semicolon.csv
 check plot-with-equals-size count e.svg 'viewBox="0 0 640 400"' 1
 expect plot-given-twice 2 "" "vfocus-fit: option '--plot' given twice${nl}$usage" -- \
@@ -326,7 +326,7 @@ curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
 }
 check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
 unwritable="cannot write the plot 'no-such-folder/v.png': No such file or directory"
-expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 7.5${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" \
+expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" \
   "vfocus-fit: $unwritable" -- --model v --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
 

@@ -65,6 +65,11 @@ Solution fitParabola(const Run &run)
         const double d = run.scaled(i) - u0;
         return std::copysign(d * d, d);
     };
+    // Wings straighter than the parabola's, as star widths' are.
+    solution.shapeColumn = [&run, u0 = solution.bestFocusScaled](std::size_t i) {
+        const double d = run.scaled(i) - u0;
+        return std::abs(d * d * d);
+    };
     solution.scaled = valuesOf(ParabolaShape{.p0 = q0, .p1 = q1, .p2 = q2});
     solution.parameters = valuesOf(
         ParabolaShape{.p0 = q0 - q1 * x0 / halfSpan + q2 * (x0 / halfSpan) * (x0 / halfSpan),

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace fit {
 
@@ -105,6 +106,121 @@ double robustSigmaOf(const ModelRow &row, const Run &run, const Solution &soluti
     return run.halfSpan() * std::sqrt(spread + excess);
 }
 
+/// The model grown by its misfit column, and its shape column where it has one, fitted by one
+/// linear step from the fit: how far best focus moves, and the spreads under the readings' noise
+/// of the model's best focus and of that move, in scaled positions. The noise of each reading is
+/// read from the grown model's residual, e'²/(1 - h') (HC2), which a side the model cannot
+/// follow no longer inflates.
+struct Grown {
+    double shift = 0;
+    double spread = 0;
+    double shiftSpread = 0;
+};
+
+template <int p, int q>
+std::optional<Grown> grownOf(const ModelRow &row, const Run &run, const Solution &solution)
+{
+    const auto n = static_cast<Eigen::Index>(run.size());
+    const Eigen::Matrix<double, p, 1> z =
+        Eigen::Matrix<double, p, p>(solution.inverseNormal) * solution.gradient;
+    Eigen::Matrix<double, q, q> normal = Eigen::Matrix<double, q, q>::Zero();
+    Eigen::Matrix<double, q, 1> load = Eigen::Matrix<double, q, 1>::Zero();
+    Eigen::Matrix<double, q, 1> full;
+    JacobianRows rows;
+    // Reading i's row of the grown model, from the block of the model's rows it lies in.
+    const auto rowOf = [&](Eigen::Index i) {
+        const Eigen::Index inBlock = i % jacobianBlock;
+        if (inBlock == 0) {
+            rows.resize(std::min(jacobianBlock, n - i), p);
+            solution.jacobianRows(static_cast<std::size_t>(i), rows);
+        }
+        const auto at = static_cast<std::size_t>(i);
+        full.template head<p>() = rows.row(inBlock).transpose();
+        full[p] = run.rootWeight(at) * solution.misfitColumn(at);
+        if constexpr (q > p + 1)
+            full[p + 1] = run.rootWeight(at) * solution.shapeColumn(at);
+        return weightedResidual(row, run, solution.scaled, at);
+    };
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double residual = rowOf(i);
+        normal.noalias() += full * full.transpose();
+        load += full * residual;
+    }
+    const Eigen::LDLT<Eigen::Matrix<double, q, q>> factor(normal);
+    if (factor.info() != Eigen::Success)
+        return std::nullopt;
+    const Eigen::Matrix<double, q, q> inverseGrown =
+        factor.solve(Eigen::Matrix<double, q, q>::Identity());
+    const Eigen::Matrix<double, q, 1> step = inverseGrown * load;
+    Eigen::Matrix<double, q, 1> gradient = Eigen::Matrix<double, q, 1>::Zero();
+    gradient.template head<p>() = solution.gradient;
+    const Eigen::Matrix<double, q, 1> zGrown = inverseGrown * gradient;
+    if (!inverseGrown.allFinite() || !step.allFinite())
+        return std::nullopt;
+    Grown grown;
+    grown.shift = gradient.dot(step);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double residual = rowOf(i) - full.dot(step);
+        // A reading that fixes a parameter alone has no residual to scale up.
+        const double free = std::max(1 - full.dot(inverseGrown * full), 1e-3);
+        const double noise = residual * residual / free;
+        const double own = full.template head<p>().dot(z);
+        const double moved = full.dot(zGrown) - own;
+        grown.spread += own * own * noise;
+        grown.shiftSpread += moved * moved * noise;
+    }
+    if (!std::isfinite(grown.spread) || !std::isfinite(grown.shiftSpread))
+        return std::nullopt;
+    return grown;
+}
+
+/// The half-width about zero that holds 68.27 % of N(mean, sd²), as ±1 holds of N(0, 1).
+double oneSigmaReachOf(double mean, double sd)
+{
+    mean = std::abs(mean);
+    if (!(sd > 0))
+        return mean;
+    const double oneSigmaShare = std::erf(1 / std::sqrt(2.0));
+    const auto held = [&](double reach) {
+        return (std::erf((reach - mean) / (sd * std::sqrt(2.0))) +
+                std::erf((reach + mean) / (sd * std::sqrt(2.0)))) /
+               2;
+    };
+    double low = 0, high = mean + sd;
+    for (int k = 0; k < 60; ++k) {
+        const double middle = (low + high) / 2;
+        (held(middle) < oneSigmaShare ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+/// Sigma of a model whose misfit column frees a side, in scaled positions: best focus lies off
+/// the truth by the move to the grown model's beyond chance, `excess`, give or take the
+/// model's own spread and, in the share of the move that is beyond chance, the move's: the
+/// reach about it that holds 68.27 % of that. Nothing where the grown model leaves fewer than
+/// two residuals, cannot be solved or leaves none of the noise.
+template <int p>
+std::optional<double> sidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution)
+{
+    const bool withShape = static_cast<bool>(solution.shapeColumn);
+    const auto grownColumns = static_cast<std::size_t>(p + 1 + (withShape ? 1 : 0));
+    if (run.size() < grownColumns + 2)
+        return std::nullopt;
+    const std::optional<Grown> grown =
+        withShape ? grownOf<p, p + 2>(row, run, solution) : grownOf<p, p + 1>(row, run, solution);
+    if (!grown)
+        return std::nullopt;
+    const double shiftSquared = grown->shift * grown->shift;
+    const double excessSquared = std::max(shiftSquared - grown->shiftSpread, 0.0);
+    const double share = excessSquared > 0 ? excessSquared / shiftSquared : 0.0;
+    const double sigma = oneSigmaReachOf(std::sqrt(excessSquared),
+                                         std::sqrt(grown->spread + share * grown->shiftSpread));
+    // Residuals the grown model takes up whole say nothing of the noise.
+    if (!(sigma > 0))
+        return std::nullopt;
+    return sigma;
+}
+
 } // namespace
 
 double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
@@ -119,6 +235,9 @@ double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, do
         const double s2 = sse / static_cast<double>(run.size() - parameterCount);
         return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
     }
+    if (solution.misfit == Misfit::side && parameterCount == 3)
+        if (const std::optional<double> sigma = sidedSigmaOf<3>(row, run, solution))
+            return run.halfSpan() * *sigma;
     return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
                                : robustSigmaOf<4>(row, run, solution, sse);
 }

@@ -19,6 +19,9 @@ inline constexpr Eigen::Index jacobianBlock = 256;
 using JacobianRows =
     Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, jacobianBlock, 4>;
 
+/// The freedom a model's misfit column gives its shape.
+enum class Misfit { side, bottom };
+
 /// What a model's own fitting hands on, in the scaled positions of Run::scaled: the rest of a
 /// Fit (residuals, R², sigma, the common warnings) is worked out the same way for every model.
 struct Solution {
@@ -39,6 +42,13 @@ struct Solution {
     /// loads on: one side steeper than the other (v, hyperbola, parabola), or a rounded bottom
     /// (trend). Freeing it tells how far best focus would move were the shape let differ.
     std::function<double(std::size_t i)> misfitColumn;
+    /// Reading i's value, unweighted, of a second column the model lacks, symmetric about best
+    /// focus, that its residuals on the runs star widths make load on: a flatter bottom and
+    /// straighter wings (the parabola's). Empty where there is none.
+    std::function<double(std::size_t i)> shapeColumn;
+    /// What misfitColumn frees: a side, which biases best focus on runs whose sides differ, or
+    /// the bottom's shape.
+    Misfit misfit = Misfit::side;
     std::optional<double> zeroCrossingDistance;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;

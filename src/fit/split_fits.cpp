@@ -536,6 +536,7 @@ Solution fitTrend(const Run &run)
         const double d = run.scaled(i) - u0;
         return d * d;
     };
+    solution.misfit = Misfit::bottom;
     solution.scaled = valuesOf(
         TrendShape{.leftIntercept = a1, .leftSlope = b1, .rightIntercept = a2, .rightSlope = b2});
     const double s = run.halfSpan();

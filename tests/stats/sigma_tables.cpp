@@ -9,6 +9,7 @@
 #include "fit/run.h"
 #include "fit/student_t.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +91,68 @@ void coverageTable(std::size_t runs, std::uint64_t seed)
                             percent(c.interval, c.fitted).c_str());
             }
             std::printf("\n");
+            std::fflush(stdout);
+        }
+}
+
+/// The wild bootstrap's spread of best focus beside the fit's sigma: each run's residuals from
+/// the fitted curve, scaled by √(N / (N − k)), flipped in sign at random and added back to it,
+/// refitted `draws` times; how often ±spread and ±t·spread hold the true best focus.
+void bootstrapTable(std::size_t runs, std::size_t draws, std::uint64_t seed)
+{
+    const std::size_t n = 11;
+    std::printf("| model | runs | wild bootstrap | the fit's sigma |\n|---|---|---|---|\n");
+    for (const fit::Model model : {fit::Model::v, fit::Model::hyperbola, fit::Model::parabola})
+        for (const simulated::Shape shape :
+             {simulated::Shape::hyperbola, simulated::Shape::asymmetric, simulated::Shape::own}) {
+            std::mt19937_64 random(seed + n);
+            std::mt19937_64 signs(seed);
+            std::size_t fitted = 0, inSpread = 0, inSpreadInterval = 0, inSigma = 0, inInterval = 0;
+            for (std::size_t k = 0; k < runs; ++k) {
+                simulated::Recipe recipe{shape, model, n, simulated::Noise::proportional, false};
+                recipe.weighted = k % 2 == 1;
+                const simulated::Run run = simulated::draw(recipe, random);
+                try {
+                    const fit::Fit fit = fit::fitModel(model, fit::Run(run.readings));
+                    const double degrees =
+                        static_cast<double>(fit.readings - fit.parameters.size());
+                    const double inflation = std::sqrt(static_cast<double>(n) / degrees);
+                    double sum = 0, squares = 0;
+                    std::size_t refitted = 0;
+                    for (std::size_t b = 0; b < draws; ++b) {
+                        std::vector<fit::Reading> again = run.readings;
+                        for (fit::Reading &reading : again) {
+                            const double curve = fit::widthAt(fit, reading.position);
+                            const double sign = (signs() & 1) ? 1.0 : -1.0;
+                            reading.width = curve + sign * inflation * (reading.width - curve);
+                        }
+                        try {
+                            const double focus =
+                                fit::fitModel(model, fit::Run(again)).bestFocus - fit.bestFocus;
+                            sum += focus, squares += focus * focus, ++refitted;
+                        } catch (const fit::Error &) {
+                        }
+                    }
+                    if (refitted < draws / 2 || !std::isfinite(fit.sigma))
+                        continue;
+                    const double mean = sum / static_cast<double>(refitted);
+                    const double spread =
+                        std::sqrt(squares / static_cast<double>(refitted) - mean * mean);
+                    const double error = std::abs(fit.bestFocus - run.focus);
+                    const double t = fit::studentTQuantile(0.025, degrees);
+                    ++fitted;
+                    inSpread += error <= spread;
+                    inSpreadInterval += error <= t * spread;
+                    inSigma += error <= fit.sigma;
+                    inInterval += error <= t * fit.sigma;
+                } catch (const fit::Error &) {
+                }
+            }
+            std::printf("| %s | %s | %s / %s | %s / %s |\n",
+                        std::string(fit::modelName(model)).c_str(), shapeName(shape),
+                        percent(inSpread, fitted).c_str(),
+                        percent(inSpreadInterval, fitted).c_str(), percent(inSigma, fitted).c_str(),
+                        percent(inInterval, fitted).c_str());
             std::fflush(stdout);
         }
 }
@@ -234,5 +297,8 @@ int main(int argc, char **argv)
     std::printf("\nRuns whose best-supported model has an Akaike weight of 0.9 or more: %% of "
                 "them where it is the run's own shape, of how many\n\n");
     akaikeTable(runs, seed);
+    std::printf("\nCoverage of ±spread / ±t·spread of a wild bootstrap of best focus (200 draws), "
+                "beside the fit's sigma, %%, 11 readings, a third of the runs\n\n");
+    bootstrapTable(runs / 3, 200, seed);
     return 0;
 }
