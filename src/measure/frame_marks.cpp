@@ -19,7 +19,8 @@ std::string caption(const FrameMeasurement &measurement)
     const std::size_t accepted = measurement.stars.size() - rejected;
     const std::size_t fitted = measurement.fwhm ? measurement.fwhm->stars : 0;
     std::string text = std::filesystem::path(measurement.file).filename().string();
-    text.append(": ").append(std::to_string(accepted)).append(" stars measured (green), ");
+    text.append(": ").append(std::to_string(accepted));
+    text.append(accepted == 1 ? " star measured (green), " : " stars measured (green), ");
     text.append(fitted > 0 ? std::to_string(fitted) : std::string("none")).append(" with a FWHM, ");
     text.append(std::to_string(rejected)).append(" rejected (red)");
     const char *separator = ": ";

@@ -66,12 +66,12 @@ TEST(FramePicture, MarksEveryStarWithItsReason)
         letters += mark.accepted ? '.' : mark.reason;
     }
     EXPECT_EQ(letters, ".SEBTFT");
-    EXPECT_EQ(picture.caption, "focus_03.fits: 1 stars measured (green), none with a FWHM, 6 "
+    EXPECT_EQ(picture.caption, "focus_03.fits: 1 star measured (green), none with a FWHM, 6 "
                                "rejected (red): 1 S saturated, 1 E at the edge, 1 B blended, 2 T "
                                "too small, 1 F too faint");
     measured.fwhm = measure::FrameWidth{2.5, 0.1, 1};
     EXPECT_TRUE(measure::framePicture(frame, measured)
-                    .caption.starts_with("focus_03.fits: 1 stars measured (green), 1 with a "
+                    .caption.starts_with("focus_03.fits: 1 star measured (green), 1 with a "
                                          "FWHM, 6 rejected (red): "));
 }
 

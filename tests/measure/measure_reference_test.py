@@ -2,7 +2,9 @@
 """vfocus-measure's stars against an independent measurement of the same pixels: astropy's
 Moffat2D fitted by its Levenberg-Marquardt fitter for each star's centre and FWHM, and photutils'
 circular-aperture photometry for its half-flux radius, on synthetic frames (make_frames.py) near
-focus and moderately away from it.
+focus and moderately away from it, a busy field of compact stars, a frame of a camera stepping
+in 16 ADU, and a colour camera's RGGB mosaic as FITS (BAYERPAT) and as a DNG (mosaic_frames.py),
+which the reference measures on the means of the mosaic's 2 x 2 windows, as the program does.
 
     measure_reference_test.py VFOCUS_MEASURE
 
@@ -35,7 +37,8 @@ Bounds:
   agree on a fault they share: within 4.5 % near focus (FWHM below 4 px), where integrating the
   profile over each pixel widens a star of 3 px by about 3 %, within 7.5 % below 3 px (one of
   2.24 px by 6 to 7 %), and within 2 % elsewhere; its centres within 0.05 px of the drawn ones
-  in the median.
+  in the median. The mosaic's windows blur its stars by a 2 x 2 box, so it has no drawn width to
+hold the reference to; its drawn centres are those of the windows, half a pixel up and left.
 
 The half-flux radius hardly depends on the centre it is taken about (to second order), so the
 centres are held to bounds of their own.
@@ -67,6 +70,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.dont_write_bytecode = True
 from program_checks import check, run_test  # noqa: E402
+from mosaic_frames import write_field  # noqa: E402
 
 MEASURE = sys.argv[1]
 SEED = int(os.environ.get("VFOCUS_REFERENCE_SEED", "1"))
@@ -80,6 +84,8 @@ CENTRE_MOST = (0.5, 0.85)
 FITTED_MOST = 0.90
 FALSE_STAR = 4.0
 REFERENCE_CENTRE = 0.05
+ADU_STEP = 16
+MOSAIC_WIDTH, MOSAIC_HEIGHT, MOSAIC_FWHM = 720, 540, 3.0
 # A Moffat star's half-flux radius over its core width, at power index 3, for the fit's start.
 HFR_OVER_CORE = math.sqrt(math.sqrt(2) - 1)
 
@@ -140,11 +146,15 @@ def compare_stars(name, what, measured, reference, rule):
 def compare_frame(name, what, measured, reference, truth, truth_bound):
     median = float(np.median(reference))
     against_reference = measured / median - 1
-    against_truth = median / truth - 1
-    print("  %s: vfocus-measure %.4f, reference %.4f (%+.2f %%), truth %.4f (reference %+.2f %%)"
-          % (what, measured, median, 100 * against_reference, truth, 100 * against_truth))
+    print("  %s: vfocus-measure %.4f, reference %.4f (%+.2f %%)" % (
+        what, measured, median, 100 * against_reference), end="")
     check(abs(against_reference) < FRAME_MEDIANS, "%s: %s %.4f against the reference's %.4f" % (
         name, what, measured, median))
+    if truth is None:
+        print()
+        return
+    against_truth = median / truth - 1
+    print(", truth %.4f (reference %+.2f %%)" % (truth, 100 * against_truth))
     check(abs(against_truth) < truth_bound, "%s: the reference's %s %.4f against the truth %.4f"
           % (name, what, median, truth))
 
@@ -161,6 +171,12 @@ def main(work):
     compare_run(os.path.join(work, "deep"), ["--frames", "2", "--step", "30", "--brightness",
                                              "0.4", "--galaxies", "10", "--clip", "20000",
                                              "--spacing", "65"])
+    # A busy field of compact stars (FWHM 2.5 px, 30 px apart, 140 of them measured), fainter so
+    # that few clip. Closer, the reference's own annulus takes in the neighbours' light.
+    compare_run(os.path.join(work, "busy"), ["--frames", "1", "--seeing", "2.2", "--spacing",
+                                             "30", "--brightness", "0.2", "--size", "480x360"])
+    compare_quantised(os.path.join(work, "quantised"))
+    compare_mosaics(os.path.join(work, "mosaic"))
 
 
 def compare_run(work, drawing):
@@ -185,61 +201,112 @@ def compare_run(work, drawing):
             truth["clip"], ", ".join("%s,%s" % (star["x"], star["y"]) for star in clipped)))
 
     for path, frame in zip(frames, truth["frames"]):
-        name = frame["file"]
-        print("%s, FWHM %.2f px:" % (name, frame["fwhm"]))
-        data = fits.getdata(path).astype(float)
-        rows = []
-        far = []
-        for star in (s for s in stars if s["file"] == path):
-            x, y, hfr = float(star["x"]), float(star["y"]), float(star["hfr"])
-            fit = moffat_fit(data, x, y, hfr)
-            nearest = np.hypot(*(drawn - (x, y)).T).min()
-            if nearest > FALSE_STAR:
-                far.append((x, y))
-            if fit is None:
-                print("  no Moffat profile fits the star at %.1f,%.1f (%.1f px from a drawn "
-                      "star)" % (x, y, nearest))
-                rows.append(None)
-                continue
-            fx, fy, fwhm = fit
-            rows.append({"hfr": hfr, "fwhm": float(star["fwhm"] or "nan"),
-                         "centre": math.hypot(fx - x, fy - y),
-                         "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
-                         "reference_fwhm": fwhm,
-                         "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
-        check(not far, "%s: accepted stars farther than %.0f px from any drawn star: %s" % (
-            name, FALSE_STAR, ", ".join("%.1f,%.1f" % place for place in far)))
-        fitted = [row for row in rows if row]
-        check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
-              "%s: a Moffat profile fits %d of %d stars" % (name, len(fitted), len(rows)))
-        if not fitted:
-            continue
-        columns = {key: np.array([row[key] for row in fitted]) for key in fitted[0]}
+        print("%s/%s, FWHM %.2f px:" % (os.path.basename(work), frame["file"], frame["fwhm"]))
         truth_bound = 0.075 if frame["fwhm"] < 3 else 0.045 if frame["fwhm"] < 4 else 0.02
+        compare_stars_of_frame(frame["file"], fits.getdata(path).astype(float),
+                               [s for s in stars if s["file"] == path], report[path], drawn,
+                               (frame["hfr"], frame["fwhm"], truth_bound))
 
-        compare_frame(name, "HFR", report[path]["hfr"]["value"], columns["reference_hfr"],
-                      frame["hfr"], truth_bound)
-        compare_stars(name, "HFR", columns["hfr"], columns["reference_hfr"], STAR_HFR)
-        with_fwhm = ~np.isnan(columns["fwhm"])
-        check(with_fwhm.sum() >= 40, "%s: %d stars with a FWHM" % (name, with_fwhm.sum()))
-        compare_frame(name, "FWHM", report[path]["fwhm"]["value"],
-                      columns["reference_fwhm"][with_fwhm], frame["fwhm"], truth_bound)
-        compare_stars(name, "FWHM", columns["fwhm"][with_fwhm],
-                      columns["reference_fwhm"][with_fwhm], STAR_FWHM)
 
-        centre = columns["centre"]
-        near, share = CENTRE_MOST
-        print("  centre off the Moffat centre: median %.3f px, largest %.2f px; %d of %d within "
-              "%.2f px; the Moffat centre off the drawn one: median %.3f px" % (
-                  np.median(centre), centre.max(), np.sum(centre < near), len(centre), near,
-                  np.median(columns["drawn"])))
-        check(np.median(centre) < CENTRE_MEDIAN and np.mean(centre < near) >= share,
-              "%s: centres off the Moffat centres by %.3f px in the median, within %.2f px "
-              "for %.0f %% of the stars" % (name, np.median(centre), near,
-                                           100 * np.mean(centre < near)))
-        check(np.median(columns["drawn"]) < REFERENCE_CENTRE,
-              "%s: the Moffat centres off the drawn ones by %.3f px in the median" % (
-                  name, np.median(columns["drawn"])))
+def measure_frame(path, stars_file):
+    """vfocus-measure's report of one frame and its accepted stars that are not rings."""
+    measured = subprocess.run([MEASURE, "--json", "--positions", "1", "--stars", stars_file, path],
+                              capture_output=True, text=True)
+    check(measured.returncode == 0, "vfocus-measure: %r" % (measured.stdout + measured.stderr))
+    with open(stars_file) as f:
+        stars = [star for star in csv.DictReader(f)
+                 if star["rejection"] == "accepted" and star["ring"] == "no"]
+    return json.loads(measured.stdout)["frames"][0], stars
+
+
+def compare_stars_of_frame(name, data, stars, report, drawn, truth=None):
+    """The program's stars of one frame (its pixels `data` as the program measures them)
+    against the reference's; `truth` is (HFR, FWHM, bound) of the stars drawn, when known."""
+    rows = []
+    far = []
+    for star in stars:
+        x, y, hfr = float(star["x"]), float(star["y"]), float(star["hfr"])
+        fit = moffat_fit(data, x, y, hfr)
+        nearest = np.hypot(*(drawn - (x, y)).T).min()
+        if nearest > FALSE_STAR:
+            far.append((x, y))
+        if fit is None:
+            print("  no Moffat profile fits the star at %.1f,%.1f (%.1f px from a drawn "
+                  "star)" % (x, y, nearest))
+            rows.append(None)
+            continue
+        fx, fy, fwhm = fit
+        rows.append({"hfr": hfr, "fwhm": float(star["fwhm"] or "nan"),
+                     "centre": math.hypot(fx - x, fy - y),
+                     "drawn": np.hypot(*(drawn - (fx, fy)).T).min(),
+                     "reference_fwhm": fwhm,
+                     "reference_hfr": half_flux_radius(data, fx, fy, fwhm)})
+    check(not far, "%s: accepted stars farther than %.0f px from any drawn star: %s" % (
+        name, FALSE_STAR, ", ".join("%.1f,%.1f" % place for place in far)))
+    fitted = [row for row in rows if row]
+    check(len(fitted) >= 40 and len(fitted) >= FITTED_MOST * len(rows),
+          "%s: a Moffat profile fits %d of %d stars" % (name, len(fitted), len(rows)))
+    if not fitted:
+        return
+    columns = {key: np.array([row[key] for row in fitted]) for key in fitted[0]}
+    truth_hfr, truth_fwhm, truth_bound = truth or (None, None, None)
+
+    compare_frame(name, "HFR", report["hfr"]["value"], columns["reference_hfr"], truth_hfr,
+                  truth_bound)
+    compare_stars(name, "HFR", columns["hfr"], columns["reference_hfr"], STAR_HFR)
+    with_fwhm = ~np.isnan(columns["fwhm"])
+    check(with_fwhm.sum() >= 40, "%s: %d stars with a FWHM" % (name, with_fwhm.sum()))
+    compare_frame(name, "FWHM", report["fwhm"]["value"], columns["reference_fwhm"][with_fwhm],
+                  truth_fwhm, truth_bound)
+    compare_stars(name, "FWHM", columns["fwhm"][with_fwhm],
+                  columns["reference_fwhm"][with_fwhm], STAR_FWHM)
+
+    centre = columns["centre"]
+    near, share = CENTRE_MOST
+    print("  centre off the Moffat centre: median %.3f px, largest %.2f px; %d of %d within "
+          "%.2f px; the Moffat centre off the drawn one: median %.3f px" % (
+              np.median(centre), centre.max(), np.sum(centre < near), len(centre), near,
+              np.median(columns["drawn"])))
+    check(np.median(centre) < CENTRE_MEDIAN and np.mean(centre < near) >= share,
+          "%s: centres off the Moffat centres by %.3f px in the median, within %.2f px "
+          "for %.0f %% of the stars" % (name, np.median(centre), near,
+                                       100 * np.mean(centre < near)))
+    check(np.median(columns["drawn"]) < REFERENCE_CENTRE,
+          "%s: the Moffat centres off the drawn ones by %.3f px in the median" % (
+              name, np.median(columns["drawn"])))
+
+
+def compare_quantised(work):
+    """A frame near focus of a camera stepping in 16 ADU, measured as the program reads it."""
+    subprocess.run([sys.executable, os.path.join(HERE, "make_frames.py"), work, "--frames", "1",
+                    "--step", "30", "--seed", str(SEED)], check=True)
+    with open(os.path.join(work, "truth.json")) as f:
+        truth = json.load(f)
+    frame = truth["frames"][0]
+    path = os.path.join(work, frame["file"])
+    with fits.open(path, mode="update") as hdus:
+        hdus[0].data = (np.round(hdus[0].data / ADU_STEP) * ADU_STEP).astype(np.uint16)
+    report, stars = measure_frame(path, os.path.join(work, "stars.csv"))
+    print("%s in steps of %d ADU, FWHM %.2f px:" % (frame["file"], ADU_STEP, frame["fwhm"]))
+    compare_stars_of_frame("quantised", fits.getdata(path).astype(float), stars, report,
+                           np.array([(s["x"], s["y"]) for s in truth["stars"]]),
+                           (frame["hfr"], frame["fwhm"], 0.045))
+
+
+def compare_mosaics(work):
+    """A colour camera's RGGB mosaic, as FITS (BAYERPAT) and as a DNG: the reference measures
+    the same stars on the mosaic's 2 x 2 windows' means, the luminance the program measures,
+    whose pixel (x, y) is the window from sensor pixel (x, y) on."""
+    os.makedirs(work)
+    paths, drawn = write_field(work, "field", MOSAIC_WIDTH, MOSAIC_HEIGHT, MOSAIC_FWHM,
+                               seed=SEED + 2)
+    mosaic = fits.getdata(paths["bayerpat"]).astype(float)
+    windows = (mosaic[:-1, :-1] + mosaic[1:, :-1] + mosaic[:-1, 1:] + mosaic[1:, 1:]) / 4
+    drawn = np.array([(s["x"] - 0.5, s["y"] - 0.5) for s in drawn])
+    for kind in ("bayerpat", "dng"):
+        report, stars = measure_frame(paths[kind], os.path.join(work, kind + ".csv"))
+        print("the %s mosaic, FWHM %.2f px before its windows:" % (kind, MOSAIC_FWHM))
+        compare_stars_of_frame(kind + " mosaic", windows, stars, report, drawn)
 
 
 if __name__ == "__main__":
