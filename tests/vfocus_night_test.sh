@@ -116,6 +116,18 @@ d = json.load(sys.stdin)
 print([r["in_fit"] for r in d["runs"]], "unusable" in d["runs"][1], d["warnings"][0])')
 check unusable-run-json test "$got" = "[True, False, True] True 1 run is left out of the night, since a point of its log is not a number (run 2)"
 
+# Every log's point that is not a number is handled alike: a focus log's position, CCDciel's
+# readings and moves.
+sed '4s/36821/nan/' night-focus.log >nan-focus.log
+got=$("$program" nan-focus.log 2>&1 >/dev/null | head -n 2)
+check focus-log-nan-warned test "$got" = "warning: nan-focus.log:4: run 3: the result 'nan, 1.90' holds a value that is not a number; the run cannot be used
+warning: 1 run is left out of the night, since a point of its log is not a number (run 3)"
+got=$("$program" nan-focus.log 2>/dev/null | grep -E '^(3 |Temperature)')
+check focus-log-nan-night test "$got" = "3    2026-12-18T21:58:03.000  L       7 °C         unusable              1 warning
+Temperature coefficient: -20.02 ± 0.21 steps/°C, R² 0.9994, about 5.4 °C"
+got=$("$program" --model hyperbola ccdciel-nan.log 2>&1 >/dev/null | sed -n 3p)
+check ccdciel-nan-night test "$got" = "warning: 2 runs are left out of the night, since a point of their log is not a number (runs 2 and 3)"
+
 # A line through as many runs as it has parameters passes through each: no R² of 1, but the
 # reason.
 got=$("$program" --model hyperbola nina-night 2>/dev/null | grep '^Temperature' | sed 's/^.* steps\/°C, about [0-9.]* °C//')
