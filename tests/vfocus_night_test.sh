@@ -269,6 +269,13 @@ check plot-svg-outlier count night.svg '>L (run 10, outlying)</text>' 1
 expect plot-png 0 "$("$program" night-focus.log 2>/dev/null)" '*' -- --plot night.png --size 640x400 night-focus.log
 check plot-png-size sh -c 'file night.png | grep -q "PNG image data, 640 x 400,"'
 
+# --plot of two trains: four panels, each as tall as a night of one train's two, unless --size
+# says otherwise.
+"$program" --plot trains.png two-trains.analyze >/dev/null 2>&1
+check plot-trains-size sh -c 'file trains.png | grep -q "PNG image data, 800 x 1000,"'
+"$program" --plot trains-sized.png --size 800x500 two-trains.analyze >/dev/null 2>&1
+check plot-trains-size-given sh -c 'file trains-sized.png | grep -q "PNG image data, 800 x 500,"'
+
 # --plot: without temperatures, the time panel alone, saying why.
 cut -d, -f1-3,5- night-focus.log >untempered.log
 "$program" --plot untempered.svg untempered.log >/dev/null 2>&1
