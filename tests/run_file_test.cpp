@@ -621,6 +621,21 @@ TEST(RunFile, EveryLogLeavesARunWithAPointThatIsNotANumberUnusable)
     }
 }
 
+// A N.I.N.A. report's AutoFocuserName names the routine that ran ("NINA", or a plugin's), not
+// the focuser, and no field of the report names one: its run names no train.
+TEST(RunFile, NinaReportsNameNoTrain)
+{
+    for (const char *routine : {"NINA", "Hocus Focus", "ZWO EAF"}) {
+        SCOPED_TRACE(routine);
+        const runfile::RunLog log = runfile::parseRuns(
+            std::string("{\"AutoFocuserName\": \"") + routine +
+            "\", \"StarDetectorName\": \"NINA\", \"MeasurePoints\": "
+            "[{\"Position\": 100, \"Value\": 3.5}, {\"Position\": 200, \"Value\": 2.5}]}");
+        ASSERT_EQ(log.runs.size(), 1u);
+        EXPECT_EQ(log.runs[0].train, "");
+    }
+}
+
 // Ekos measures once more where it settles: its check of its result, not a twelfth reading. An
 // aborted run settled nowhere, and all its points are readings.
 TEST(RunFile, EkosSettlePointIsItsResultNotAReading)

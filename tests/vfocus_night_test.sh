@@ -91,17 +91,17 @@ got=$("$program" two-focusers-focus.log 2>/dev/null | grep '^Train')
 check focusers-are-trains test "$got" = "Train DeepSkyDad AF3 A, 3 runs:
 Train ZWO EAF, 3 runs:"
 
-# N.I.N.A. reports that all name one AutoFocuserName are one train; reports naming different
-# ones are split by it.
+# N.I.N.A. reports name no train: AutoFocuserName is the routine that ran, N.I.N.A.'s own or a
+# plugin's, and a night that changes routine is still one train.
 got=$("$program" --model hyperbola nina-night 2>/dev/null | head -n 1)
-check reports-of-one-focuser test "$got" = "Model: hyperbola, 3 runs"
-mkdir two-focusers
-cp nina-night/*.json two-focusers/
-sed -i 's/"AutoFocuserName": "NINA"/"AutoFocuserName": "ZWO EAF"/' two-focusers/R-1.json
-got=$("$program" --model hyperbola two-focusers 2>/dev/null | grep -E '^(Model|Train)')
-check reports-of-two-focusers test "$got" = "Model: hyperbola, 3 runs on 2 trains
-Train NINA, 2 runs:
-Train ZWO EAF, 1 run:"
+check reports-of-one-routine test "$got" = "Model: hyperbola, 3 runs"
+mkdir two-routines
+cp nina-night/*.json two-routines/
+sed -i 's/"AutoFocuserName": "NINA"/"AutoFocuserName": "Hocus Focus"/' two-routines/R-1.json
+got=$("$program" --model hyperbola two-routines 2>/dev/null | grep -cE '^(Model: hyperbola, 3 runs$|Train)')
+check reports-of-two-routines-one-train test "$got" = 1
+got=$("$program" --json --model hyperbola two-routines 2>/dev/null | /usr/bin/python3 -c 'import json, sys; d = json.load(sys.stdin); print("trains" in d, ["train" in r for r in d["runs"]])')
+check reports-name-no-train-json test "$got" = "False [False, False, False]"
 
 # A run with a point that is not a number is left out, and the night says how many and why.
 got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)

@@ -1,7 +1,9 @@
 // N.I.N.A. autofocus reports: a JSON object whose MeasurePoints list the readings (Position,
 // Value, and Error as the width's error), with the program's own result in CalculatedFocusPoint
-// and Fitting, and the run's train in AutoFocuserName. Its web interface wraps the same report
-// as {"Response": {…}, "Success": …}.
+// and Fitting. Its web interface wraps the same report as {"Response": {…}, "Success": …}.
+// AutoFocuserName, like StarDetectorName, names the routine that ran (N.I.N.A.'s own writes
+// "NINA", a plugin its own name), not the focuser; no field names the focuser or the optical
+// train, so a report's run names no train.
 // Doubles that are not numbers are written as strings: "NaN" for a value not measured, which is
 // skipped, and "Infinity" or "-Infinity", which leave the run unusable.
 //
@@ -127,7 +129,6 @@ public:
         run.line = reportLine_;
         run.time = std::move(timestamp_);
         run.filter = std::move(filter_);
-        run.train = std::move(train_);
         run.temperature = temperature_;
         run.readings = std::move(readings_);
         run.notes = std::move(warnings_);
@@ -164,8 +165,6 @@ public:
             filter_ = value;
         else if (atReportField("Timestamp"))
             timestamp_ = value;
-        else if (atReportField("AutoFocuserName"))
-            train_ = value;
         return scalar(inQuotes(value, '"'), std::nullopt,
                       value == "NaN"                                ? NotANumber::nan
                       : value == "Infinity" || value == "-Infinity" ? NotANumber::infinity
@@ -183,7 +182,6 @@ public:
             reportLine_ = counter_.tokenLine;
             focus_ = {};
             filter_.clear();
-            train_.clear();
             timestamp_.clear();
             temperature_.reset();
             reportKeys_ = {};
@@ -473,7 +471,7 @@ private:
         std::optional<std::size_t> focusPosition;
     } reportKeys_;
     std::size_t reportLine_ = 1;
-    std::string filter_, train_, timestamp_;
+    std::string filter_, timestamp_;
     std::optional<double> temperature_;
 };
 
