@@ -238,6 +238,34 @@ TEST(NightPicture, EachTrainDrawnInItsOwnPanels)
     }
 }
 
+// Without --size each panel keeps the room it has in a night of one train, so that several
+// trains' panels are not squeezed into 800x500; --size is taken as given.
+TEST(NightPicture, TheDefaultSizeGrowsWithThePanels)
+{
+    struct Case {
+        const char *name;
+        cli::PlotRequest request;
+        std::size_t panels;
+        int width, height;
+    };
+    const cli::PlotRequest byDefault{"night.png", {}, true};
+    const std::vector<Case> cases{
+        {"one panel", byDefault, 1, 800, 500},
+        {"one train", byDefault, 2, 800, 500},
+        {"two trains", byDefault, 4, 800, 1000},
+        {"three trains", byDefault, 6, 800, 1500},
+        {"more than a picture holds", byDefault, 40, 800, 8192},
+        {"--size 800x500, two trains", {"night.png", {800, 500}, false}, 4, 800, 500},
+        {"--size 640x2000, one train", {"night.png", {640, 2000}, false}, 2, 640, 2000},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const plot::Size size = vfocus_night::pictureSize(row.request, row.panels);
+        EXPECT_EQ(size.width, row.width);
+        EXPECT_EQ(size.height, row.height);
+    }
+}
+
 /// The vertical offset of the panel an element is drawn in, from its transform.
 double panelTop(const SvgElement &element)
 {

@@ -165,7 +165,7 @@ TEST(NightReport, FigureShowsBestFocusAgainstTemperatureWithALinePerFilter)
 namespace {
 
 /// A run a focus log gives on `train`: its writer's best focus, without readings.
-night::SourceRun onTrain(const std::string &train, double focus, bool ofReport = false)
+night::SourceRun onTrain(const std::string &train, double focus)
 {
     night::SourceRun run;
     run.source = "night.log";
@@ -173,13 +173,12 @@ night::SourceRun onTrain(const std::string &train, double focus, bool ofReport =
     run.temperature = 10;
     run.writerFocus = focus;
     run.train = train;
-    run.trainOfReport = ofReport;
     return run;
 }
 
 // Which train each run is fitted with: runs naming none join the one train the others name, and
-// are a train of their own beside several; reports' names count only where they differ.
-TEST(NightTrains, RunsNamingNoTrainAndReportsNamingOne)
+// are a train of their own beside several.
+TEST(NightTrains, RunsNamingNoTrain)
 {
     struct Case {
         const char *name;
@@ -194,12 +193,6 @@ TEST(NightTrains, RunsNamingNoTrainAndReportsNamingOne)
          {onTrain("Primary", 100), onTrain("", 110), onTrain("Secondary", 4400)},
          {{"Primary", {1}}, {"", {2}}, {"Secondary", {3}}}},
         {"no train named", {onTrain("", 100), onTrain("", 110)}, {{"", {1, 2}}}},
-        {"reports naming one focuser, beside a log's train",
-         {onTrain("NINA", 100, true), onTrain("Focuser", 110), onTrain("NINA", 120, true)},
-         {{"Focuser", {1, 2, 3}}}},
-        {"reports naming two focusers",
-         {onTrain("ZWO EAF", 100, true), onTrain("NINA", 4400, true)},
-         {{"ZWO EAF", {1}}, {"NINA", {2}}}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);

@@ -11,9 +11,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -538,6 +540,99 @@ TEST(RunFile, APointThatIsNotANumberLeavesOnlyItsRunUnusable)
                                "AutofocusComplete,410.000,4.1,1,,L,100|3.5|4|0|200|" +
                                std::string(value) + "|4|0|300|3.1|4|0,1,,,Focuser\n");
         EXPECT_TRUE(one.runs[0].unusable);
+    }
+}
+
+// Every log spoils a run, and only that run, by the same rule: CCDciel's readings, moves and
+// result, a KStars focus log's position and HFR, a N.I.N.A. report's infinities. N.I.N.A.'s
+// "NaN", its way of writing a value it did not measure, stays a skipped reading.
+TEST(RunFile, EveryLogLeavesARunWithAPointThatIsNotANumberUnusable)
+{
+    // The report's third point is {"Position": 4040, "Value": 5.2807, "Error": 0.266}.
+    const auto reading = [](const std::string &field, const std::string &text) {
+        std::ifstream file(VFOCUS_FIXTURES_DIR "/nina-report.json");
+        std::string report((std::istreambuf_iterator<char>(file)), {});
+        return report.replace(report.find(field), field.size(), text);
+    };
+    const std::string focusLog = "date, time, position, temperature, filter, HFR, altitude\n"
+                                 "2026-12-18, 21:02:10, [ZWO EAF] nan, 3.1, L, 1.92, 31.0\n"
+                                 "2026-12-18, 22:02:10, 36900, 3.0, L, inf, 31.0\n"
+                                 "2026-12-18, 23:02:10, 36950, nan, L, 1.90, 31.0\n";
+    const auto ccdciel = [] {
+        std::ifstream file(VFOCUS_FIXTURES_DIR "/ccdciel-nan.log");
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    }();
+    const auto ccdcielResult = [&](const std::string &result) {
+        std::string log = ccdciel;
+        const std::string finish = "POS=31740 HFD=2.4";
+        return log.replace(log.find(finish), finish.size(), result);
+    };
+    const auto nan = [](std::size_t line, const std::string &point) {
+        return std::optional<std::pair<std::size_t, std::string>>(
+            {line, point + " holds a value that is not a number; the run cannot be used"});
+    };
+    const std::optional<std::pair<std::size_t, std::string>> usable;
+    struct Case {
+        const char *name;
+        std::string text;
+        std::vector<std::optional<std::pair<std::size_t, std::string>>> runs;
+    };
+    const std::vector<Case> cases{
+        {"CCDciel hfd=nan, hfd=inf and a move to nan",
+         ccdciel,
+         {usable, nan(19, "the reading '31200, hfd=nan'"), nan(27, "the reading 'nan, hfd=7.1'"),
+          usable}},
+        {"CCDciel POS=nan",
+         ccdcielResult("POS=nan HFD=2.4"),
+         {nan(14, "the result 'POS=nan HFD=2.4'"), nan(19, "the reading '31200, hfd=nan'"),
+          nan(27, "the reading 'nan, hfd=7.1'"), usable}},
+        {"KStars position nan and HFR inf; a nan temperature spoils nothing",
+         focusLog,
+         {nan(2, "the result '[ZWO EAF] nan, 1.92'"), nan(3, "the result '36900, inf'"), usable}},
+        {"N.I.N.A. Infinity",
+         reading("\"Value\": 5.2807", "\"Value\": \"Infinity\""),
+         {nan(36, "MeasurePoints[2]")}},
+        {"N.I.N.A. -Infinity error",
+         reading("\"Error\": 0.266", "\"Error\": \"-Infinity\""),
+         {nan(36, "MeasurePoints[2]")}},
+        {"N.I.N.A. NaN", reading("\"Value\": 5.2807", "\"Value\": \"NaN\""), {usable}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        runfile::RunLog log;
+        ASSERT_NO_THROW(log = runfile::parseRuns(row.text));
+        ASSERT_EQ(log.runs.size(), row.runs.size());
+        for (std::size_t i = 0; i < row.runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            const runfile::FocusRun &run = log.runs[i];
+            if (!row.runs[i]) {
+                EXPECT_FALSE(run.unusable);
+                EXPECT_TRUE(run.result);
+                continue;
+            }
+            ASSERT_TRUE(run.unusable);
+            EXPECT_EQ(run.unusable->line, row.runs[i]->first);
+            EXPECT_EQ(run.unusable->text, row.runs[i]->second);
+            EXPECT_TRUE(run.readings.empty());
+            EXPECT_TRUE(run.notes.empty());
+            EXPECT_FALSE(run.result);
+            EXPECT_TRUE(run.temperature);
+        }
+    }
+}
+
+// A N.I.N.A. report's AutoFocuserName names the routine that ran ("NINA", or a plugin's), not
+// the focuser, and no field of the report names one: its run names no train.
+TEST(RunFile, NinaReportsNameNoTrain)
+{
+    for (const char *routine : {"NINA", "Hocus Focus", "ZWO EAF"}) {
+        SCOPED_TRACE(routine);
+        const runfile::RunLog log = runfile::parseRuns(
+            std::string("{\"AutoFocuserName\": \"") + routine +
+            "\", \"StarDetectorName\": \"NINA\", \"MeasurePoints\": "
+            "[{\"Position\": 100, \"Value\": 3.5}, {\"Position\": 200, \"Value\": 2.5}]}");
+        ASSERT_EQ(log.runs.size(), 1u);
+        EXPECT_EQ(log.runs[0].train, "");
     }
 }
 

@@ -275,6 +275,7 @@ void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox_data()
     QTest::newRow("empty") << "empty.csv" << QByteArray() << "";
     QTest::newRow("markup in the name") << "<b>run &amp; co.csv" << QByteArray("x") << "";
     QTest::newRow("missing") << "" << QByteArray() << "";
+    QTest::newRow("report without readings") << "night.json" << QByteArray("{\"Filter\": \"L\"}") << "";
     QTest::newRow("run file with frames") << "run.csv" << QByteArray("1,2\n") << "is not a frame, and a run file opens by itself";
     // clang-format on
 }
@@ -296,8 +297,11 @@ void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox()
         paths << frames_.filePath("frame_1.fits");
     else
         try {
-            // The reader's own message, located as vfocus-fit locates it.
-            runfile::readRun(path.toStdString());
+            // The reader's own message, located as vfocus-fit locates it, naming the window's
+            // program where it names one.
+            runfile::Limits limits;
+            limits.program = "vfocus-run";
+            runfile::readRun(path.toStdString(), limits);
             QFAIL("the file reads");
         } catch (const runfile::Error &error) {
             message = QString::fromStdString(
@@ -309,6 +313,7 @@ void TestRunWindow::whatCannotBeOpenedIsNamedInOneBox()
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QVERIFY2(box->text().contains(message), qPrintable(box->text()));
     QVERIFY(box->text().contains(path));
+    QVERIFY2(!box->text().contains(QLatin1String("vfocus-fit")), qPrintable(box->text()));
     box->accept();
     // What was on show stays.
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));

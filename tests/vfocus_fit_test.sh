@@ -117,6 +117,15 @@ got=$("$program" --model hyperbola nan-point.analyze 2>/dev/null | head -n 1)
 check last-completed-passes-over-unusable test "$got" = "Run 3 of 3, the last completed: 2026-08-13T22:31:00.000 CEST, filter L, train Primary, 22.4 °C"
 got=$("$program" --list-runs --json nan-point.analyze | /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["runs"][1]["unusable"])')
 check list-runs-json-unusable test "$got" = "nan-point.analyze:7: point 3 '49600|2.191|nan|0' of the AutofocusComplete line holds a value that is not a number; the run cannot be used"
+# CCDciel's readings and moves that are not numbers spoil their runs alike.
+expect list-runs-ccdciel-nan 0 "Run  File             Time                     Filter  Temperature  Readings  State      Writer's result
+1    ccdciel-nan.log  2026-07-20T22:10:00.020  -       12.3 °C      5         completed  31740, width 2.4
+2    ccdciel-nan.log  2026-07-20T23:10:00.020  -       11.8 °C      0         unusable   -
+3    ccdciel-nan.log  2026-07-21T00:10:00.020  -       11.2 °C      0         unusable   -
+4    ccdciel-nan.log  2026-07-21T01:10:00.020  -       10.6 °C      5         completed  31690, width 2.6" \
+  "warning: ccdciel-nan.log:19: the reading '31200, hfd=nan' holds a value that is not a number; the run cannot be used
+warning: ccdciel-nan.log:27: the reading 'nan, hfd=7.1' holds a value that is not a number; the run cannot be used" -- \
+  --list-runs ccdciel-nan.log
 # A filter's name goes to stdout with its control characters escaped, as messages are.
 printf 'date, time, position, temperature, filter, HFR, altitude\n2026-12-18, 21:02:10, 36800, 3.1, L\033[2J\a, 1.92, 31.0\n' >control-filter.log
 got=$("$program" --list-runs control-filter.log)

@@ -91,17 +91,17 @@ got=$("$program" two-focusers-focus.log 2>/dev/null | grep '^Train')
 check focusers-are-trains test "$got" = "Train DeepSkyDad AF3 A, 3 runs:
 Train ZWO EAF, 3 runs:"
 
-# N.I.N.A. reports that all name one AutoFocuserName are one train; reports naming different
-# ones are split by it.
+# N.I.N.A. reports name no train: AutoFocuserName is the routine that ran, N.I.N.A.'s own or a
+# plugin's, and a night that changes routine is still one train.
 got=$("$program" --model hyperbola nina-night 2>/dev/null | head -n 1)
-check reports-of-one-focuser test "$got" = "Model: hyperbola, 3 runs"
-mkdir two-focusers
-cp nina-night/*.json two-focusers/
-sed -i 's/"AutoFocuserName": "NINA"/"AutoFocuserName": "ZWO EAF"/' two-focusers/R-1.json
-got=$("$program" --model hyperbola two-focusers 2>/dev/null | grep -E '^(Model|Train)')
-check reports-of-two-focusers test "$got" = "Model: hyperbola, 3 runs on 2 trains
-Train NINA, 2 runs:
-Train ZWO EAF, 1 run:"
+check reports-of-one-routine test "$got" = "Model: hyperbola, 3 runs"
+mkdir two-routines
+cp nina-night/*.json two-routines/
+sed -i 's/"AutoFocuserName": "NINA"/"AutoFocuserName": "Hocus Focus"/' two-routines/R-1.json
+got=$("$program" --model hyperbola two-routines 2>/dev/null | grep -cE '^(Model: hyperbola, 3 runs$|Train)')
+check reports-of-two-routines-one-train test "$got" = 1
+got=$("$program" --json --model hyperbola two-routines 2>/dev/null | /usr/bin/python3 -c 'import json, sys; d = json.load(sys.stdin); print("trains" in d, ["train" in r for r in d["runs"]])')
+check reports-name-no-train-json test "$got" = "False [False, False, False]"
 
 # A run with a point that is not a number is left out, and the night says how many and why.
 got=$("$program" --model hyperbola nan-point.analyze 2>&1 >/dev/null)
@@ -115,6 +115,18 @@ import json, sys
 d = json.load(sys.stdin)
 print([r["in_fit"] for r in d["runs"]], "unusable" in d["runs"][1], d["warnings"][0])')
 check unusable-run-json test "$got" = "[True, False, True] True 1 run is left out of the night, since a point of its log is not a number (run 2)"
+
+# Every log's point that is not a number is handled alike: a focus log's position, CCDciel's
+# readings and moves.
+sed '4s/36821/nan/' night-focus.log >nan-focus.log
+got=$("$program" nan-focus.log 2>&1 >/dev/null | head -n 2)
+check focus-log-nan-warned test "$got" = "warning: nan-focus.log:4: run 3: the result 'nan, 1.90' holds a value that is not a number; the run cannot be used
+warning: 1 run is left out of the night, since a point of its log is not a number (run 3)"
+got=$("$program" nan-focus.log 2>/dev/null | grep -E '^(3 |Temperature)')
+check focus-log-nan-night test "$got" = "3    2026-12-18T21:58:03.000  L       7 °C         unusable              1 warning
+Temperature coefficient: -20.02 ± 0.21 steps/°C, R² 0.9994, about 5.4 °C"
+got=$("$program" --model hyperbola ccdciel-nan.log 2>&1 >/dev/null | sed -n 3p)
+check ccdciel-nan-night test "$got" = "warning: 2 runs are left out of the night, since a point of their log is not a number (runs 2 and 3)"
 
 # A line through as many runs as it has parameters passes through each: no R² of 1, but the
 # reason.
@@ -256,6 +268,13 @@ check plot-svg-legend count night.svg '>R: +40.00 ± 0.70</text>' 1
 check plot-svg-outlier count night.svg '>L (run 10, outlying)</text>' 1
 expect plot-png 0 "$("$program" night-focus.log 2>/dev/null)" '*' -- --plot night.png --size 640x400 night-focus.log
 check plot-png-size sh -c 'file night.png | grep -q "PNG image data, 640 x 400,"'
+
+# --plot of two trains: four panels, each as tall as a night of one train's two, unless --size
+# says otherwise.
+"$program" --plot trains.png two-trains.analyze >/dev/null 2>&1
+check plot-trains-size sh -c 'file trains.png | grep -q "PNG image data, 800 x 1000,"'
+"$program" --plot trains-sized.png --size 800x500 two-trains.analyze >/dev/null 2>&1
+check plot-trains-size-given sh -c 'file trains-sized.png | grep -q "PNG image data, 800 x 500,"'
 
 # --plot: without temperatures, the time panel alone, saying why.
 cut -d, -f1-3,5- night-focus.log >untempered.log

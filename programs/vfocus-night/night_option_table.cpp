@@ -58,8 +58,9 @@ const cli::OptionTable &nightOptionTable()
                                     "focus against time (the one panel there are runs for\n"
                                     "when no run has a temperature, or none a time), into\n"
                                     "FILE, an SVG or PNG picture by its name's ending"),
-                    cli::sizeOption("the picture's size in pixels (default 800x500), which the\n"
-                                    "panels share"),
+                    cli::sizeOption("the picture's size in pixels, which the panels share\n"
+                                    "(default 800 wide and 250 high a panel, at least\n"
+                                    "800x500)"),
                     cli::helpOption(),
                     cli::versionOption(),
                     cli::endOfOptions("end the options; every later argument is a FILE")},

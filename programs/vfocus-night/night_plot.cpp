@@ -4,6 +4,7 @@
 
 #include "plot/panels_module.h"
 #include "plot/plot_error.h"
+#include "plot/plot_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +183,22 @@ std::vector<plot::Figure> nightPanels(const night::NightReport &report, const st
     return panels;
 }
 
+plot::Size pictureSize(const cli::PlotRequest &request, std::size_t panels)
+{
+    if (!request.defaultSize)
+        return request.size;
+    // Each panel as tall as in a night of one train, which has two.
+    const plot::Size one;
+    const auto panel = static_cast<std::size_t>(one.height / 2);
+    const std::size_t tall = std::clamp(panel * panels, static_cast<std::size_t>(one.height),
+                                        static_cast<std::size_t>(plot::maxSide));
+    return {one.width, static_cast<int>(tall)};
+}
+
 void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &report)
 {
-    plot::writePanelsWithModule(nightPanels(report, request.file), request.file, request.size);
+    const std::vector<plot::Figure> panels = nightPanels(report, request.file);
+    plot::writePanelsWithModule(panels, request.file, pictureSize(request, panels.size()));
 }
 
 std::vector<plot::Figure> trainPanels(const std::vector<night::TrainNight> &trains,
@@ -209,7 +223,8 @@ std::vector<plot::Figure> trainPanels(const std::vector<night::TrainNight> &trai
 
 void writeTrainsPlot(const cli::PlotRequest &request, const std::vector<night::TrainNight> &trains)
 {
-    plot::writePanelsWithModule(trainPanels(trains, request.file), request.file, request.size);
+    const std::vector<plot::Figure> panels = trainPanels(trains, request.file);
+    plot::writePanelsWithModule(panels, request.file, pictureSize(request, panels.size()));
 }
 
 } // namespace vfocus_night

@@ -45,7 +45,6 @@ night::Source sourceOf(runfile::RunLog log, const std::string &name)
         run.timeAtEnd = found.timeAtEnd;
         run.filter = given(std::move(found.filter));
         run.train = std::move(found.train);
-        run.trainOfReport = log.format == runfile::Format::ninaReport;
         run.temperature = found.temperature;
         run.completed = found.completed;
         run.readings = std::move(found.readings);

@@ -16,8 +16,8 @@ std::optional<PlotRequest> readPlotRequest(const PlotOptionValues &values)
     }
     try {
         plot::plotFormat(*values.file);
-        return PlotRequest{*values.file,
-                           values.size ? plot::parseSize(*values.size) : plot::Size{}};
+        return PlotRequest{*values.file, values.size ? plot::parseSize(*values.size) : plot::Size{},
+                           !values.size};
     } catch (const plot::Error &error) {
         // The plotting library words what it refuses; on a command line that is a usage error.
         throw UsageError(error.message());

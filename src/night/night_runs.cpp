@@ -123,15 +123,6 @@ std::vector<SourceRun> numberedRuns(std::vector<Source> &sources,
 /// Gives each run the train it is fitted with (see trainNights).
 void settleTrains(std::vector<SourceRun> &runs)
 {
-    const auto firstOfReport = std::find_if(runs.begin(), runs.end(),
-                                            [](const SourceRun &run) { return run.trainOfReport; });
-    const bool reportsAlike = std::all_of(runs.begin(), runs.end(), [&](const SourceRun &run) {
-        return !run.trainOfReport || run.train == firstOfReport->train;
-    });
-    if (firstOfReport != runs.end() && reportsAlike)
-        for (SourceRun &run : runs)
-            if (run.trainOfReport)
-                run.train.clear();
     std::optional<std::string> named;
     for (const SourceRun &run : runs) {
         if (run.train.empty())

@@ -96,9 +96,12 @@ struct LoadedRuns {
 
 LoadedRuns readRunFile(const std::string &path)
 {
+    // The reader's messages name the program that reads, and this window is vfocus-run.
+    runfile::Limits limits;
+    limits.program = "vfocus-run";
     // No exception may leave the work: it would unwind through Qt.
     try {
-        return {runfile::readRuns(path), std::nullopt};
+        return {runfile::readRuns(path, limits), std::nullopt};
     } catch (const fit::Error &error) {
         // runfile::Error among them: the file's own faults, located.
         return {std::nullopt, error};

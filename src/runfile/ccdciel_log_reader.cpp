@@ -10,7 +10,8 @@
 // at
 //   Autofocus finished, POS=P HFD=H PEAK:x SNR:y TEMP:t
 // with CCDciel's own result and the temperature ("4.5", "12.3°C" or "54.1°F"), or at
-// "Autofocus canceled …" or "AutoFocus error" when it gave up. CCDciel writes these messages in
+// "Autofocus canceled …" or "AutoFocus error" when it gave up. A reading or result that is not a
+// number ("hfd=nan", a move to "nan") leaves its run unusable. CCDciel writes these messages in
 // the language it runs in; their words in each language it ships are those of its translation
 // catalogues, and a message a catalogue leaves untranslated is written in English. CCDciel adds
 // lines as it goes: a last line without its line end that does not read whole leaves the run it
@@ -200,7 +201,13 @@ private:
             const double width = numberIn(*hfd, "HFD", line_, true);
             if (!run_)
                 begin(stamp);
-            if (!positionValue_) {
+            if (run_->unusable)
+                return true;
+            if (positionValue_ && !allNumbers({*positionValue_, width})) {
+                leaveUnusable(*run_,
+                              "the reading " + inQuotes(position_ + ", hfd=" + std::string(*hfd)),
+                              line_);
+            } else if (!positionValue_) {
                 run_->notes.push_back({"no \"Focuser move to\" line comes before this reading, "
                                        "so its position is not known; it is left out",
                                        line_});
@@ -241,19 +248,27 @@ private:
         const auto temperatureText = valueAfter(message, "TEMP:");
         if (cutShort(message, temperatureText))
             return false;
-        if (!run_ || (run_->readings.empty() && run_->notes.empty()))
+        if (!run_ || (run_->readings.empty() && run_->notes.empty() && !run_->unusable))
             throw Error("the autofocus run that finishes here has no readings: no "
                         "\"Autofocus running, hfd=\" line comes before it",
                         line_);
         ReportFocus result;
         result.measuredBy = "CCDciel";
-        if (const auto position = valueAfter(message, "POS="))
+        std::string shown;
+        if (const auto position = valueAfter(message, "POS=")) {
             result.position = numberIn(*position, "POS", line_, true);
-        if (const auto hfd = valueAfter(message, "HFD="))
+            shown = "POS=" + std::string(*position);
+        }
+        if (const auto hfd = valueAfter(message, "HFD=")) {
             result.width = numberIn(*hfd, "HFD", line_, true);
+            shown += (shown.empty() ? "HFD=" : " HFD=") + std::string(*hfd);
+        }
         if (temperatureText)
             run_->temperature = temperatureIn(*temperatureText);
-        run_->result = result;
+        if (!allNumbers({result.position.value_or(0), result.width.value_or(0)}))
+            leaveUnusable(*run_, "the result " + inQuotes(shown), line_);
+        if (!run_->unusable)
+            run_->result = result;
         log_.runs.push_back(std::move(*run_));
         run_.reset();
         return true;

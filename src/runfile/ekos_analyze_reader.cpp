@@ -218,12 +218,10 @@ private:
                                                                   values[at].data()));
             double number[4] = {0, 0, 0, 0};
             bool good = last - at + 1 == size;
-            bool finite = true;
-            for (std::size_t i = 0; good && i < size; ++i) {
+            for (std::size_t i = 0; good && i < size; ++i)
                 good = readNumber(values[at + i], false, number[i]) == NumberProblem::none;
-                finite = finite && std::isfinite(number[i]);
-            }
-            if (good && quadruples && finite)
+            const bool numbers = allNumbers({number[0], number[1], number[2], number[3]});
+            if (good && quadruples && numbers)
                 good = number[3] == 0 || number[3] == 1;
             const std::string point = "point " + std::to_string(at / size + 1) + " " +
                                       inQuotes(shown) + " of the " + std::string(fields_[0]) +
@@ -232,14 +230,10 @@ private:
                 throw Error(point + " is not " +
                                 (quadruples ? "position|value|weight|outlier" : "position|value"),
                             line_);
-            // KStars drops the points of such a run, and so the run is of no use; the line is
-            // whole, so the log's other runs stand.
-            if (!finite) {
-                run.unusable = fit::Note{
-                    point + " holds a value that is not a number; the run cannot be used", line_};
-                run.readings = {};
-                run.notes.clear();
-                run.result.reset();
+            // KStars drops the points of such a run; the line is whole, so the log's other runs
+            // stand.
+            if (!numbers) {
+                leaveUnusable(run, point, line_);
                 return;
             }
             // Ekos measures once more where it settled, to check its solution: the result,

@@ -5,7 +5,8 @@
 // the position it found, with the temperature, filter and HFR there. The columns are found by
 // the header's names. A rig of several focusers has the focuser's name bracketed before the
 // position, "[DeepSkyDad AF3 A] 49718": the run's train. No readings: the log shows how focus moved
-// through a night, not a run. KStars adds a line as each run ends; a last line without its line end
+// through a night, not a run. A position or HFR that is not a number ("nan") leaves its run
+// unusable. KStars adds a line as each run ends; a last line without its line end
 // that does not read whole is a run not completed.
 
 #include "fields.h"
@@ -98,9 +99,15 @@ private:
             run.temperature = numberIn(cells[*at], "temperature", line_);
         if (const auto at = column("filter"))
             run.filter = cells[*at];
-        if (const auto at = column("HFR"))
+        std::string shown(cells[2]);
+        if (const auto at = column("HFR")) {
             result.width = numberIn(cells[*at], "HFR", line_);
-        run.result = result;
+            shown += ", " + std::string(cells[*at]);
+        }
+        if (allNumbers({*result.position, result.width.value_or(0)}))
+            run.result = result;
+        else
+            leaveUnusable(run, "the result " + inQuotes(shown), line_);
         return run;
     }
 

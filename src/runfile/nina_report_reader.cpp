@@ -1,8 +1,11 @@
 // N.I.N.A. autofocus reports: a JSON object whose MeasurePoints list the readings (Position,
 // Value, and Error as the width's error), with the program's own result in CalculatedFocusPoint
-// and Fitting, and the run's train in AutoFocuserName. Its web interface wraps the same report
-// as {"Response": {…}, "Success": …}.
-// Doubles that are not numbers are written as the string "NaN".
+// and Fitting. Its web interface wraps the same report as {"Response": {…}, "Success": …}.
+// AutoFocuserName, like StarDetectorName, names the routine that ran (N.I.N.A.'s own writes
+// "NINA", a plugin its own name), not the focuser; no field names the focuser or the optical
+// train, so a report's run names no train.
+// Doubles that are not numbers are written as strings: "NaN" for a value not measured, which is
+// skipped, and "Infinity" or "-Infinity", which leave the run unusable.
 //
 // The report is read as a stream of SAX events rather than into a document, which keeps only
 // the readings in memory, and through an iterator that counts lines, so that messages can name
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -77,10 +81,13 @@ private:
     LineCounter *counter_;
 };
 
+/// How the report writes a double that is not a number, as a string.
+enum class NotANumber { no, nan, infinity };
+
 /// One field of a measure point as the report gives it.
 struct Field {
     bool present = false;
-    bool notANumber = false;
+    NotANumber notANumber = NotANumber::no;
     double value = 0;
     std::size_t line = 0;
 };
@@ -122,33 +129,31 @@ public:
         run.line = reportLine_;
         run.time = std::move(timestamp_);
         run.filter = std::move(filter_);
-        run.train = std::move(train_);
         run.temperature = temperature_;
         run.readings = std::move(readings_);
         run.notes = std::move(warnings_);
         run.result = focus_;
+        if (spoiledBy_)
+            leaveUnusable(run, pointName(spoiledBy_->index), spoiledBy_->line);
         RunLog log;
         log.format = Format::ninaReport;
         log.runs.push_back(std::move(run));
         return log;
     }
 
-    bool null() override { return scalar("null", std::nullopt, false); }
-    bool boolean(bool value) override
-    {
-        return scalar(value ? "true" : "false", std::nullopt, false);
-    }
+    bool null() override { return scalar("null", std::nullopt); }
+    bool boolean(bool value) override { return scalar(value ? "true" : "false", std::nullopt); }
     bool number_integer(number_integer_t value) override
     {
-        return scalar(std::to_string(value), static_cast<double>(value), false);
+        return scalar(std::to_string(value), static_cast<double>(value));
     }
     bool number_unsigned(number_unsigned_t value) override
     {
-        return scalar(std::to_string(value), static_cast<double>(value), false);
+        return scalar(std::to_string(value), static_cast<double>(value));
     }
     bool number_float(number_float_t value, const string_t &text) override
     {
-        return scalar(text, value, false);
+        return scalar(text, value);
     }
     bool string(string_t &value) override
     {
@@ -160,11 +165,12 @@ public:
             filter_ = value;
         else if (atReportField("Timestamp"))
             timestamp_ = value;
-        else if (atReportField("AutoFocuserName"))
-            train_ = value;
-        return scalar(inQuotes(value, '"'), std::nullopt, value == "NaN");
+        return scalar(inQuotes(value, '"'), std::nullopt,
+                      value == "NaN"                                ? NotANumber::nan
+                      : value == "Infinity" || value == "-Infinity" ? NotANumber::infinity
+                                                                    : NotANumber::no);
     }
-    bool binary(binary_t &) override { return scalar("binary", std::nullopt, false); }
+    bool binary(binary_t &) override { return scalar("binary", std::nullopt); }
 
     bool start_object(std::size_t) override
     {
@@ -176,7 +182,6 @@ public:
             reportLine_ = counter_.tokenLine;
             focus_ = {};
             filter_.clear();
-            train_.clear();
             timestamp_.clear();
             temperature_.reset();
             reportKeys_ = {};
@@ -296,7 +301,8 @@ private:
         return key == "Position" || key == "Value" || key == "Error";
     }
 
-    bool scalar(const std::string &shown, std::optional<double> number, bool isNaN)
+    bool scalar(const std::string &shown, std::optional<double> number,
+                NotANumber kind = NotANumber::no)
     {
         if (frames_.empty())
             throw Error("the report is not a JSON object: " + input_.limits().program +
@@ -314,7 +320,7 @@ private:
                            : name == "Error"  ? &point_->error
                                               : nullptr;
             if (field) {
-                if (!number && !isNaN)
+                if (!number && kind == NotANumber::no)
                     notANumber(shown);
                 if (number && field == &point_->value && *number <= 0)
                     throw Error(memberName() + " is " + shown + "; a width must be above zero",
@@ -324,7 +330,10 @@ private:
                                     "; a width error is not negative: give its size, or leave "
                                     "it out",
                                 counter_.tokenLine);
-                *field = {true, isNaN, number.value_or(0), counter_.tokenLine};
+                const double value = kind == NotANumber::infinity
+                                         ? std::numeric_limits<double>::infinity()
+                                         : number.value_or(0);
+                *field = {true, kind, value, counter_.tokenLine};
             }
         } else if (atFocusPosition()) {
             focus_.position = number;
@@ -407,12 +416,18 @@ private:
              {std::pair{&point.position, "Position"}, std::pair{&point.value, "Value"}})
             if (!field->present)
                 throw Error(name + " has no " + label, point.line);
-        if (point.position.notANumber || point.value.notANumber) {
-            const Field &nan = point.position.notANumber ? point.position : point.value;
-            const std::string which = point.position.notANumber && point.value.notANumber
+        if (!allNumbers({point.position.value, point.value.value, point.error.value})) {
+            if (!spoiledBy_)
+                spoiledBy_ = point;
+            return;
+        }
+        const auto isNaN = [](const Field &field) { return field.notANumber == NotANumber::nan; };
+        if (isNaN(point.position) || isNaN(point.value)) {
+            const Field &nan = isNaN(point.position) ? point.position : point.value;
+            const std::string which = isNaN(point.position) && isNaN(point.value)
                                           ? "Position and Value are"
-                                      : point.position.notANumber ? "Position is"
-                                                                  : "Value is";
+                                      : isNaN(point.position) ? "Position is"
+                                                              : "Value is";
             warnings_.push_back({name + "." + which + " NaN; the reading is skipped", nan.line});
             return;
         }
@@ -421,7 +436,7 @@ private:
         reading.width = point.value.value;
         reading.line = point.position.line;
         if (point.error.present) {
-            if (point.error.notANumber)
+            if (isNaN(point.error))
                 warnings_.push_back({name + ".Error is NaN; the reading is kept without a "
                                             "width error",
                                      point.error.line});
@@ -442,6 +457,8 @@ private:
     std::vector<fit::Reading> readings_;
     std::vector<fit::Note> warnings_;
     std::optional<Point> point_;
+    /// The first point with a value that is not a number, which leaves the run unusable.
+    std::optional<Point> spoiledBy_;
     ReportFocus focus_;
     std::optional<std::string> envelopeError_;
     /// Where the keys read once were first given: those of the file, and those of the report.
@@ -454,7 +471,7 @@ private:
         std::optional<std::size_t> focusPosition;
     } reportKeys_;
     std::size_t reportLine_ = 1;
-    std::string filter_, train_, timestamp_;
+    std::string filter_, timestamp_;
     std::optional<double> temperature_;
 };
 

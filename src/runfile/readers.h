@@ -4,6 +4,7 @@
 #include "runfile/run_file.h"
 #include "runfile/runfile_error.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ fit::Note runWithoutEnd(std::size_t line);
 
 /// The note about a reading a log gives at `position` without a width it measured (`value`).
 fit::Note unmeasuredReading(std::string_view position, std::string_view value, std::size_t line);
+
+/// Whether each of `values`, of one point of a run, is a number: neither nan nor infinite.
+bool allNumbers(std::initializer_list<double> values);
+
+/// Leaves `run` unusable for `point`, a point of it (a reading, or the writer's result) that
+/// allNumbers refuses: a writer fits no point of such a run either, so it is listed with the
+/// reason, without readings or result, and the file's other runs stand. The first such point of
+/// a run is its reason.
+void leaveUnusable(FocusRun &run, std::string_view point, std::size_t line);
 
 // For the logs their programs append to while vfocus reads them (Ekos Analyze, KStars, CCDciel).
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,23 @@ fit::Note unmeasuredReading(std::string_view position, std::string_view value, s
     return {"the reading at position " + std::string(position) + " has no measured width (" +
                 std::string(value) + "); it is left out",
             line};
+}
+
+bool allNumbers(std::initializer_list<double> values)
+{
+    return std::all_of(values.begin(), values.end(),
+                       [](double value) { return std::isfinite(value); });
+}
+
+void leaveUnusable(FocusRun &run, std::string_view point, std::size_t line)
+{
+    if (!run.unusable)
+        run.unusable = fit::Note{std::string(point) +
+                                     " holds a value that is not a number; the run cannot be used",
+                                 line};
+    run.readings = {};
+    run.notes.clear();
+    run.result.reset();
 }
 
 bool cutShortOf(std::string_view text, std::string_view word)

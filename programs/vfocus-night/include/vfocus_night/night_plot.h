@@ -30,7 +30,11 @@ std::optional<plot::Figure> nightTimeFigure(const night::NightReport &report);
 /// `file` when no run has either.
 std::vector<plot::Figure> nightPanels(const night::NightReport &report, const std::string &file);
 
-/// Draws nightPanels into the requested file. Throws plot::Error naming the file.
+/// The size of a picture of `panels` panels: the one asked for with --size, or else 800 wide and
+/// 250 high for each panel, no less than 800x500 and no taller than a picture may be.
+plot::Size pictureSize(const cli::PlotRequest &request, std::size_t panels);
+
+/// Draws nightPanels into the requested file, of pictureSize. Throws plot::Error naming the file.
 void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &report);
 
 /// For a night of several trains: each train's panels in turn, titled with its train ("Train
@@ -38,7 +42,7 @@ void writeNightPlot(const cli::PlotRequest &request, const night::NightReport &r
 /// Throws plot::Error naming `file` when no train has anything to draw.
 std::vector<plot::Figure> trainPanels(const std::vector<night::TrainNight> &trains,
                                       const std::string &file);
-/// Draws trainPanels into the requested file. Throws plot::Error naming the file.
+/// Draws trainPanels into the requested file, of pictureSize. Throws plot::Error naming the file.
 void writeTrainsPlot(const cli::PlotRequest &request, const std::vector<night::TrainNight> &trains);
 
 } // namespace vfocus_night

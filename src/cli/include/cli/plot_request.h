@@ -16,6 +16,9 @@ struct PlotOptionValues {
 struct PlotRequest {
     std::string file;
     plot::Size size;
+    /// Whether `size` is the default, no --size given: a program may then size the picture by
+    /// what it draws.
+    bool defaultSize = false;
 };
 
 /// Checks the values given with --plot and --size; no --plot asks for no plot. Throws UsageError

@@ -31,9 +31,6 @@ struct SourceRun {
     std::optional<std::string> filter;
     /// The optical train or focuser it was made with, as its source names it; empty for none.
     std::string train;
-    /// Whether `train` is a N.I.N.A. report's AutoFocuserName, which tells runs apart only
-    /// where the night's reports name different ones.
-    bool trainOfReport = false;
     /// °C
     std::optional<double> temperature;
     /// False for a run its writer stopped before the end, which is listed but not fitted.
@@ -106,9 +103,8 @@ struct TrainNight {
 /// Numbers the sources' runs from 1 over all of them in order, and makes a report of each
 /// train's runs as nightReport does, in the order of the trains' first runs; a night of one
 /// train gives one report, the sources' warnings in the first. Runs whose source names no train
-/// are of the one train the others name, or a train of their own, "", beside several. The
-/// reports' trains count only where they differ. With `train`, only that train's runs. Throws
-/// night::Error when no run is on `train`.
+/// are of the one train the others name, or a train of their own, "", beside several. With
+/// `train`, only that train's runs. Throws night::Error when no run is on `train`.
 std::vector<TrainNight> trainNights(std::vector<Source> sources, fit::Model model,
                                     const std::optional<std::string> &reference,
                                     const std::optional<std::string> &train = std::nullopt);

@@ -67,8 +67,8 @@ struct FocusRun {
     /// Empty when the file does not say.
     std::string filter;
     /// The optical train or focuser the run was made with, as its writer names it (Ekos's
-    /// optical train, the focuser a KStars focus log brackets before the position, N.I.N.A.'s
-    /// AutoFocuserName); empty when the file names none.
+    /// optical train, the focuser a KStars focus log brackets before the position); empty when
+    /// the file names none, as a N.I.N.A. report never does.
     std::string train;
     std::optional<double> temperature;
     /// In file order, each with its line; none for a log of results only.
