@@ -376,8 +376,8 @@ void TestRunWindow::aFolderOfReportsOpensAsItsRuns()
     QTRY_COMPARE(readings_->size(), 11);
     runs->setCurrentIndex(1);
     // Named and fitted as vfocus-fit names and fits run 2 of the reports.
-    const QString runTwo = QStringLiteral(
-        "Run 2 of 3: L-2.json, 2026-12-18T22:30:12.8800000Z, filter L, train NINA, 2.5 °C\n");
+    const QString runTwo =
+        QStringLiteral("Run 2 of 3: L-2.json, 2026-12-18T22:30:12.8800000Z, filter L, 2.5 °C\n");
     QTRY_VERIFY2(resultText().startsWith(runTwo + modelLine(QStringLiteral("11 readings"))),
                  qPrintable(resultText()));
     QProcess fit;
