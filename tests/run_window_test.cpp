@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
@@ -110,6 +112,7 @@ private slots:
     void aFolderOfReportsOpensAsItsRuns();
     void framesThatFailAreShownInTheTable();
     void theSelectedFrameIsShownWithItsStars();
+    void theFrameZoomsAndNamesItsStars();
     void leavingAReadingOutFitsAsVfocusFitDoes();
     void modelChooser_data();
     void modelChooser();
@@ -522,6 +525,94 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     plot_->setFocus();
     QTest::keyClick(plot_, Qt::Key_Space);
     QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
+}
+
+void TestRunWindow::theFrameZoomsAndNamesItsStars()
+{
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(), fakeLoader);
+    window_->show();
+    table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
+    readings_ = qobject_cast<ReadingsModel *>(table_->model());
+    auto *frame = window_->findChild<run_window::FrameView *>(QStringLiteral("frameView"));
+    QTemporaryDir folder;
+    window_->open(copyFrames(folder.path(), 3));
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    table_->selectRow(2);
+    QTRY_VERIFY(frame->isPictureCurrent());
+    QVERIFY(frame->showsWholeFrame());
+    const double whole = std::min(frame->width() / 200.0, frame->height() / 100.0);
+    QCOMPARE(frame->scale(), whole);
+
+    // Where a star of the fake is in the view: its centre on the frame scaled into the view,
+    // the frame's point (fx, fy) kept under `at` by the zoom.
+    QPointF at(frame->width() / 2.0, frame->height() / 2.0);
+    QPointF frameAt((at.x() - (frame->width() - 200 * whole) / 2) / whole,
+                    (at.y() - (frame->height() - 100 * whole) / 2) / whole);
+    const auto starPoint = [&](double x, double y) {
+        return at + (QPointF(x + 0.5, y + 0.5) - frameAt) * frame->scale();
+    };
+    const auto names = [&](const char *context) {
+        QCOMPARE(frame->starAt(starPoint(20, 30)),
+                 QStringLiteral("star at 20, 30: HFR 2 px, FWHM 4.5 px"));
+        QCOMPARE(frame->starAt(starPoint(50, 30)), QStringLiteral("star at 50, 30: HFR 2.25 px"));
+        QCOMPARE(frame->starAt(starPoint(40, 70)),
+                 QStringLiteral("rejected star at 40, 70 (S): HFR 3.125 px"));
+        QVERIFY2(frame->starAt(starPoint(35, 50)).isEmpty(), context);
+    };
+    names("the whole frame");
+
+    // The wheel zooms about the pointer, which stays on the same point of the frame.
+    at = starPoint(50, 30);
+    frameAt = QPointF(50.5, 30.5);
+    QWheelEvent wheel(at, frame->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(frame, &wheel);
+    QVERIFY(!frame->showsWholeFrame());
+    QCOMPARE(frame->scale(), whole * 1.25);
+    names("after the wheel");
+
+    // A tooltip names the star under the pointer.
+    QHelpEvent help(QEvent::ToolTip, starPoint(20, 30).toPoint(),
+                    frame->mapToGlobal(starPoint(20, 30).toPoint()));
+    QApplication::sendEvent(frame, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("star at 20, 30: HFR 2 px, FWHM 4.5 px"));
+
+    // + and − about the middle of the view; no further in than 16 screen pixels a pixel, no
+    // further out than the whole frame.
+    frame->setFocus();
+    QTest::keyClick(frame, Qt::Key_Plus);
+    QCOMPARE(frame->scale(), whole * 1.25 * 1.25);
+    for (int step = 0; step < 20; ++step)
+        QTest::keyClick(frame, Qt::Key_Plus);
+    QCOMPARE(frame->scale(), 16.0);
+    for (int step = 0; step < 20; ++step)
+        QTest::keyClick(frame, Qt::Key_Minus);
+    QVERIFY(frame->showsWholeFrame());
+    QCOMPARE(frame->scale(), whole);
+
+    // 1 shows a frame pixel as a screen pixel, 0 the whole frame again.
+    QTest::keyClick(frame, Qt::Key_1);
+    QCOMPARE(frame->scale(), 1 / frame->devicePixelRatioF());
+    QTest::keyClick(frame, Qt::Key_0);
+    QVERIFY(frame->showsWholeFrame());
+
+    // A drag moves the zoomed frame, and the zoom stays on the next frame of the same size.
+    frame->zoomBy(2, starPoint(50, 30));
+    at = starPoint(50, 30);
+    frameAt = QPointF(50.5, 30.5);
+    QTest::mousePress(frame, Qt::LeftButton, {}, at.toPoint());
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(10, 4),
+                     frame->mapToGlobal(at + QPointF(10, 4)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, (at + QPointF(10, 4)).toPoint());
+    at += QPointF(10, 4);
+    names("after a drag");
+    const double zoomed = frame->scale();
+    table_->selectRow(1);
+    QTRY_VERIFY(frame->isPictureCurrent());
+    QCOMPARE(frame->frame(), folder.filePath("frame_2.fits"));
+    QCOMPARE(frame->scale(), zoomed);
 }
 
 void TestRunWindow::modelChooser_data()
