@@ -7,6 +7,7 @@
 
 #include "fit/model.h"
 #include "fit/run.h"
+#include "run_window/clock_time.h"
 #include "run_window/frame_view.h"
 #include "run_window/plot_view.h"
 #include "run_window/readings_model.h"
@@ -45,6 +46,7 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -109,6 +111,8 @@ private slots:
     void whatCannotBeOpenedIsNamedInOneBox_data();
     void whatCannotBeOpenedIsNamedInOneBox();
     void aNightOfRunsOffersARunChooser();
+    void runTimesAreShownOnThisComputersClock_data();
+    void runTimesAreShownOnThisComputersClock();
     void aFolderOfReportsOpensAsItsRuns();
     void framesThatFailAreShownInTheTable();
     void theSelectedFrameIsShownWithItsStars();
@@ -360,6 +364,59 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
 }
 
+/// Runs this test in the zone `zone` (POSIX TZ), then in the one it had.
+[[nodiscard]] auto inTimeZone(const char *zone)
+{
+    const QByteArray was = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    return qScopeGuard([was, had] {
+        if (had)
+            qputenv("TZ", was);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+}
+
+void TestRunWindow::runTimesAreShownOnThisComputersClock_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("UTC") << "2026-12-18T22:30:12.8800000Z" << "" << "2026-12-19 04:00";
+    QTest::newRow("an offset") << "2026-12-18T21:10:04.5170000+01:00" << "" << "2026-12-19 01:40";
+    QTest::newRow("a zone's offset") << "2026-12-18T21:31:00.000" << "-03:30" << "2026-12-19 06:31";
+    QTest::newRow("a zone's name") << "2026-12-18T21:31:00.000" << "CET" << "2026-12-18 21:31";
+    QTest::newRow("no zone") << "2026-12-18T21:31:00.000" << "" << "2026-12-18 21:31";
+    QTest::newRow("no time") << "" << "+01:00" << "";
+    // clang-format on
+}
+
+void TestRunWindow::runTimesAreShownOnThisComputersClock()
+{
+    QFETCH(QString, time);
+    QFETCH(QString, zone);
+    QFETCH(QString, shown);
+    const auto zoneKept = inTimeZone("IST-5:30");
+    runfile::FocusRun run;
+    run.time = time.toStdString();
+    run.timeZone = zone.toStdString();
+    QCOMPARE(run_window::clockTime(run), shown);
+    if (QTest::currentDataTag() != QByteArray("UTC"))
+        return;
+    // The chooser of a night of reports, some in UTC and some not, on the same clock.
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    window_->open({fixtures + QStringLiteral("/nina-night")});
+    QTRY_COMPARE(runs->count(), 3);
+    QCOMPARE(runs->itemText(0).section(QStringLiteral(" · "), 1, 1),
+             QStringLiteral("2026-12-19 01:40"));
+    QCOMPARE(runs->itemText(1).section(QStringLiteral(" · "), 1, 1),
+             QStringLiteral("2026-12-19 04:00"));
+}
+
 void TestRunWindow::aFolderOfReportsOpensAsItsRuns()
 {
     auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
@@ -465,6 +522,9 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     window_->open({folder.filePath("frame_1.fits")});
     QTRY_COMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
                  QVariant(QStringLiteral("HFR (px)")));
+    // The plot's width axis names them as the column does.
+    auto *plot = window_->findChild<PlotView *>(QStringLiteral("plotView"));
+    QTRY_COMPARE(plot->figure().yLabel, std::string("HFR (px)"));
 
     // A measured width is shown to five significant digits, not its seventeen.
     writeFakeFrame(folder.filePath("long.fits"), "10040 11.423966993530993 0.0287856910958983 9");

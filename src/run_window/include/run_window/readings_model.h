@@ -67,6 +67,7 @@ public:
     /// What the width column's header calls the widths: "Width" unless told what they are,
     /// such as "HFR (px)" for frames.
     void setWidthName(const QString &name);
+    const QString &widthName() const { return widthName_; }
     /// Adds a row at the end and returns its number.
     int append(RunEntry entry);
     const RunEntry &entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
