@@ -48,6 +48,11 @@ inline run_window::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
         if (fields >> error)
             reading.error = error;
         fields >> reading.stars;
+        // Then the header's temperature and filter, when it gives them.
+        if (double temperature = 0; fields >> temperature)
+            reading.temperature = temperature;
+        if (std::string filter; fields >> filter)
+            reading.filter = QString::fromStdString(filter);
         // Its stars in a row, the first with a FWHM, and one rejected below them, saturated.
         for (std::size_t star = 0; star < reading.stars; ++star)
             reading.marks.push_back({20.0 + 30 * double(star % 6), 30, 6, true, 0,

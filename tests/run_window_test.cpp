@@ -117,6 +117,7 @@ private slots:
     void framesThatFailAreShownInTheTable();
     void theSelectedFrameIsShownWithItsStars();
     void theFrameZoomsAndNamesItsStars();
+    void framesShowTheirTemperatureAndFilter();
     void leavingAReadingOutFitsAsVfocusFitDoes();
     void modelChooser_data();
     void modelChooser();
@@ -673,6 +674,56 @@ void TestRunWindow::theFrameZoomsAndNamesItsStars()
     QTRY_VERIFY(frame->isPictureCurrent());
     QCOMPARE(frame->frame(), folder.filePath("frame_2.fits"));
     QCOMPARE(frame->scale(), zoomed);
+}
+
+void TestRunWindow::framesShowTheirTemperatureAndFilter()
+{
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(), fakeLoader);
+    window_->show();
+    table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
+    readings_ = qobject_cast<ReadingsModel *>(table_->model());
+    result_ = window_->findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+    QTemporaryDir folder;
+    // Frames whose headers give neither: no such columns.
+    window_->open(copyFrames(folder.path(), 3));
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    QVERIFY(table_->isColumnHidden(ReadingsModel::temperatureColumn));
+    QVERIFY(table_->isColumnHidden(ReadingsModel::filterColumn));
+
+    writeFakeFrame(folder.filePath("t1.fits"), "37000 7.914 0.054 20 4.5 Ha");
+    writeFakeFrame(folder.filePath("t,2.fits"), "37150 6.495 0.053 21 4.25 Ha");
+    writeFakeFrame(folder.filePath("t3.fits"), "37300 5.3 0.05 22");
+    writeFakeFrame(folder.filePath("t4.fits"), "37450 4.1 0.05 22");
+    window_->open({folder.filePath("t1.fits"), folder.filePath("t,2.fits"),
+                   folder.filePath("t3.fits"), folder.filePath("t4.fits")});
+    QTRY_COMPARE(readings_->includedCount(), 4);
+    QTRY_VERIFY(!table_->isColumnHidden(ReadingsModel::temperatureColumn));
+    QVERIFY(!table_->isColumnHidden(ReadingsModel::filterColumn));
+    QCOMPARE(
+        readings_->headerData(ReadingsModel::temperatureColumn, Qt::Horizontal, Qt::DisplayRole)
+            .toString(),
+        QStringLiteral("Temperature (°C)"));
+    QCOMPARE(readings_->index(1, ReadingsModel::temperatureColumn).data().toString(),
+             QStringLiteral("4.25"));
+    QCOMPARE(readings_->index(1, ReadingsModel::filterColumn).data().toString(),
+             QStringLiteral("Ha"));
+    QCOMPARE(readings_->index(2, ReadingsModel::filterColumn).data(Qt::AccessibleTextRole),
+             QVariant(QStringLiteral("no filter")));
+
+    // Export Run keeps each frame's file name, its stars and its temperature, and reads back.
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("4 readings"))));
+    readings_->setIncluded(3, false);
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("3 readings"))));
+    const QString exported = folder.filePath("frames.csv");
+    QVERIFY(window_->exportRun(exported));
+    QCOMPARE(readAll(exported), QByteArray("position,width,error,stars,temperature,file\n"
+                                           "37000,7.914,0.054,20,4.5,t1.fits\n"
+                                           "37150,6.495,0.053,21,4.25,\"t,2.fits\"\n"
+                                           "37300,5.3,0.05,22,,t3.fits\n"
+                                           "# left out: 37450,4.1,0.05,22,,t4.fits\n"));
+    const runfile::RunFile readBack = runfile::readRun(exported.toStdString());
+    QCOMPARE(readBack.readings.size(), 3u);
+    QVERIFY2(resultText().startsWith(vfocusFit({}, exported)), qPrintable(resultText()));
 }
 
 void TestRunWindow::modelChooser_data()

@@ -751,6 +751,8 @@ void RunWindow::updateActions()
 {
     // A column of stars only where there are stars to count.
     readingsView->setColumnHidden(ReadingsModel::starsColumn, !readings_.hasStars());
+    readingsView->setColumnHidden(ReadingsModel::temperatureColumn, !readings_.hasTemperatures());
+    readingsView->setColumnHidden(ReadingsModel::filterColumn, !readings_.hasFilters());
     const int row = selectedRow();
     const bool measured = row >= 0 && readings_.entry(row).state == RunEntry::State::measured;
     actionFitReading->setEnabled(measured);
