@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -47,10 +48,17 @@ inline run_window::FrameMeasurer fakeMeasurer(QSemaphore *gate = nullptr)
         if (fields >> error)
             reading.error = error;
         fields >> reading.stars;
-        // Its stars in a row, and one rejected below them, saturated.
+        // Then the header's temperature and filter, when it gives them.
+        if (double temperature = 0; fields >> temperature)
+            reading.temperature = temperature;
+        if (std::string filter; fields >> filter)
+            reading.filter = QString::fromStdString(filter);
+        // Its stars in a row, the first with a FWHM, and one rejected below them, saturated.
         for (std::size_t star = 0; star < reading.stars; ++star)
-            reading.marks.push_back({20.0 + 30 * double(star % 6), 30, 6, true});
-        reading.marks.push_back({40, 70, 6, false, 'S'});
+            reading.marks.push_back({20.0 + 30 * double(star % 6), 30, 6, true, 0,
+                                     2 + 0.25 * double(star % 6),
+                                     star == 0 ? std::optional(4.5) : std::nullopt});
+        reading.marks.push_back({40, 70, 6, false, 'S', 3.125, std::nullopt});
         return reading;
     };
 }

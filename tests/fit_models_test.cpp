@@ -280,8 +280,8 @@ TEST(FitModels, BestFocusHeldFromOneSideOnlyIsExtrapolated)
         SCOPED_TRACE(row.name);
         const fit::Fit fit = fit::fitModel(row.model, fit::Run(row.readings));
         EXPECT_EQ(fit.extrapolated, row.extrapolated);
-        const std::string warning = "best focus " + fit::numberText(fit.bestFocus) + row.beyond +
-                                    ": the " + std::string(fit::modelName(row.model)) +
+        const std::string warning = "best focus " + fit::significantText(fit.bestFocus) +
+                                    row.beyond + ": the " + std::string(fit::modelName(row.model)) +
                                     " fit extrapolates; take readings past it";
         EXPECT_EQ(hasWarning(fit, warning, 0), row.extrapolated) << warningsOf(fit);
     }
@@ -441,7 +441,7 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
         {"R² below 0.9", Model::parabola, widthsAt({3, 1, 2.5, 1.2, 2.8}),
          "R² is 0.3985, below 0.9: the parabola model does not describe these readings well", 0},
         {"an outlier of nine readings, by its line", Model::parabola, noisy(9, 90, 100, 1.0),
-         "the width 2.83772679348598 at position 5250 lies off the fitted parabola: its deleted "
+         "the width 2.8377268 at position 5250 lies off the fitted parabola: its deleted "
          "residual is 18.9 standard errors, beyond the 1 % outlier threshold of 6.71 for 9 "
          "readings; check that reading",
          6},
@@ -451,7 +451,7 @@ TEST(FitModels, WarningsNameWhatIsDoubtful)
          "check them",
          0},
         {"best focus past the run", Model::parabola, widthsAt({17, 10, 5, 2}),
-         "best focus 4.999999999999999 lies outside the run, above its highest position, 4: the "
+         "best focus 5 lies outside the run, above its highest position, 4: the "
          "parabola fit "
          "extrapolates; take readings past it",
          0},

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,25 @@ TEST(FitReport, BestFocusAndSigmaAreShownInFixedNotation)
     for (const ShownCase &row : cases)
         EXPECT_EQ(report::valueWithSigma(row.value, row.sigma), row.text)
             << row.value << " ± " << row.sigma;
+}
+
+// Warnings print their fitted numbers as the report prints a number without a sigma.
+TEST(FitReport, ANumberInAMessageHasTheReportsDigits)
+{
+    const std::vector<std::pair<double, std::string>> cases{
+        {1320.0000000000002, "1320"},
+        {11.414083577734901, "11.414084"},
+        {-0.000123456789, "-0.00012345679"},
+        {9500, "9500"},
+        {0, "0"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
+        {std::nan(""), "nan"},
+    };
+    for (const auto &[value, text] : cases) {
+        EXPECT_EQ(fit::significantText(value), text) << value;
+        EXPECT_EQ(report::shownText(value, std::nullopt), text) << value;
+    }
 }
 
 TEST(FitReport, TheValueShownIsWithinATenthOfSigma)

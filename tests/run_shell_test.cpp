@@ -33,7 +33,7 @@ namespace {
 
 /// A 200 × 150 sky of 1000 with noise of 10 and three round stars, (1 + r²/α²)^-3, whose
 /// half-flux radius is α·√(√2 − 1); FOCUSPOS = `position` unless it is NaN.
-QByteArray starFrame(double alpha, double position)
+QByteArray starFrame(double alpha, double position, std::vector<std::string> cards = {})
 {
     std::mt19937 random(7);
     std::normal_distribution<double> noise(0, 10);
@@ -48,7 +48,6 @@ QByteArray starFrame(double alpha, double position)
             }
             pixels[static_cast<std::size_t>(y * 200 + x)] = std::round(v);
         }
-    std::vector<std::string> cards;
     if (!std::isnan(position))
         cards.push_back(fitsbytes::card("FOCUSPOS", std::to_string(position)));
     return QByteArray::fromStdString(fitsbytes::image(-32, {200, 150}, pixels, cards));
@@ -144,7 +143,15 @@ void TestRunShell::framesAreMeasuredAsVfocusFitMeasuresThem()
     QCOMPARE(reading.stars, std::size_t{3});
     QCOMPARE(reading.marks.size(), std::size_t{3});
     for (const run_window::StarMark &mark : reading.marks)
-        QVERIFY(mark.accepted && mark.radius > 0);
+        QVERIFY(mark.accepted && mark.radius > 0 && std::abs(mark.hfr - reading.width) < 0.2);
+    QVERIFY(!reading.temperature && reading.filter.isEmpty());
+    // The header's temperature and filter, for the table's columns.
+    writeFile(frame, starFrame(3, 5123,
+                               {fitsbytes::card("FOCUSTEM", "3.5"),
+                                fitsbytes::card("FILTER", "'Ha      '")}));
+    const run_window::FrameReading filtered = vfocus_run::measureFrameFile(frame.toStdString());
+    QCOMPARE(filtered.temperature, std::optional(3.5));
+    QCOMPARE(filtered.filter, QStringLiteral("Ha"));
     const run_window::FramePixels pixels = vfocus_run::readFramePixels(frame.toStdString());
     QCOMPARE(pixels.width, 200);
     QCOMPARE(pixels.height, 150);

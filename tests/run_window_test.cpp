@@ -7,6 +7,7 @@
 
 #include "fit/model.h"
 #include "fit/run.h"
+#include "run_window/clock_time.h"
 #include "run_window/frame_view.h"
 #include "run_window/plot_view.h"
 #include "run_window/readings_model.h"
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -39,10 +41,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -107,9 +111,13 @@ private slots:
     void whatCannotBeOpenedIsNamedInOneBox_data();
     void whatCannotBeOpenedIsNamedInOneBox();
     void aNightOfRunsOffersARunChooser();
+    void runTimesAreShownOnThisComputersClock_data();
+    void runTimesAreShownOnThisComputersClock();
     void aFolderOfReportsOpensAsItsRuns();
     void framesThatFailAreShownInTheTable();
     void theSelectedFrameIsShownWithItsStars();
+    void theFrameZoomsAndNamesItsStars();
+    void framesShowTheirTemperatureAndFilter();
     void leavingAReadingOutFitsAsVfocusFitDoes();
     void modelChooser_data();
     void modelChooser();
@@ -362,6 +370,59 @@ void TestRunWindow::aNightOfRunsOffersARunChooser()
     QCOMPARE(window_->windowTitle(), QStringLiteral("Focus run — run-comma.csv"));
 }
 
+/// Runs this test in the zone `zone` (POSIX TZ), then in the one it had.
+[[nodiscard]] auto inTimeZone(const char *zone)
+{
+    const QByteArray was = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    return qScopeGuard([was, had] {
+        if (had)
+            qputenv("TZ", was);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+}
+
+void TestRunWindow::runTimesAreShownOnThisComputersClock_data()
+{
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("UTC") << "2026-12-18T22:30:12.8800000Z" << "" << "2026-12-19 04:00";
+    QTest::newRow("an offset") << "2026-12-18T21:10:04.5170000+01:00" << "" << "2026-12-19 01:40";
+    QTest::newRow("a zone's offset") << "2026-12-18T21:31:00.000" << "-03:30" << "2026-12-19 06:31";
+    QTest::newRow("a zone's name") << "2026-12-18T21:31:00.000" << "CET" << "2026-12-18 21:31";
+    QTest::newRow("no zone") << "2026-12-18T21:31:00.000" << "" << "2026-12-18 21:31";
+    QTest::newRow("no time") << "" << "+01:00" << "";
+    // clang-format on
+}
+
+void TestRunWindow::runTimesAreShownOnThisComputersClock()
+{
+    QFETCH(QString, time);
+    QFETCH(QString, zone);
+    QFETCH(QString, shown);
+    const auto zoneKept = inTimeZone("IST-5:30");
+    runfile::FocusRun run;
+    run.time = time.toStdString();
+    run.timeZone = zone.toStdString();
+    QCOMPARE(run_window::clockTime(run), shown);
+    if (QTest::currentDataTag() != QByteArray("UTC"))
+        return;
+    // The chooser of a night of reports, some in UTC and some not, on the same clock.
+    auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
+    window_->open({fixtures + QStringLiteral("/nina-night")});
+    QTRY_COMPARE(runs->count(), 3);
+    QCOMPARE(runs->itemText(0).section(QStringLiteral(" · "), 1, 1),
+             QStringLiteral("2026-12-19 01:40"));
+    QCOMPARE(runs->itemText(1).section(QStringLiteral(" · "), 1, 1),
+             QStringLiteral("2026-12-19 04:00"));
+}
+
 void TestRunWindow::aFolderOfReportsOpensAsItsRuns()
 {
     auto *runs = window_->findChild<QComboBox *>(QStringLiteral("runChooser"));
@@ -467,6 +528,9 @@ void TestRunWindow::theSelectedFrameIsShownWithItsStars()
     window_->open({folder.filePath("frame_1.fits")});
     QTRY_COMPARE(readings_->headerData(ReadingsModel::widthColumn, Qt::Horizontal, Qt::DisplayRole),
                  QVariant(QStringLiteral("HFR (px)")));
+    // The plot's width axis names them as the column does.
+    auto *plot = window_->findChild<PlotView *>(QStringLiteral("plotView"));
+    QTRY_COMPARE(plot->figure().yLabel, std::string("HFR (px)"));
 
     // A measured width is shown to five significant digits, not its seventeen.
     writeFakeFrame(folder.filePath("long.fits"), "10040 11.423966993530993 0.0287856910958983 9");
@@ -527,6 +591,144 @@ void TestRunWindow::leavingAReadingOutFitsAsVfocusFitDoes()
     plot_->setFocus();
     QTest::keyClick(plot_, Qt::Key_Space);
     QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("11 readings"))));
+}
+
+void TestRunWindow::theFrameZoomsAndNamesItsStars()
+{
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(), fakeLoader);
+    window_->show();
+    table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
+    readings_ = qobject_cast<ReadingsModel *>(table_->model());
+    auto *frame = window_->findChild<run_window::FrameView *>(QStringLiteral("frameView"));
+    QTemporaryDir folder;
+    window_->open(copyFrames(folder.path(), 3));
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    table_->selectRow(2);
+    QTRY_VERIFY(frame->isPictureCurrent());
+    QVERIFY(frame->showsWholeFrame());
+    const double whole = std::min(frame->width() / 200.0, frame->height() / 100.0);
+    QCOMPARE(frame->scale(), whole);
+
+    // Where a star of the fake is in the view: its centre on the frame scaled into the view,
+    // the frame's point (fx, fy) kept under `at` by the zoom.
+    QPointF at(frame->width() / 2.0, frame->height() / 2.0);
+    QPointF frameAt((at.x() - (frame->width() - 200 * whole) / 2) / whole,
+                    (at.y() - (frame->height() - 100 * whole) / 2) / whole);
+    const auto starPoint = [&](double x, double y) {
+        return at + (QPointF(x + 0.5, y + 0.5) - frameAt) * frame->scale();
+    };
+    const auto names = [&](const char *context) {
+        QCOMPARE(frame->starAt(starPoint(20, 30)),
+                 QStringLiteral("star at 20, 30: HFR 2 px, FWHM 4.5 px"));
+        QCOMPARE(frame->starAt(starPoint(50, 30)), QStringLiteral("star at 50, 30: HFR 2.25 px"));
+        QCOMPARE(frame->starAt(starPoint(40, 70)),
+                 QStringLiteral("rejected star at 40, 70 (S): HFR 3.125 px"));
+        QVERIFY2(frame->starAt(starPoint(35, 50)).isEmpty(), context);
+    };
+    names("the whole frame");
+
+    // The wheel zooms about the pointer, which stays on the same point of the frame.
+    at = starPoint(50, 30);
+    frameAt = QPointF(50.5, 30.5);
+    QWheelEvent wheel(at, frame->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(frame, &wheel);
+    QVERIFY(!frame->showsWholeFrame());
+    QCOMPARE(frame->scale(), whole * 1.25);
+    names("after the wheel");
+
+    // A tooltip names the star under the pointer.
+    QHelpEvent help(QEvent::ToolTip, starPoint(20, 30).toPoint(),
+                    frame->mapToGlobal(starPoint(20, 30).toPoint()));
+    QApplication::sendEvent(frame, &help);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("star at 20, 30: HFR 2 px, FWHM 4.5 px"));
+
+    // + and − about the middle of the view; no further in than 16 screen pixels a pixel, no
+    // further out than the whole frame.
+    frame->setFocus();
+    QTest::keyClick(frame, Qt::Key_Plus);
+    QCOMPARE(frame->scale(), whole * 1.25 * 1.25);
+    for (int step = 0; step < 20; ++step)
+        QTest::keyClick(frame, Qt::Key_Plus);
+    QCOMPARE(frame->scale(), 16.0);
+    for (int step = 0; step < 20; ++step)
+        QTest::keyClick(frame, Qt::Key_Minus);
+    QVERIFY(frame->showsWholeFrame());
+    QCOMPARE(frame->scale(), whole);
+
+    // 1 shows a frame pixel as a screen pixel, 0 the whole frame again.
+    QTest::keyClick(frame, Qt::Key_1);
+    QCOMPARE(frame->scale(), 1 / frame->devicePixelRatioF());
+    QTest::keyClick(frame, Qt::Key_0);
+    QVERIFY(frame->showsWholeFrame());
+
+    // A drag moves the zoomed frame, and the zoom stays on the next frame of the same size.
+    frame->zoomBy(2, starPoint(50, 30));
+    at = starPoint(50, 30);
+    frameAt = QPointF(50.5, 30.5);
+    QTest::mousePress(frame, Qt::LeftButton, {}, at.toPoint());
+    QMouseEvent move(QEvent::MouseMove, at + QPointF(10, 4),
+                     frame->mapToGlobal(at + QPointF(10, 4)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(frame, &move);
+    QTest::mouseRelease(frame, Qt::LeftButton, {}, (at + QPointF(10, 4)).toPoint());
+    at += QPointF(10, 4);
+    names("after a drag");
+    const double zoomed = frame->scale();
+    table_->selectRow(1);
+    QTRY_VERIFY(frame->isPictureCurrent());
+    QCOMPARE(frame->frame(), folder.filePath("frame_2.fits"));
+    QCOMPARE(frame->scale(), zoomed);
+}
+
+void TestRunWindow::framesShowTheirTemperatureAndFilter()
+{
+    window_ = std::make_unique<RunWindow>(fakeMeasurer(), fakeLoader);
+    window_->show();
+    table_ = window_->findChild<QTableView *>(QStringLiteral("readingsView"));
+    readings_ = qobject_cast<ReadingsModel *>(table_->model());
+    result_ = window_->findChild<QPlainTextEdit *>(QStringLiteral("resultView"));
+    QTemporaryDir folder;
+    // Frames whose headers give neither: no such columns.
+    window_->open(copyFrames(folder.path(), 3));
+    QTRY_COMPARE(readings_->includedCount(), 3);
+    QVERIFY(table_->isColumnHidden(ReadingsModel::temperatureColumn));
+    QVERIFY(table_->isColumnHidden(ReadingsModel::filterColumn));
+
+    writeFakeFrame(folder.filePath("t1.fits"), "37000 7.914 0.054 20 4.5 Ha");
+    writeFakeFrame(folder.filePath("t,2.fits"), "37150 6.495 0.053 21 4.25 Ha");
+    writeFakeFrame(folder.filePath("t3.fits"), "37300 5.3 0.05 22");
+    writeFakeFrame(folder.filePath("t4.fits"), "37450 4.1 0.05 22");
+    window_->open({folder.filePath("t1.fits"), folder.filePath("t,2.fits"),
+                   folder.filePath("t3.fits"), folder.filePath("t4.fits")});
+    QTRY_COMPARE(readings_->includedCount(), 4);
+    QTRY_VERIFY(!table_->isColumnHidden(ReadingsModel::temperatureColumn));
+    QVERIFY(!table_->isColumnHidden(ReadingsModel::filterColumn));
+    QCOMPARE(
+        readings_->headerData(ReadingsModel::temperatureColumn, Qt::Horizontal, Qt::DisplayRole)
+            .toString(),
+        QStringLiteral("Temperature (°C)"));
+    QCOMPARE(readings_->index(1, ReadingsModel::temperatureColumn).data().toString(),
+             QStringLiteral("4.25"));
+    QCOMPARE(readings_->index(1, ReadingsModel::filterColumn).data().toString(),
+             QStringLiteral("Ha"));
+    QCOMPARE(readings_->index(2, ReadingsModel::filterColumn).data(Qt::AccessibleTextRole),
+             QVariant(QStringLiteral("no filter")));
+
+    // Export Run keeps each frame's file name, its stars and its temperature, and reads back.
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("4 readings"))));
+    readings_->setIncluded(3, false);
+    QTRY_VERIFY(resultText().startsWith(modelLine(QStringLiteral("3 readings"))));
+    const QString exported = folder.filePath("frames.csv");
+    QVERIFY(window_->exportRun(exported));
+    QCOMPARE(readAll(exported), QByteArray("position,width,error,stars,temperature,file\n"
+                                           "37000,7.914,0.054,20,4.5,t1.fits\n"
+                                           "37150,6.495,0.053,21,4.25,\"t,2.fits\"\n"
+                                           "37300,5.3,0.05,22,,t3.fits\n"
+                                           "# left out: 37450,4.1,0.05,22,,t4.fits\n"));
+    const runfile::RunFile readBack = runfile::readRun(exported.toStdString());
+    QCOMPARE(readBack.readings.size(), 3u);
+    QVERIFY2(resultText().startsWith(vfocusFit({}, exported)), qPrintable(resultText()));
 }
 
 void TestRunWindow::modelChooser_data()

@@ -164,6 +164,9 @@ sleep 1.5
 mkdir "$work/watch"
 cp "$work/made/frame_04.fits" "$work/made/frame_05.fits" "$work/watch/"
 wait_for_positions "$watch_window" "9700 9800 10300 10100 10200" made-again
+# Each exported frame keeps its stars, its header's temperature and its file name.
+grep -Eq '^10100,[^,]+,[^,]+,[0-9]+,12\.1,frame_04\.fits$' "$work/made-again.csv" ||
+  fail "the exported frames: $(cat "$work/made-again.csv")"
 sleep 1 # for the newest frame's picture, read in the background
 import -frame -window "$watch_window" "$out_dir/vfocus_run_watching.png"
 kill "$watch_app" 2>/dev/null || true

@@ -28,6 +28,8 @@ run_window::FrameReading measureFrameWith(const std::string &path,
     reading.error = measured.error;
     reading.stars = measured.stars;
     reading.marks = std::move(measured.marks);
+    reading.temperature = measured.temperature;
+    reading.filter = QString::fromStdString(measured.filter.value_or(""));
     return reading;
 }
 

@@ -1,6 +1,8 @@
 #include "fit/number_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace fit {
 
@@ -18,6 +20,21 @@ std::string fixedText(double value, int decimals)
     const auto end =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
     return std::string(text, end);
+}
+
+std::string significantText(double value)
+{
+    if (!std::isfinite(value))
+        return numberText(value);
+    const int digits =
+        value == 0 ? 0 : 7 - static_cast<int>(std::floor(std::log10(std::abs(value))));
+    std::string text = fixedText(value, std::max(0, digits));
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
 }
 
 } // namespace fit

@@ -248,8 +248,8 @@ std::vector<Note> qualityWarnings(std::string_view modelName, const Run &run,
     }
     for (const auto &[index, deleted] : outliers.readings) {
         const Reading &reading = run.reading(index);
-        warnings.push_back({"the width " + numberText(reading.width) + " at position " +
-                                numberText(reading.position) + " lies off the fitted " + name +
+        warnings.push_back({"the width " + significantText(reading.width) + " at position " +
+                                significantText(reading.position) + " lies off the fitted " + name +
                                 ": its deleted residual is " + fixedText(deleted, 1) +
                                 " standard errors, " + threshold + "; check that reading",
                             reading.line});
@@ -268,18 +268,19 @@ std::optional<Note> extrapolation(std::string_view modelName, const Run &run, do
     const std::string tail =
         ": the " + std::string(modelName) + " fit extrapolates; take readings past it";
     if (bestFocus < lowest || bestFocus > highest)
-        return Note{"best focus " + numberText(bestFocus) + " lies outside the run, " +
-                    (bestFocus < lowest ? "below its lowest position, " + numberText(lowest)
-                                        : "above its highest position, " + numberText(highest)) +
+        return Note{"best focus " + significantText(bestFocus) + " lies outside the run, " +
+                    (bestFocus < lowest
+                         ? "below its lowest position, " + significantText(lowest)
+                         : "above its highest position, " + significantText(highest)) +
                     tail};
     const PositionsBeyond beyond = positionsBeyond(run, bestFocusScaled);
     const auto few = [&](std::size_t count, const char *side, const char *reach, double outermost) {
         if (count == 0)
-            return Note{"best focus " + numberText(bestFocus) + " lies at the run's " +
+            return Note{"best focus " + significantText(bestFocus) + " lies at the run's " +
                         (outermost == lowest ? "lowest" : "highest") + " position" + tail};
-        return Note{"best focus " + numberText(bestFocus) + " has readings at only " +
+        return Note{"best focus " + significantText(bestFocus) + " has readings at only " +
                     positionCount(count) + " " + side + " it, " + reach + " " +
-                    numberText(outermost) + tail};
+                    significantText(outermost) + tail};
     };
     if (beyond.below < positionsHoldingASide)
         return few(beyond.below, "below", "down to", lowest);

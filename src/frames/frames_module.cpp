@@ -72,6 +72,8 @@ vfocus_measure_frame(const std::string &path, measure::WidthKind kind,
         measured.error = width.width->error;
         measured.stars = width.width->stars;
         measured.marks = measure::frameMarks(frame.stars);
+        measured.temperature = frame.header.temperature;
+        measured.filter = frame.header.filter;
     });
 }
 

@@ -69,7 +69,7 @@ std::vector<plot::FrameMark> frameMarks(const std::vector<Star> &stars)
     marks.reserve(stars.size());
     for (const Star &star : stars)
         marks.push_back({star.x, star.y, star.radius, star.rejection == Rejection::none,
-                         rejectionLetter(star.rejection)});
+                         rejectionLetter(star.rejection), star.hfr, star.fwhm});
     return marks;
 }
 

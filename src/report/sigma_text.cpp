@@ -20,28 +20,9 @@ std::optional<SigmaPrecision> sigmaPrecision(double value, double sigma)
     return SigmaPrecision{std::max(0, 1 - exponent), std::round(sigma / place) * place};
 }
 
-namespace {
-
-using fit::fixedText;
-
-std::string withoutSigma(double value)
-{
-    const int digits =
-        value == 0 ? 0 : 7 - static_cast<int>(std::floor(std::log10(std::abs(value))));
-    std::string text = fixedText(value, std::max(0, digits));
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text;
-}
-
-} // namespace
-
 std::string shownText(double value, const std::optional<SigmaPrecision> &precision)
 {
-    return precision ? fit::fixedText(value, precision->decimals) : withoutSigma(value);
+    return precision ? fit::fixedText(value, precision->decimals) : fit::significantText(value);
 }
 
 std::string valueWithSigma(double value, double sigma)
@@ -50,7 +31,7 @@ std::string valueWithSigma(double value, double sigma)
     if (precision)
         return shownText(value, precision) + " ± " +
                fit::fixedText(precision->sigma, precision->decimals);
-    return withoutSigma(value) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
+    return fit::significantText(value) + (std::isfinite(sigma) ? " ± 0" : " (sigma unknown)");
 }
 
 } // namespace report

@@ -5,13 +5,20 @@
 #include "plot/frame_picture.h"
 #include "plot/grey_picture.h"
 #include "plot/palette.h"
+#include "shown_number.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace run_window {
@@ -19,6 +26,16 @@ namespace {
 
 const QColor measuredColour = QColor::fromRgb(plot::measuredStarRgb);
 const QColor rejectedColour = QColor::fromRgb(plot::rejectedStarRgb);
+/// The furthest in a frame is zoomed: a pixel as 16 of the screen's.
+constexpr double largestZoom = 16;
+/// A step of the wheel or of + and −.
+constexpr double zoomStep = 1.25;
+
+/// The radius a star's circle is drawn with at `scale`.
+double circleRadius(const StarMark &mark, double scale)
+{
+    return std::max(plot::smallestStarCircle, mark.radius * scale);
+}
 
 } // namespace
 
@@ -27,6 +44,7 @@ FrameView::FrameView(QWidget *parent)
 {
     reader_.setMaxThreadCount(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 FrameView::~FrameView()
@@ -100,6 +118,9 @@ void FrameView::showFrame(const QString &path, std::vector<StarMark> marks)
     runThenDeliver(reader_, this, std::move(work), [this, number](Picture picture) {
         if (number != asked_)
             return;
+        // The zoom stays on the same place of frames of the same size, as a watched run's are.
+        if (picture.frameWidth != shown_.frameWidth || picture.frameHeight != shown_.frameHeight)
+            zoom_.reset();
         shown_ = std::move(picture);
         emit pictureChanged();
         update();
@@ -134,10 +155,8 @@ void FrameView::paintEvent(QPaintEvent *)
         painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, shown_.problem);
         return;
     }
-    // The whole frame, as large as fits, and each star where it is on it.
-    const QSizeF drawn = QSizeF(shown_.image.size()).scaled(size(), Qt::KeepAspectRatio);
-    const QRectF area(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2),
-                      drawn);
+    // The frame, whole or zoomed, and each star where it is on it.
+    const QRectF area = pictureArea();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(area, shown_.image);
     const double scale = area.width() / shown_.frameWidth;
@@ -158,7 +177,7 @@ void FrameView::paintEvent(QPaintEvent *)
     for (const StarMark *mark : order) {
         painter.setPen(QPen(mark->accepted ? measuredColour : rejectedColour, 1.5));
         const QPointF centre = area.topLeft() + QPointF(mark->x + 0.5, mark->y + 0.5) * scale;
-        const double radius = std::max(plot::smallestStarCircle, mark->radius * scale);
+        const double radius = circleRadius(*mark, scale);
         painter.drawEllipse(centre, radius, radius);
         if (!mark->accepted && mark->reason != 0) {
             const double offset = radius / std::numbers::sqrt2 + 1.5;
@@ -168,6 +187,161 @@ void FrameView::paintEvent(QPaintEvent *)
     }
     painter.setPen(Qt::white);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, caption());
+}
+
+QRectF FrameView::pictureArea() const
+{
+    if (!isPictureCurrent() || shown_.image.isNull() || shown_.frameWidth <= 0)
+        return {};
+    if (zoom_) {
+        const QPointF middle(width() / 2.0, height() / 2.0);
+        return {middle - centre_ * *zoom_, QSizeF(shown_.frameWidth, shown_.frameHeight) * *zoom_};
+    }
+    // The whole frame, as large as fits.
+    const QSizeF drawn = QSizeF(shown_.image.size()).scaled(size(), Qt::KeepAspectRatio);
+    return {QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), drawn};
+}
+
+double FrameView::scale() const
+{
+    const QRectF area = pictureArea();
+    return area.isEmpty() ? 0 : area.width() / shown_.frameWidth;
+}
+
+double FrameView::wholeFrameScale() const
+{
+    return QSizeF(shown_.image.size()).scaled(size(), Qt::KeepAspectRatio).width() /
+           shown_.frameWidth;
+}
+
+void FrameView::setCentre(QPointF centre)
+{
+    centre_ = {std::clamp(centre.x(), 0.0, double(shown_.frameWidth)),
+               std::clamp(centre.y(), 0.0, double(shown_.frameHeight))};
+    update();
+}
+
+void FrameView::zoomBy(double factor, QPointF anchor)
+{
+    const QRectF area = pictureArea();
+    if (area.isEmpty())
+        return;
+    const double from = scale();
+    const double whole = wholeFrameScale();
+    const double to = std::max(whole, std::min(from * factor, largestZoom));
+    if (to <= whole) {
+        showWholeFrame();
+        return;
+    }
+    const QPointF under = (anchor - area.topLeft()) / from;
+    zoom_ = to;
+    setCentre(under + (QPointF(width() / 2.0, height() / 2.0) - anchor) / to);
+}
+
+void FrameView::zoomToActualSize()
+{
+    const QRectF area = pictureArea();
+    if (area.isEmpty())
+        return;
+    const QPointF middle = (QPointF(width() / 2.0, height() / 2.0) - area.topLeft()) / scale();
+    zoom_ = 1 / devicePixelRatioF();
+    setCentre(middle);
+}
+
+void FrameView::showWholeFrame()
+{
+    zoom_.reset();
+    update();
+}
+
+QString FrameView::starAt(QPointF point) const
+{
+    const QRectF area = pictureArea();
+    if (area.isEmpty())
+        return {};
+    const double scale = area.width() / shown_.frameWidth;
+    const StarMark *nearest = nullptr;
+    double nearestDistance = 0;
+    for (const StarMark &mark : marks_) {
+        const QPointF centre = area.topLeft() + QPointF(mark.x + 0.5, mark.y + 0.5) * scale;
+        const double distance = std::hypot(point.x() - centre.x(), point.y() - centre.y());
+        if (distance <= circleRadius(mark, scale) && (!nearest || distance < nearestDistance)) {
+            nearest = &mark;
+            nearestDistance = distance;
+        }
+    }
+    if (!nearest)
+        return {};
+    QString text = (nearest->accepted ? tr("star at %1, %2") : tr("rejected star at %1, %2"))
+                       .arg(std::lround(nearest->x))
+                       .arg(std::lround(nearest->y));
+    if (!nearest->accepted && nearest->reason != 0)
+        text += QStringLiteral(" (%1)").arg(QChar::fromLatin1(nearest->reason));
+    QStringList widths;
+    if (nearest->hfr > 0)
+        widths << tr("HFR %1 px").arg(shownNumber(nearest->hfr));
+    if (nearest->fwhm)
+        widths << tr("FWHM %1 px").arg(shownNumber(*nearest->fwhm));
+    if (!widths.isEmpty())
+        text += QStringLiteral(": ") + widths.join(QStringLiteral(", "));
+    return text;
+}
+
+bool FrameView::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QString star = starAt(help->pos());
+    if (star.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), star, this);
+    }
+    return true;
+}
+
+void FrameView::wheelEvent(QWheelEvent *event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0 || pictureArea().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    zoomBy(std::pow(zoomStep, steps), event->position());
+    event->accept();
+}
+
+void FrameView::keyPressEvent(QKeyEvent *event)
+{
+    const QPointF middle(width() / 2.0, height() / 2.0);
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoomBy(zoomStep, middle); break;
+    case Qt::Key_Minus: zoomBy(1 / zoomStep, middle); break;
+    case Qt::Key_1: zoomToActualSize(); break;
+    case Qt::Key_0: showWholeFrame(); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void FrameView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragStart_ = event->position();
+    QWidget::mousePressEvent(event);
+}
+
+void FrameView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !zoom_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    setCentre(centre_ - (event->position() - dragStart_) / *zoom_);
+    dragStart_ = event->position();
 }
 
 } // namespace run_window

@@ -58,13 +58,17 @@ void ReadingsModel::count(const RunEntry &entry, int sign)
         (entry.included ? included_ : leftOut_) += sign;
     if (entry.stars)
         withStars_ += sign;
+    if (entry.temperature)
+        withTemperature_ += sign;
+    if (!entry.filter.isEmpty())
+        withFilter_ += sign;
 }
 
 void ReadingsModel::reset(std::vector<RunEntry> entries)
 {
     beginResetModel();
     entries_ = std::move(entries);
-    included_ = leftOut_ = withStars_ = 0;
+    included_ = leftOut_ = withStars_ = withTemperature_ = withFilter_ = 0;
     for (const RunEntry &entry : entries_)
         count(entry, 1);
     endResetModel();
@@ -105,6 +109,8 @@ void ReadingsModel::setMeasuring(int row)
     entry.note.clear();
     entry.stars.reset();
     entry.marks.clear();
+    entry.temperature.reset();
+    entry.filter.clear();
     count(entry, 1);
     rowChanged(row);
     if (wasMeasured)
@@ -120,6 +126,8 @@ void ReadingsModel::setMeasured(int row, const FrameReading &reading)
     entry.reading = {reading.position, reading.width, reading.error, 0};
     entry.stars = reading.stars;
     entry.marks = reading.marks;
+    entry.temperature = reading.temperature;
+    entry.filter = reading.filter;
     entry.positionNote = reading.positionNote;
     entry.positionTyped = false;
     entry.note = frameNote(entry);
@@ -249,6 +257,9 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         case errorColumn:
             return hasWidth && entry.reading.error ? shownNumber(*entry.reading.error) : QString();
         case starsColumn: return entry.stars ? QString::number(*entry.stars) : QString();
+        case temperatureColumn:
+            return entry.temperature ? shownNumber(*entry.temperature) : QString();
+        case filterColumn: return entry.filter;
         case fileColumn: return entry.place();
         case noteColumn:
             return entry.state == RunEntry::State::measuring ? tr("measuring…") : entry.note;
@@ -271,7 +282,7 @@ QVariant ReadingsModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::AccessibleTextRole: return accessibleText(index);
     case Qt::TextAlignmentRole:
-        if (column >= positionColumn && column <= starsColumn)
+        if (column >= positionColumn && column <= temperatureColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case Qt::ForegroundRole:
@@ -307,6 +318,8 @@ QVariant ReadingsModel::headerData(int section, Qt::Orientation orientation, int
     case widthColumn: return widthName_;
     case errorColumn: return tr("Error");
     case starsColumn: return tr("Stars");
+    case temperatureColumn: return tr("Temperature (°C)");
+    case filterColumn: return tr("Filter");
     case fileColumn: return tr("File");
     case noteColumn: return tr("Note");
     }

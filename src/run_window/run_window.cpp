@@ -8,6 +8,7 @@
 #include "report/fit_figure.h"
 #include "report/fit_report.h"
 #include "report/run_choice.h"
+#include "run_window/clock_time.h"
 #include "run_window/run_export.h"
 #include "run_window/run_window_error.h"
 #include "run_window/star_counts.h"
@@ -76,8 +77,8 @@ QString pointDescription(const RunEntry &entry)
 QString runDescription(const runfile::FocusRun &run)
 {
     QStringList parts{QObject::tr("Run %1").arg(run.number)};
-    if (!run.time.empty())
-        parts << QString::fromStdString(run.time.substr(0, 16)).replace(u'T', u' ');
+    if (const QString time = clockTime(run); !time.isEmpty())
+        parts << time;
     if (!run.filter.empty())
         parts << QString::fromStdString(run.filter);
     if (run.temperature)
@@ -677,9 +678,11 @@ void RunWindow::showFits(const RunFits &fits)
         if (entry.state == RunEntry::State::measured)
             points.push_back({entry.reading.position, entry.reading.width, row, entry.included});
     }
-    plotView->setFigure(fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
-                                              : readingsFigure(readings_.fittedReadings()),
-                        std::move(points));
+    plot::Figure figure = fits.run && anyFitted ? report::fitFigure(*fits.run, report.outcomes)
+                                                : readingsFigure(readings_.fittedReadings());
+    // The width axis names the widths as the table's column does: "HFR (px)" for frames.
+    figure.yLabel = readings_.widthName().toStdString();
+    plotView->setFigure(std::move(figure), std::move(points));
     announceResult();
     updateActions();
     updateStatus();
@@ -751,6 +754,8 @@ void RunWindow::updateActions()
 {
     // A column of stars only where there are stars to count.
     readingsView->setColumnHidden(ReadingsModel::starsColumn, !readings_.hasStars());
+    readingsView->setColumnHidden(ReadingsModel::temperatureColumn, !readings_.hasTemperatures());
+    readingsView->setColumnHidden(ReadingsModel::filterColumn, !readings_.hasFilters());
     const int row = selectedRow();
     const bool measured = row >= 0 && readings_.entry(row).state == RunEntry::State::measured;
     actionFitReading->setEnabled(measured);

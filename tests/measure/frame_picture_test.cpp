@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ TEST(FramePicture, MarksEveryStarWithItsReason)
         star.x = x;
         star.y = 7;
         star.radius = 3;
+        star.hfr = x / 10;
+        if (rejection == Rejection::none)
+            star.fwhm = 2.5;
         star.rejection = rejection;
         measured.stars.push_back(star);
     }
@@ -63,6 +67,9 @@ TEST(FramePicture, MarksEveryStarWithItsReason)
     for (const plot::FrameMark &mark : picture.marks) {
         EXPECT_EQ(mark.y, 7);
         EXPECT_EQ(mark.radius, 3);
+        // Each star's widths, for a window to name.
+        EXPECT_EQ(mark.hfr, mark.x / 10);
+        EXPECT_EQ(mark.fwhm, mark.accepted ? std::optional(2.5) : std::nullopt);
         letters += mark.accepted ? '.' : mark.reason;
     }
     EXPECT_EQ(letters, ".SEBTFT");

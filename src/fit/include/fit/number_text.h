@@ -11,4 +11,9 @@ std::string numberText(double value);
 /// `value` with `decimals` digits after the point, the same under any process locale.
 std::string fixedText(double value, int decimals);
 
+/// `value` to eight significant digits in fixed notation, without trailing zeros, as a report
+/// shows a number that has no sigma: 1320 for 1320.0000000000002, 11.414084; inf and nan as
+/// numberText writes them.
+std::string significantText(double value);
+
 } // namespace fit

@@ -48,6 +48,9 @@ struct MeasuredFrame {
     /// How many stars the width is measured on.
     std::size_t stars = 0;
     std::vector<StarMark> marks;
+    /// The header's focuser temperature and filter, when it gives them.
+    std::optional<double> temperature;
+    std::optional<std::string> filter;
 };
 
 /// Measures the frame in `path` as measureRunWithModule measures each of a run's, its position

@@ -14,7 +14,7 @@ namespace measure {
 char rejectionLetter(Rejection rejection) noexcept;
 
 /// Each of `stars` as its frame's picture marks it: where it was measured, the radius, and
-/// whether it was measured or rejected, with the letter of the reason.
+/// whether it was measured or rejected, with the letter of the reason, and its widths.
 std::vector<plot::FrameMark> frameMarks(const std::vector<Star> &stars);
 
 /// What a person is to see of a measured frame: its pixels in grey, scaled down, each star

@@ -2,6 +2,7 @@
 
 #include "plot/grey_picture.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct FrameMark {
     bool accepted = true;
     /// The reason a rejected star is rejected, as one letter beside its circle.
     char reason = 0;
+    /// The star's half-flux radius and the FWHM of its fitted profile when it has one, in the
+    /// frame's pixels, for a window to name; the picture file draws neither.
+    double hfr = 0;
+    std::optional<double> fwhm;
 };
 
 /// The least radius, in pixels of the picture, a star's circle is drawn with: a star of a pixel

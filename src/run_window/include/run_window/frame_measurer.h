@@ -33,6 +33,9 @@ struct FrameReading {
     std::size_t stars = 0;
     /// Every star found, measured or rejected, to circle on the frame's picture.
     std::vector<StarMark> marks;
+    /// The focuser's temperature in °C and the filter, when the frame gives them.
+    std::optional<double> temperature;
+    QString filter;
 };
 
 /// Measures the frame in the file at `path` (a name as the file system takes it). It runs on

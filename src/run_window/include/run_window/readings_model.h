@@ -29,6 +29,9 @@ struct RunEntry {
     /// How many stars a frame's width was measured on, and every star found on it.
     std::optional<std::size_t> stars;
     std::vector<StarMark> marks;
+    /// The frame's focuser temperature (°C) and filter, when it gives them.
+    std::optional<double> temperature;
+    QString filter;
     /// Whether the reading is fitted; the user leaves a reading out by clearing its check box.
     bool included = true;
     /// Why a frame failed, or what the fit says of this reading.
@@ -55,6 +58,8 @@ public:
         widthColumn,
         errorColumn,
         starsColumn,
+        temperatureColumn,
+        filterColumn,
         fileColumn,
         noteColumn
     };
@@ -67,6 +72,7 @@ public:
     /// What the width column's header calls the widths: "Width" unless told what they are,
     /// such as "HFR (px)" for frames.
     void setWidthName(const QString &name);
+    const QString &widthName() const { return widthName_; }
     /// Adds a row at the end and returns its number.
     int append(RunEntry entry);
     const RunEntry &entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
@@ -95,6 +101,9 @@ public:
     int leftOutCount() const { return leftOut_; }
     /// Whether any row has a count of stars: frames do, run files' readings do not.
     bool hasStars() const { return withStars_ > 0; }
+    /// Whether any reading has a temperature, or a filter: their columns are shown only then.
+    bool hasTemperatures() const { return withTemperature_ > 0; }
+    bool hasFilters() const { return withFilter_ > 0; }
 
     /// "run.csv:4: text" or "frame_0003.fits: text": a message about the reading in `row` as
     /// a message about its file names it.
@@ -124,6 +133,8 @@ private:
     int included_ = 0;
     int leftOut_ = 0;
     int withStars_ = 0;
+    int withTemperature_ = 0;
+    int withFilter_ = 0;
 };
 
 } // namespace run_window
