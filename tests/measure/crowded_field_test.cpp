@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -26,6 +27,37 @@ constexpr double fwhm = 3;
 // A Moffat star's half-flux radius at β 3: α·√(√2 − 1).
 const double trueHfr = fwhm / (2 * std::sqrt(std::cbrt(2.0) - 1)) * std::sqrt(std::sqrt(2.0) - 1);
 
+/// Adds `star` as a Moffat profile of β 3 out to 5 FWHM: each pixel within 2 FWHM the mean of
+/// 5 × 5 samples, as drawn_field.h draws, and each pixel beyond it its centre's value, where the
+/// profile is nearly flat across a pixel. Forty thousand stars are drawn in seconds under the
+/// sanitizers too.
+void addCompactStar(measure::Frame &frame, const Drawn &star, double alpha, double norm)
+{
+    const auto profile = [&](double dx, double dy) {
+        const double base = 1 + (dx * dx + dy * dy) / (alpha * alpha);
+        return norm / (base * base * base);
+    };
+    const int reach = static_cast<int>(std::ceil(5 * fwhm));
+    const double sampled = 2 * fwhm;
+    for (int row = std::max(0, static_cast<int>(star.y) - reach);
+         row <= std::min(frame.height - 1, static_cast<int>(star.y) + reach); ++row)
+        for (int column = std::max(0, static_cast<int>(star.x) - reach);
+             column <= std::min(frame.width - 1, static_cast<int>(star.x) + reach); ++column) {
+            const double dx = column - star.x;
+            const double dy = row - star.y;
+            double light = 0;
+            if (dx * dx + dy * dy > sampled * sampled) {
+                light = profile(dx, dy);
+            } else {
+                for (int i = 0; i < 5; ++i)
+                    for (int j = 0; j < 5; ++j)
+                        light += profile(dx + (j - 2) / 5.0, dy + (i - 2) / 5.0);
+                light /= 25;
+            }
+            drawn::pixel(frame, column, row) += static_cast<float>(star.flux * light);
+        }
+}
+
 /// `count` stars of FWHM 3 px at random places on a 12-megapixel frame, their fluxes spread
 /// over a factor of 30.
 measure::Frame busyField(int count, std::vector<Drawn> &drawnStars)
@@ -39,17 +71,22 @@ measure::Frame busyField(int count, std::vector<Drawn> &drawnStars)
         const Drawn star{across(random), down(random),
                          std::min(1e5 * std::pow(1 - 0.999 * share(random), -1 / 1.2), 3e6)};
         drawnStars.push_back(star);
-        drawn::addProfile(frame, star.x, star.y, 5 * fwhm, star.flux, [&](double dx, double dy) {
-            const double base = 1 + (dx * dx + dy * dy) / (alpha * alpha);
-            return norm / (base * base * base);
-        });
+        addCompactStar(frame, star, alpha, norm);
     }
     return frame;
 }
 
+// Under AddressSanitizer SEP's deblending of the larger field spends minutes in its large
+// allocations; the smaller one takes the same paths through this program's code.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int starCounts[] = {10000};
+#else
+constexpr int starCounts[] = {10000, 30000};
+#endif
+
 TEST(CrowdedField, EnoughSingleStarsAreMeasured)
 {
-    for (const int count : {10000, 30000}) {
+    for (const int count : starCounts) {
         SCOPED_TRACE(std::to_string(count) + " stars");
         std::vector<Drawn> drawnStars;
         const measure::FrameMeasurement measured =
