@@ -23,15 +23,10 @@ double sandwichSpread(const ModelRow &row, const Run &run, const Solution &solut
     const auto n = static_cast<Eigen::Index>(run.size());
     const Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
     const Eigen::Matrix<double, p, 1> z = inverseNormal * solution.gradient;
-    JacobianRows rows;
+    JacobianReader rows(solution, n, p);
     double spread = 0;
     for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Index inBlock = i % jacobianBlock;
-        if (inBlock == 0) {
-            rows.resize(std::min(jacobianBlock, n - i), p);
-            solution.jacobianRows(static_cast<std::size_t>(i), rows);
-        }
-        const Eigen::Matrix<double, p, 1> x = rows.row(inBlock).transpose();
+        const Eigen::Matrix<double, p, 1> x = rows.row(i).transpose();
         // A reading that fixes a parameter alone has no residual to scale up.
         const double free = std::max(1 - x.dot(inverseNormal * x), 1e-3);
         const double residual =
@@ -59,15 +54,10 @@ MisfitShift misfitShiftOf(const ModelRow &row, const Run &run, const Solution &s
     Eigen::Matrix<double, q, q> normal = Eigen::Matrix<double, q, q>::Zero();
     double load = 0;
     Eigen::Matrix<double, q, 1> full;
-    JacobianRows rows;
+    JacobianReader rows(solution, n, p);
     for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Index inBlock = i % jacobianBlock;
-        if (inBlock == 0) {
-            rows.resize(std::min(jacobianBlock, n - i), p);
-            solution.jacobianRows(static_cast<std::size_t>(i), rows);
-        }
         const auto at = static_cast<std::size_t>(i);
-        full.template head<p>() = rows.row(inBlock).transpose();
+        full.template head<p>() = rows.row(i).transpose();
         full[p] = run.rootWeight(at) * solution.misfitColumn(at);
         normal.noalias() += full * full.transpose();
         load += full[p] * weightedResidual(row, run, solution.scaled, at);
@@ -126,16 +116,11 @@ std::optional<Grown> grownOf(const ModelRow &row, const Run &run, const Solution
     Eigen::Matrix<double, q, q> normal = Eigen::Matrix<double, q, q>::Zero();
     Eigen::Matrix<double, q, 1> load = Eigen::Matrix<double, q, 1>::Zero();
     Eigen::Matrix<double, q, 1> full;
-    JacobianRows rows;
+    JacobianReader rows(solution, n, p);
     // Reading i's row of the grown model, from the block of the model's rows it lies in.
     const auto rowOf = [&](Eigen::Index i) {
-        const Eigen::Index inBlock = i % jacobianBlock;
-        if (inBlock == 0) {
-            rows.resize(std::min(jacobianBlock, n - i), p);
-            solution.jacobianRows(static_cast<std::size_t>(i), rows);
-        }
         const auto at = static_cast<std::size_t>(i);
-        full.template head<p>() = rows.row(inBlock).transpose();
+        full.template head<p>() = rows.row(i).transpose();
         full[p] = run.rootWeight(at) * solution.misfitColumn(at);
         if constexpr (q > p + 1)
             full[p + 1] = run.rootWeight(at) * solution.shapeColumn(at);

@@ -81,20 +81,15 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
     const auto factorOf = [widths](std::size_t i) { return widths ? 1 / (*widths)[i] : 1.0; };
     Eigen::Matrix<double, p, p> inverseNormal = solution.inverseNormal;
     double sse = quality.sse;
-    JacobianRows rows;
+    JacobianReader rows(solution, n, p);
     if (widths) {
         // Each row and residual in units of the fitted width there, as a fit by weights 1/ŵ²
         // would have them.
         Eigen::Matrix<double, p, p> normal = Eigen::Matrix<double, p, p>::Zero();
         sse = 0;
         for (Eigen::Index i = 0; i < n; ++i) {
-            const Eigen::Index inBlock = i % jacobianBlock;
-            if (inBlock == 0) {
-                rows.resize(std::min(jacobianBlock, n - i), p);
-                solution.jacobianRows(static_cast<std::size_t>(i), rows);
-            }
             const auto at = static_cast<std::size_t>(i);
-            const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(inBlock).transpose();
+            const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(i).transpose();
             const double residual = factorOf(at) * weightedResidual(row, run, solution.scaled, at);
             normal.noalias() += x * x.transpose();
             sse += residual * residual;
@@ -105,13 +100,8 @@ void testReadings(const ModelRow &row, const Run &run, const Solution &solution,
             return;
     }
     for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Index inBlock = i % jacobianBlock;
-        if (inBlock == 0) {
-            rows.resize(std::min(jacobianBlock, n - i), p);
-            solution.jacobianRows(static_cast<std::size_t>(i), rows);
-        }
         const auto at = static_cast<std::size_t>(i);
-        const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(inBlock).transpose();
+        const Eigen::Matrix<double, p, 1> x = factorOf(at) * rows.row(i).transpose();
         const double leverage = x.dot(inverseNormal * x);
         const double residual = factorOf(at) * weightedResidual(row, run, solution.scaled, at);
         const double free = 1 - leverage;

@@ -5,6 +5,7 @@
 
 #include <Eigen/Dense>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -52,6 +53,32 @@ struct Solution {
     std::optional<double> zeroCrossingDistance;
     std::optional<std::size_t> fallingReadings;
     std::vector<Note> warnings;
+};
+
+/// The rows of a solution's weighted Jacobian read in order of the readings, a block at a time:
+/// row(i) for i = 0, 1, … in turn, each valid until the next call.
+class JacobianReader {
+public:
+    JacobianReader(const Solution &solution, Eigen::Index readings, Eigen::Index parameters)
+        : solution_(solution), readings_(readings), parameters_(parameters)
+    {
+    }
+
+    auto row(Eigen::Index i)
+    {
+        const Eigen::Index inBlock = i % jacobianBlock;
+        if (inBlock == 0) {
+            rows_.resize(std::min(jacobianBlock, readings_ - i), parameters_);
+            solution_.jacobianRows(static_cast<std::size_t>(i), rows_);
+        }
+        return rows_.row(inBlock);
+    }
+
+private:
+    const Solution &solution_;
+    Eigen::Index readings_;
+    Eigen::Index parameters_;
+    JacobianRows rows_;
 };
 
 /// The width a shape gives at a position, in the units its values are in.
