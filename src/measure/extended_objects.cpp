@@ -5,6 +5,8 @@
 
 #include "extended_objects.h"
 
+#include "median.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -31,24 +33,8 @@ struct Shape {
     double ellipticity = 0;
 };
 
-struct Locus {
-    double hfr = 0;
-    double ellipticity = 0;
-};
-
-double medianOf(std::vector<double> values)
-{
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
-                     values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 == 1)
-        return upper;
-    return (*std::max_element(values.begin(),
-                              values.begin() + static_cast<std::ptrdiff_t>(middle)) +
-            upper) /
-           2;
-}
+/// The median shape of the frame's stars.
+using Locus = Shape;
 
 /// The medians of the narrowest group of `shapes` (sorted by half-flux radius) within
 /// locusSpan of its narrowest that holds a third of them; nothing when none does.
@@ -67,7 +53,7 @@ std::optional<Locus> locusOf(const std::vector<Shape> &shapes)
                 hfrs.push_back(shapes[k].hfr);
                 ellipticities.push_back(shapes[k].ellipticity);
             }
-            return Locus{medianOf(std::move(hfrs)), medianOf(std::move(ellipticities))};
+            return Locus{medianOf(hfrs), medianOf(ellipticities)};
         }
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "detection.h"
 #include "extended_objects.h"
 #include "measure/measurement.h"
+#include "median.h"
 #include "pixel_memory.h"
 #include "saturation_level.h"
 #include "star_measure.h"
@@ -381,25 +382,15 @@ std::optional<FrameWidth> robustWidth(std::vector<double> values)
 {
     if (values.empty())
         return std::nullopt;
-    const auto median = [](std::vector<double> &v) {
-        const std::size_t half = v.size() / 2;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half), v.end());
-        const double upper = v[half];
-        if (v.size() % 2 == 1)
-            return upper;
-        return (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(half)) +
-                upper) /
-               2;
-    };
     FrameWidth width;
     width.stars = values.size();
-    width.value = median(values);
+    width.value = medianOf(values);
     for (double &value : values)
         value = std::abs(value - width.value);
     // A spread of two percent at least: stars are never measured better than that, and a
     // frame of a few identical widths would otherwise weigh without limit. Below three stars
     // the spread says little, so it is taken as a tenth of the width at least.
-    double spread = std::max(1.4826 * median(values), 0.02 * width.value);
+    double spread = std::max(1.4826 * medianOf(values), 0.02 * width.value);
     if (width.stars < 3)
         spread = std::max(spread, 0.1 * width.value);
     width.error = spread / std::sqrt(static_cast<double>(width.stars));
