@@ -61,15 +61,15 @@ TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
     const std::vector<Band> bands{
         {Model::v, Shape::own, 0.62, 0.86, 0.93},
         {Model::v, Shape::hyperbola, 0.65, 0.95, 0.93},
-        {Model::v, Shape::asymmetric, 0.33, 0.60, 0.68},
+        {Model::v, Shape::asymmetric, 0.33, 0.60, 0.93},
         {Model::trend, Shape::own, 0.62, 0.90, 0.90},
         {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.85},
         {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.78},
         {Model::hyperbola, Shape::own, 0.62, 0.86, 0.93},
-        {Model::hyperbola, Shape::asymmetric, 0.47, 0.70, 0.85},
-        {Model::parabola, Shape::own, 0.62, 0.88, 0.92},
-        {Model::parabola, Shape::hyperbola, 0.58, 0.84, 0.86},
-        {Model::parabola, Shape::asymmetric, 0.57, 0.84, 0.80},
+        {Model::hyperbola, Shape::asymmetric, 0.47, 0.70, 0.93},
+        {Model::parabola, Shape::own, 0.62, 0.88, 0.93},
+        {Model::parabola, Shape::hyperbola, 0.58, 0.84, 0.93},
+        {Model::parabola, Shape::asymmetric, 0.57, 0.84, 0.93},
     };
     for (const Band &band : bands)
         for (const std::size_t readings : {7u, 11u, 15u}) {
@@ -81,6 +81,38 @@ TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
             EXPECT_LE(coverage.oneSigma, band.most);
             EXPECT_GE(coverage.interval, band.leastInInterval);
         }
+}
+
+TEST(SigmaCoverage, TheIntervalOfARunWhoseSidesDifferReachesTowardsTheTruth)
+{
+    // Best focus ± t·sigma held the truth in 76-92 % of these runs: the interval now holds the
+    // grown model's t-interval too, which lies to the side where the truth is. Of the runs
+    // whose truth lies beyond ±sigma, a symmetric interval would reach further towards it in
+    // none; this one does in 77 % (v), 80 % (parabola) and over 90 % (hyperbola).
+    for (const Model model : {Model::v, Model::hyperbola, Model::parabola}) {
+        SCOPED_TRACE(std::string(fit::modelName(model)));
+        std::mt19937_64 random(20270104);
+        int beyondSigma = 0, towards = 0;
+        for (int k = 0; k < 300; ++k) {
+            const simulated::Run run = simulated::draw(
+                {Shape::asymmetric, model, 11, simulated::Noise::proportional, k % 2 == 1}, random);
+            fit::Fit fit;
+            try {
+                fit = fit::fitModel(model, fit::Run(run.readings));
+            } catch (const fit::Error &) {
+                continue;
+            }
+            const double below = fit.bestFocus - fit.interval95Low;
+            const double above = fit.interval95High - fit.bestFocus;
+            EXPECT_GE(below, fit.sigma * (1 - 1e-9));
+            EXPECT_GE(above, fit.sigma * (1 - 1e-9));
+            if (std::abs(fit.bestFocus - run.focus) <= fit.sigma)
+                continue;
+            ++beyondSigma;
+            towards += (above > below) == (run.focus > fit.bestFocus);
+        }
+        EXPECT_GE(towards, beyondSigma * 3 / 4) << towards << " of " << beyondSigma;
+    }
 }
 
 TEST(SigmaCoverage, AShortRunsIntervalTakesTheFewDegreesOfFreedom)

@@ -143,7 +143,7 @@ check list-runs-json test "$got" = "['number', 'source', 'time', 'filter', 'temp
 expect last-completed-run 0 "Run 4 of 4, the last completed: 2026-12-18T23:00:00.000 CET, filter L, 2.9 °C
 Model: hyperbola, 6 readings
 Best focus: 36700.02 ± 0.10
-95 % interval: 36699.70 to 36700.34 (the sigma rests on 3 degrees of freedom)
+95 % interval: 36699.65 to 36700.19 (the sigma rests on 3 degrees of freedom)
 R²: 1.0000
 Report: 36690, Ekos measured 1.901 at 36690" "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out
 warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted hyperbola: its deleted residual is 35.8 standard errors, beyond the 1 % outlier threshold of 24.46 for 6 readings; check that reading" -- \
@@ -151,7 +151,7 @@ warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
 Best focus: 31728 ± 48
-95 % interval: 31575 to 31880 (the sigma rests on 3 degrees of freedom)
+95 % interval: 31658 to 31776 (the sigma rests on 3 degrees of freedom)
 Zero-crossing distance: 755
 R²: 0.9863
 Report: 31740, CCDciel measured 2.4 at 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log

@@ -3,6 +3,8 @@
 
 #include "robust_sigma.h"
 
+#include "fit/student_t.h"
+
 #include <Eigen/Dense>
 
 #include <algorithm>
@@ -179,13 +181,21 @@ double oneSigmaReachOf(double mean, double sd)
     return (low + high) / 2;
 }
 
+/// Sigma of a model whose misfit column frees a side, in scaled positions, with the grown model
+/// it comes from and that model's number of columns.
+struct Sided {
+    double sigma = 0;
+    Grown grown;
+    std::size_t grownColumns = 0;
+};
+
 /// Sigma of a model whose misfit column frees a side, in scaled positions: best focus lies off
 /// the truth by the move to the grown model's beyond chance, `excess`, give or take the
 /// model's own spread and, in the share of the move that is beyond chance, the move's: the
 /// reach about it that holds 68.27 % of that. Nothing where the grown model leaves fewer than
 /// two residuals, cannot be solved or leaves none of the noise.
 template <int p>
-std::optional<double> sidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution)
+std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution)
 {
     const bool withShape = static_cast<bool>(solution.shapeColumn);
     const auto grownColumns = static_cast<std::size_t>(p + 1 + (withShape ? 1 : 0));
@@ -203,10 +213,35 @@ std::optional<double> sidedSigmaOf(const ModelRow &row, const Run &run, const So
     // Residuals the grown model takes up whole say nothing of the noise.
     if (!(sigma > 0))
         return std::nullopt;
-    return sigma;
+    return Sided{sigma, *grown, grownColumns};
 }
 
 } // namespace
+
+Uncertainty uncertaintyOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
+{
+    const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
+    const auto tFor = [&run](std::size_t columns) {
+        return run.size() > columns
+                   ? studentTQuantile(0.025, static_cast<double>(run.size() - columns))
+                   : std::nan("");
+    };
+    if (run.size() > parameterCount && sse > 1e-24 * run.totalSumOfSquares() &&
+        solution.misfit == Misfit::side && parameterCount == 3)
+        if (const std::optional<Sided> sided = sidedSigmaOf<3>(row, run, solution)) {
+            const double scale = run.halfSpan();
+            const double own = tFor(parameterCount) * std::sqrt(sided->grown.spread);
+            const double grown = tFor(sided->grownColumns) *
+                                 std::sqrt(sided->grown.spread + sided->grown.shiftSpread);
+            const double shift = sided->grown.shift;
+            const double sigma = sided->sigma;
+            return {scale * sigma, scale * std::max({sigma, own, grown - shift}),
+                    scale * std::max({sigma, own, shift + grown})};
+        }
+    const double sigma = sigmaOf(row, run, solution, sse);
+    const double t = tFor(parameterCount);
+    return {sigma, t * sigma, t * sigma};
+}
 
 double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
 {
@@ -221,8 +256,8 @@ double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, do
         return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
     }
     if (solution.misfit == Misfit::side && parameterCount == 3)
-        if (const std::optional<double> sigma = sidedSigmaOf<3>(row, run, solution))
-            return run.halfSpan() * *sigma;
+        if (const std::optional<Sided> sided = sidedSigmaOf<3>(row, run, solution))
+            return run.halfSpan() * sided->sigma;
     return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
                                : robustSigmaOf<4>(row, run, solution, sse);
 }

@@ -15,4 +15,19 @@ namespace fit {
 /// rounding, s·√(gᵀ(JᵀWJ)⁻¹g); NaN when no residual is left.
 double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse);
 
+/// Sigma of best focus and its 95 % interval, as distances below and above best focus in
+/// position units.
+struct Uncertainty {
+    double sigma = 0;
+    double below = 0, above = 0;
+};
+
+/// Sigma (sigmaOf) and the 95 % interval. For a model whose misfit column frees a side, the
+/// interval is the least that holds ±sigma, the model's own t-interval from the grown model's
+/// noise (best focus ± t·√V, N − k degrees of freedom) and the grown model's (its best focus
+/// ± t·√(V + V_d), N − k − columns): the readings do not tell a run whose sides differ from one
+/// that chance moved, and either is held. Elsewhere best focus ± t·sigma.
+Uncertainty uncertaintyOf(const ModelRow &row, const Run &run, const Solution &solution,
+                          double sse);
+
 } // namespace fit

@@ -3,7 +3,6 @@
 #include "fit/fit_error.h"
 #include "fit/number_text.h"
 #include "fit/outlier_threshold.h"
-#include "fit/student_t.h"
 #include "normal_equations.h"
 #include "robust_sigma.h"
 #include "sides.h"
@@ -291,12 +290,10 @@ Fit finishFit(const ModelRow &row, const Run &run, Solution solution)
     fit.readings = run.size();
     fit.weighted = run.weighted();
     fit.bestFocus = run.centre() + run.halfSpan() * solution.bestFocusScaled;
-    fit.sigma = sigmaOf(row, run, solution, quality.sse);
-    const double t = run.size() > parameterCount
-                         ? studentTQuantile(0.025, static_cast<double>(run.size() - parameterCount))
-                         : std::nan("");
-    fit.interval95Low = fit.bestFocus - t * fit.sigma;
-    fit.interval95High = fit.bestFocus + t * fit.sigma;
+    const Uncertainty uncertainty = uncertaintyOf(row, run, solution, quality.sse);
+    fit.sigma = uncertainty.sigma;
+    fit.interval95Low = fit.bestFocus - uncertainty.below;
+    fit.interval95High = fit.bestFocus + uncertainty.above;
     fit.sse = quality.sse;
     fit.rSquared = quality.rSquared;
     for (std::size_t i = 0; i < row.parameterNames.size(); ++i)

@@ -1,6 +1,6 @@
 // The tables of docs/sigma.md: how often each model's ±sigma and 95 % interval cover the true
 // best focus, and how often the outlier test names a reading, on seeded simulated runs.
-// Usage: vfocus-sigma-tables [RUNS-A-CELL [SEED]]
+// Usage: vfocus-sigma-tables [RUNS-A-CELL [SEED [coverage]]] (coverage: that table alone)
 
 #include "../simulated_runs.h"
 
@@ -9,6 +9,7 @@
 #include "fit/run.h"
 #include "fit/student_t.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ namespace {
 
 struct Coverage {
     std::size_t fitted = 0, failed = 0, oneSigma = 0, interval = 0;
+    /// Each fit's 95 % interval over 2·t·sigma, the width of best focus ± t·sigma.
+    std::vector<double> widths;
 };
 
 Coverage coverageOf(const simulated::Recipe &base, fit::Model model, std::size_t runs,
@@ -36,11 +39,13 @@ Coverage coverageOf(const simulated::Recipe &base, fit::Model model, std::size_t
                 ++coverage.failed;
                 continue;
             }
-            const double degrees = static_cast<double>(fit.readings - fit.parameters.size());
             const double error = std::abs(fit.bestFocus - run.focus);
             ++coverage.fitted;
             coverage.oneSigma += error <= fit.sigma;
-            coverage.interval += error <= fit::studentTQuantile(0.025, degrees) * fit.sigma;
+            coverage.interval += fit.interval95Low <= run.focus && run.focus <= fit.interval95High;
+            const double degrees = static_cast<double>(fit.readings - fit.parameters.size());
+            coverage.widths.push_back((fit.interval95High - fit.interval95Low) /
+                                      (2 * fit::studentTQuantile(0.025, degrees) * fit.sigma));
         } catch (const fit::Error &) {
             ++coverage.failed;
         }
@@ -70,7 +75,7 @@ const char *shapeName(simulated::Shape shape)
 
 void coverageTable(std::size_t runs, std::uint64_t seed)
 {
-    const std::vector<std::size_t> lengths{5, 7, 9, 11, 15};
+    const std::vector<std::size_t> lengths{5, 6, 7, 9, 11, 15};
     std::printf("| model | runs | ");
     for (const std::size_t n : lengths)
         std::printf("%zu readings | ", n);
@@ -93,6 +98,24 @@ void coverageTable(std::size_t runs, std::uint64_t seed)
             std::printf("\n");
             std::fflush(stdout);
         }
+}
+
+/// The median width of the 95 % interval, over that of best focus ± t·sigma, at 11 readings.
+void widthTable(std::size_t runs, std::uint64_t seed)
+{
+    const std::size_t n = 11;
+    std::printf("| model | hyperbola-shaped | sides differ | own shape |\n|---|---|---|---|\n");
+    for (const fit::Model model : fit::allModels()) {
+        std::printf("| %s | ", std::string(fit::modelName(model)).c_str());
+        for (const simulated::Shape shape :
+             {simulated::Shape::hyperbola, simulated::Shape::asymmetric, simulated::Shape::own}) {
+            Coverage c = coverageOf({shape, model, n, simulated::Noise::proportional, false}, model,
+                                    runs, seed + n);
+            std::sort(c.widths.begin(), c.widths.end());
+            std::printf("%.2f | ", c.widths.empty() ? 0.0 : c.widths[c.widths.size() / 2]);
+        }
+        std::printf("\n");
+    }
 }
 
 /// The wild bootstrap's spread of best focus beside the fit's sigma: each run's residuals from
@@ -144,7 +167,7 @@ void bootstrapTable(std::size_t runs, std::size_t draws, std::uint64_t seed)
                     inSpread += error <= spread;
                     inSpreadInterval += error <= t * spread;
                     inSigma += error <= fit.sigma;
-                    inInterval += error <= t * fit.sigma;
+                    inInterval += fit.interval95Low <= run.focus && run.focus <= fit.interval95High;
                 } catch (const fit::Error &) {
                 }
             }
@@ -288,6 +311,11 @@ int main(int argc, char **argv)
     std::printf("Coverage of ±sigma / of the 95 %% interval, %%, %zu runs a cell, seed %llu\n\n",
                 runs, static_cast<unsigned long long>(seed));
     coverageTable(runs, seed);
+    std::printf("\nMedian width of the 95 %% interval over that of best focus ± t·sigma, 11 "
+                "readings\n\n");
+    widthTable(runs, seed);
+    if (argc > 3 && std::string(argv[3]) == "coverage")
+        return 0;
     std::printf("\nRuns with a reading named an outlier, %%, unweighted runs of each model's own "
                 "shape\n\n");
     falseAlarmTable(runs, seed);

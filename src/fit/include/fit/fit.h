@@ -34,8 +34,10 @@ struct Fit {
     /// covariance, widened by how far best focus moves when the model's shape is let differ);
     /// NaN when the run has no more readings than the model has parameters.
     double sigma = 0;
-    /// The 95 % interval of bestFocus, ± sigma times Student's t for readings - parameters
-    /// degrees of freedom; NaN where sigma is.
+    /// The 95 % interval of bestFocus (robust_sigma.h): ± sigma times Student's t for
+    /// readings - parameters degrees of freedom, or, where the model is grown by a side of its
+    /// own, the least interval holding the model's and the grown model's t-intervals, which may
+    /// reach further on one side; NaN where sigma is.
     double interval95Low = 0, interval95High = 0;
     /// Whether bestFocus lies outside the run's positions, where the fit extrapolates.
     bool extrapolated = false;
