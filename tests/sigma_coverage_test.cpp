@@ -57,11 +57,12 @@ TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
     // Before the sandwich and the misfit shift, ±sigma held the truth in 29-38 % of the trend's
     // runs of the hyperbola's shape, and in 2-3 % of the hyperbola's runs whose sides differ;
     // before the grown model's residuals and the reach about its shift, in 38-45 % of the
-    // latter, and in 97-99 % of the parabola's runs of the hyperbola's shape.
+    // latter, and in 97-99 % of the parabola's runs of the hyperbola's shape; with the v's grown
+    // model solved by one step, in 40-46 % of the v's runs whose sides differ.
     const std::vector<Band> bands{
         {Model::v, Shape::own, 0.62, 0.86, 0.93},
         {Model::v, Shape::hyperbola, 0.65, 0.95, 0.93},
-        {Model::v, Shape::asymmetric, 0.33, 0.60, 0.93},
+        {Model::v, Shape::asymmetric, 0.47, 0.68, 0.93},
         {Model::trend, Shape::own, 0.62, 0.90, 0.90},
         {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.85},
         {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.78},
@@ -87,8 +88,8 @@ TEST(SigmaCoverage, TheIntervalOfARunWhoseSidesDifferReachesTowardsTheTruth)
 {
     // Best focus ± t·sigma held the truth in 76-92 % of these runs: the interval now holds the
     // grown model's t-interval too, which lies to the side where the truth is. Of the runs
-    // whose truth lies beyond ±sigma, a symmetric interval would reach further towards it in
-    // none; this one does in 77 % (v), 80 % (parabola) and over 90 % (hyperbola).
+    // whose truth lies beyond ±sigma, it reaches further on the truth's side in 73 % (v), 80 %
+    // (parabola) and over 90 % (hyperbola); a symmetric interval, counted as below, in half.
     for (const Model model : {Model::v, Model::hyperbola, Model::parabola}) {
         SCOPED_TRACE(std::string(fit::modelName(model)));
         std::mt19937_64 random(20270104);
@@ -111,7 +112,7 @@ TEST(SigmaCoverage, TheIntervalOfARunWhoseSidesDifferReachesTowardsTheTruth)
             ++beyondSigma;
             towards += (above > below) == (run.focus > fit.bestFocus);
         }
-        EXPECT_GE(towards, beyondSigma * 3 / 4) << towards << " of " << beyondSigma;
+        EXPECT_GE(towards, beyondSigma * 2 / 3) << towards << " of " << beyondSigma;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 
 namespace fit {
 
@@ -161,6 +162,113 @@ std::optional<Grown> grownOf(const ModelRow &row, const Run &run, const Solution
     return grown;
 }
 
+/// Runs of at most this many readings have a model with Solution::grownWidth grown in full;
+/// longer ones by the one step, which keeps a million readings to two passes.
+constexpr std::size_t readingsGrownInFullAtMost = 500;
+
+/// The grown model solved in full (Solution::grownWidth) by Gauss–Newton from the model's fit,
+/// its derivatives by central differences: the move of best focus to the grown model's, and the
+/// spreads of the model's best focus and of that move under the noise the grown model's
+/// residuals and leverages show (HC2), as grownOf gives them for one step. Nothing where it
+/// cannot be solved.
+template <int p> std::optional<Grown> solvedGrownOf(const Run &run, const Solution &solution)
+{
+    constexpr int q = p + 1;
+    constexpr int mostSteps = 20;
+    using Vector = Eigen::Matrix<double, q, 1>;
+    const auto n = static_cast<Eigen::Index>(run.size());
+    Vector grown = Vector::Zero();
+    for (Eigen::Index j = 0; j < p; ++j)
+        grown[j] = solution.scaled[static_cast<std::size_t>(j)];
+    const auto residualsAt = [&](const Vector &at, Eigen::VectorXd &residuals) {
+        const std::span<const double> shape(at.data(), q);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            residuals[i] =
+                (run.widths()[k] - solution.grownWidth(shape, run.scaled(k))) * run.rootWeight(k);
+        }
+        return residuals.squaredNorm();
+    };
+    // Steps in the unit of the shape, which the widths set: a run whose widths are all in
+    // another unit grows the same.
+    const double unit = grown.norm();
+    const auto stepOf = [unit](double value) { return 1e-6 * (std::abs(value) + 1e-2 * unit); };
+    Eigen::VectorXd high(n), low(n);
+    const auto rowsAt = [&](const Vector &at, Eigen::Matrix<double, Eigen::Dynamic, q> &rows) {
+        for (Eigen::Index j = 0; j < q; ++j) {
+            Vector up = at, down = at;
+            const double h = stepOf(at[j]);
+            up[j] += h;
+            down[j] -= h;
+            residualsAt(up, high);
+            residualsAt(down, low);
+            // The rows of the widths, the residuals' negatives.
+            rows.col(j) = (low - high) / (2 * h);
+        }
+    };
+    Eigen::VectorXd residuals(n), trial(n);
+    Eigen::Matrix<double, Eigen::Dynamic, q> rows(n, q);
+    double sse = residualsAt(grown, residuals);
+    for (int step = 0; step < mostSteps; ++step) {
+        rowsAt(grown, rows);
+        const Vector move = (rows.transpose() * rows).ldlt().solve(rows.transpose() * residuals);
+        if (!move.allFinite())
+            return std::nullopt;
+        // Halved until the sum of squares falls: a step may carry readings across the kink.
+        double share = 1;
+        bool taken = false;
+        for (int halving = 0; halving < 10 && !taken; ++halving, share /= 2) {
+            const double trialSse = residualsAt(grown + share * move, trial);
+            if (trialSse < sse) {
+                grown += share * move;
+                residuals.swap(trial);
+                sse = trialSse;
+                taken = true;
+            }
+        }
+        if (!taken || share * move.norm() < 1e-9 * unit)
+            break;
+    }
+    rowsAt(grown, rows);
+    const Eigen::LDLT<Eigen::Matrix<double, q, q>> factor(rows.transpose() * rows);
+    if (factor.info() != Eigen::Success)
+        return std::nullopt;
+    const Eigen::Matrix<double, q, q> inverseGrown =
+        factor.solve(Eigen::Matrix<double, q, q>::Identity());
+    const auto focusAt = [&solution](const Vector &at) {
+        return solution.grownBestFocus(std::span<const double>(at.data(), q));
+    };
+    Vector gradient;
+    for (Eigen::Index j = 0; j < q; ++j) {
+        Vector up = grown, down = grown;
+        const double h = stepOf(grown[j]);
+        up[j] += h;
+        down[j] -= h;
+        gradient[j] = (focusAt(up) - focusAt(down)) / (2 * h);
+    }
+    const Vector zGrown = inverseGrown * gradient;
+    const Eigen::Matrix<double, p, 1> z =
+        Eigen::Matrix<double, p, p>(solution.inverseNormal) * solution.gradient;
+    if (!inverseGrown.allFinite() || !zGrown.allFinite())
+        return std::nullopt;
+    Grown result;
+    result.shift = focusAt(grown) - solution.bestFocusScaled;
+    JacobianReader modelRows(solution, n, p);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Vector x = rows.row(i).transpose();
+        // A reading that fixes a parameter alone has no residual to scale up.
+        const double free = std::max(1 - x.dot(inverseGrown * x), 1e-3);
+        const double noise = residuals[i] * residuals[i] / free;
+        const double own = modelRows.row(i).dot(z.transpose());
+        const double moved = x.dot(zGrown) - own;
+        result.spread += own * own * noise;
+        result.shiftSpread += moved * moved * noise;
+    }
+    if (!std::isfinite(result.spread) || !std::isfinite(result.shiftSpread))
+        return std::nullopt;
+    return result;
+}
+
 /// The half-width about zero that holds 68.27 % of N(mean, sd²), as ±1 holds of N(0, 1).
 double oneSigmaReachOf(double mean, double sd)
 {
@@ -202,7 +310,10 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
     if (run.size() < grownColumns + 2)
         return std::nullopt;
     const std::optional<Grown> grown =
-        withShape ? grownOf<p, p + 2>(row, run, solution) : grownOf<p, p + 1>(row, run, solution);
+        solution.grownWidth && !withShape && run.size() <= readingsGrownInFullAtMost
+            ? solvedGrownOf<p>(run, solution)
+        : withShape ? grownOf<p, p + 2>(row, run, solution)
+                    : grownOf<p, p + 1>(row, run, solution);
     if (!grown)
         return std::nullopt;
     const double shiftSquared = grown->shift * grown->shift;

@@ -20,6 +20,9 @@ inline constexpr Eigen::Index jacobianBlock = 256;
 using JacobianRows =
     Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor, jacobianBlock, 4>;
 
+/// The width a shape gives at a position, in the units its values are in.
+using WidthFormula = double (*)(std::span<const double> shape, double position);
+
 /// The freedom a model's misfit column gives its shape.
 enum class Misfit { side, bottom };
 
@@ -47,6 +50,13 @@ struct Solution {
     /// focus, that its residuals on the runs star widths make load on: a flatter bottom and
     /// straighter wings (the parabola's). Empty where there is none.
     std::function<double(std::size_t i)> shapeColumn;
+    /// The model grown by misfitColumn, for a model whose curve one step from the fit does not
+    /// follow far enough (the V's, whose kink the step moves readings across): its width at a
+    /// scaled position for the grown shape, the scaled shape followed by the column's
+    /// coefficient (zero for the model's own curve), and the grown shape's best focus. Empty
+    /// where one step is enough.
+    WidthFormula grownWidth = nullptr;
+    double (*grownBestFocus)(std::span<const double> grown) = nullptr;
     /// What misfitColumn frees: a side, which biases best focus on runs whose sides differ, or
     /// the bottom's shape.
     Misfit misfit = Misfit::side;
@@ -80,9 +90,6 @@ private:
     Eigen::Index parameters_;
     JacobianRows rows_;
 };
-
-/// The width a shape gives at a position, in the units its values are in.
-using WidthFormula = double (*)(std::span<const double> shape, double position);
 
 /// One model as the table in models.cpp lists it.
 struct ModelRow {

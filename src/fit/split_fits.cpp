@@ -497,6 +497,14 @@ Solution fitV(const Run &run)
                                        : 0.0; });
     // One slope steeper than the other: the trend's freedom.
     solution.misfitColumn = [&run, u0](std::size_t i) { return run.scaled(i) - u0; };
+    // Grown, the lines still meet where the V's vertex is, A and B setting it.
+    solution.grownBestFocus = [](std::span<const double> grown) {
+        return (grown[0] + grown[1]) / (2 * grown[2]);
+    };
+    solution.grownWidth = [](std::span<const double> grown, double u) {
+        const double vertex = (grown[0] + grown[1]) / (2 * grown[2]);
+        return std::max(grown[0] - grown[2] * u, grown[2] * u - grown[1]) + grown[3] * (u - vertex);
+    };
     solution.scaled = valuesOf(v);
     // Back to positions: u = (x - centre) / halfSpan.
     const double slope = m / run.halfSpan();
