@@ -60,9 +60,9 @@ def robust_hyperbola_sigma(x, y, errors, p):
     """The sigma of c robust to a wrong shape, from SciPy's solution. The hyperbola grown by a
     column that lets one side's b differ is solved by one linear step; each reading's noise is
     its grown residual squared over 1 - its grown leverage. Sigma is the reach about c that
-    holds 68.27 % of a normal of mean the step's move of c beyond chance, and of variance the
-    hyperbola's spread of c under that noise plus, in the share of the move beyond chance, the
-    move's own spread."""
+    holds 68.27 % of a normal of mean the step's move of c in the share it counts (none within
+    one of its own spreads, whole from one and a half on), and of variance the hyperbola's
+    spread of c under that noise plus, in that share, the move's own spread."""
     a, b, c = p[0], abs(p[1]), p[2]
     root = np.sqrt(weights_of(len(x), errors))
     t = (x - c) / b
@@ -83,9 +83,8 @@ def robust_hyperbola_sigma(x, y, errors, p):
     spread = own**2 @ noise
     shift_spread = moved**2 @ noise
     shift = step[2]
-    excess = max(shift**2 - shift_spread, 0.0)
-    share = excess / shift**2 if excess > 0 else 0.0
-    mean, sd = np.sqrt(excess), np.sqrt(spread + share * shift_spread)
+    share = min(max((abs(shift) / np.sqrt(shift_spread) - 1) / 0.5, 0.0), 1.0)
+    mean, sd = share * abs(shift), np.sqrt(spread + share * shift_spread)
     held = lambda reach: norm.cdf((reach - mean) / sd) - norm.cdf((-reach - mean) / sd)
     return brentq(lambda reach: held(reach) - (norm.cdf(1) - norm.cdf(-1)), 0, mean + 2 * sd,
                   xtol=1e-12 * (mean + sd))

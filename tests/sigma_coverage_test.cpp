@@ -58,7 +58,8 @@ TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
     // runs of the hyperbola's shape, and in 2-3 % of the hyperbola's runs whose sides differ;
     // before the grown model's residuals and the reach about its shift, in 38-45 % of the
     // latter, and in 97-99 % of the parabola's runs of the hyperbola's shape; with the v's grown
-    // model solved by one step, in 40-46 % of the v's runs whose sides differ.
+    // model solved by one step, in 40-46 % of the v's runs whose sides differ; with the move
+    // counted as √(d² − V_d), in 55-63 % of the hyperbola's.
     const std::vector<Band> bands{
         {Model::v, Shape::own, 0.62, 0.86, 0.93},
         {Model::v, Shape::hyperbola, 0.65, 0.95, 0.93},
@@ -67,7 +68,7 @@ TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
         {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.85},
         {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.78},
         {Model::hyperbola, Shape::own, 0.62, 0.86, 0.93},
-        {Model::hyperbola, Shape::asymmetric, 0.47, 0.70, 0.93},
+        {Model::hyperbola, Shape::asymmetric, 0.56, 0.75, 0.93},
         {Model::parabola, Shape::own, 0.62, 0.88, 0.93},
         {Model::parabola, Shape::hyperbola, 0.58, 0.84, 0.93},
         {Model::parabola, Shape::asymmetric, 0.57, 0.84, 0.93},

@@ -14,13 +14,13 @@ cd "$work" || exit 1
 
 
 nl=$'\n'
-expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 1.9${nl}R²: 0.9998" "" -- run-comma.csv
+expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 1.7${nl}R²: 0.9998" "" -- run-comma.csv
 expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
-expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
+expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" -- \
   --model hyperbola run-semicolon.csv
-expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
+expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" -- \
   --model=hyperbola run-tab.tsv
-expect standard-input 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" \
+expect standard-input 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" \
   run-spaces.txt -- --model hyperbola
 expect dash-is-standard-input 0 "Model: parabola, 11 readings${nl}Best focus: 37760.4 ± 3.1${nl}R²: 0.9754" "" \
   run-spaces.txt -- --model parabola -
@@ -142,7 +142,7 @@ print(list(run), run["writer_result"])')
 check list-runs-json test "$got" = "['number', 'source', 'time', 'filter', 'temperature', 'completed', 'run_in_source', 'readings', 'writer_result', 'warnings'] {'best_focus': 36850.0, 'fitting': None, 'width': 1.901}"
 expect last-completed-run 0 "Run 4 of 4, the last completed: 2026-12-18T23:00:00.000 CET, filter L, 2.9 °C
 Model: hyperbola, 6 readings
-Best focus: 36700.02 ± 0.10
+Best focus: 36700.02 ± 0.13
 95 % interval: 36699.65 to 36700.19 (the sigma rests on 3 degrees of freedom)
 R²: 1.0000
 Report: 36690, Ekos measured 1.901 at 36690" "warning: night.analyze:16: the autofocus run that starts here has no end in the log; it is left out
@@ -151,7 +151,7 @@ warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
 Best focus: 31728 ± 52
-95 % interval: 31652 to 31779 (the sigma rests on 3 degrees of freedom)
+95 % interval: 31652 to 31780 (the sigma rests on 3 degrees of freedom)
 Zero-crossing distance: 755
 R²: 0.9863
 Report: 31740, CCDciel measured 2.4 at 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log
@@ -297,11 +297,11 @@ check plot-svg-eleven-markers count all.svg '<circle' 11
 # A curve is the one polyline of a thousand points and more.
 check plot-svg-four-curves count all.svg 'points="[^"]\{5000,\}"' 4
 check plot-svg-title count all.svg '>4 models, 11 readings</text>' 1
-check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 1.9, R² 0.9998</text>' 1
-expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
+check plot-svg-legend count all.svg '>hyperbola: best focus 37762.2 ± 1.7, R² 0.9998</text>' 1
+expect plot-png-sized 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" -- \
   --model hyperbola --plot h.png --size 640x400 run-semicolon.csv
 check plot-png-size sh -c 'file h.png | grep -q "PNG image data, 640 x 400,"'
-expect plot-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.8${nl}R²: 0.9998" "" -- \
+expect plot-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" -- \
   --model=hyperbola --plot=e.svg --size=640x400 run-semicolon.csv
 check plot-with-equals-size count e.svg 'viewBox="0 0 640 400"' 1
 expect plot-given-twice 2 "" "vfocus-fit: option '--plot' given twice${nl}$usage" -- \

@@ -298,10 +298,10 @@ struct Sided {
 };
 
 /// Sigma of a model whose misfit column frees a side, in scaled positions: best focus lies off
-/// the truth by the move to the grown model's beyond chance, `excess`, give or take the
-/// model's own spread and, in the share of the move that is beyond chance, the move's: the
-/// reach about it that holds 68.27 % of that. Nothing where the grown model leaves fewer than
-/// two residuals, cannot be solved or leaves none of the noise.
+/// the truth by the share of the move to the grown model's that is beyond chance, give or take
+/// the model's own spread and, in that share, the move's: the reach about it that holds
+/// 68.27 % of that. Nothing where the grown model leaves fewer than two residuals, cannot be
+/// solved or leaves none of the noise.
 template <int p>
 std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution)
 {
@@ -316,10 +316,15 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
                     : grownOf<p, p + 1>(row, run, solution);
     if (!grown)
         return std::nullopt;
-    const double shiftSquared = grown->shift * grown->shift;
-    const double excessSquared = std::max(shiftSquared - grown->shiftSpread, 0.0);
-    const double share = excessSquared > 0 ? excessSquared / shiftSquared : 0.0;
-    const double sigma = oneSigmaReachOf(std::sqrt(excessSquared),
+    // The move in its own spreads: within one, chance; from one and a half on, counted whole;
+    // in part between. √(d² − V_d), the move's square less chance's, falls short of a move
+    // several spreads beyond chance by a share that, on runs whose sides differ, left the
+    // truth outside ±sigma in a few more runs in a hundred.
+    const double spreads = grown->shiftSpread > 0
+                               ? std::abs(grown->shift) / std::sqrt(grown->shiftSpread)
+                               : (grown->shift != 0 ? 2.0 : 0.0);
+    const double share = std::clamp((spreads - 1) / 0.5, 0.0, 1.0);
+    const double sigma = oneSigmaReachOf(share * grown->shift,
                                          std::sqrt(grown->spread + share * grown->shiftSpread));
     // Residuals the grown model takes up whole say nothing of the noise.
     if (!(sigma > 0))
