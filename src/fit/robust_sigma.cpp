@@ -332,18 +332,36 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
     return Sided{sigma, *grown, grownColumns};
 }
 
+/// The standard error of best focus in position units where the sided form does not apply:
+/// for the trend, and where the grown model leaves too few residuals, the HC3 sandwich spread
+/// and the misfit shift beyond chance; where the residuals are rounding, s·√(gᵀ(JᵀWJ)⁻¹g).
+double unsidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse,
+                      bool rounding)
+{
+    const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
+    // Residuals at the level of rounding have no shape to be robust to: s·√(gᵀ(JᵀWJ)⁻¹g)
+    // tells that best focus is as exact as they are.
+    if (rounding) {
+        const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
+        const double s2 = sse / static_cast<double>(run.size() - parameterCount);
+        return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
+    }
+    return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
+                               : robustSigmaOf<4>(row, run, solution, sse);
+}
+
 } // namespace
 
 Uncertainty uncertaintyOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
 {
     const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
+    if (run.size() <= parameterCount)
+        return {std::nan(""), std::nan(""), std::nan("")};
     const auto tFor = [&run](std::size_t columns) {
-        return run.size() > columns
-                   ? studentTQuantile(0.025, static_cast<double>(run.size() - columns))
-                   : std::nan("");
+        return studentTQuantile(0.025, static_cast<double>(run.size() - columns));
     };
-    if (run.size() > parameterCount && sse > 1e-24 * run.totalSumOfSquares() &&
-        solution.misfit == Misfit::side && parameterCount == 3)
+    const bool rounding = !(sse > 1e-24 * run.totalSumOfSquares());
+    if (!rounding && solution.misfit == Misfit::side && parameterCount == 3)
         if (const std::optional<Sided> sided = sidedSigmaOf<3>(row, run, solution)) {
             const double scale = run.halfSpan();
             const double own = tFor(parameterCount) * std::sqrt(sided->grown.spread);
@@ -354,28 +372,9 @@ Uncertainty uncertaintyOf(const ModelRow &row, const Run &run, const Solution &s
             return {scale * sigma, scale * std::max({sigma, own, grown - shift}),
                     scale * std::max({sigma, own, shift + grown})};
         }
-    const double sigma = sigmaOf(row, run, solution, sse);
+    const double sigma = unsidedSigmaOf(row, run, solution, sse, rounding);
     const double t = tFor(parameterCount);
     return {sigma, t * sigma, t * sigma};
-}
-
-double sigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
-{
-    const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
-    if (run.size() <= parameterCount)
-        return std::nan("");
-    // Residuals at the level of rounding have no shape to be robust to: s·√(gᵀ(JᵀWJ)⁻¹g)
-    // tells that best focus is as exact as they are.
-    if (!(sse > 1e-24 * run.totalSumOfSquares())) {
-        const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
-        const double s2 = sse / static_cast<double>(run.size() - parameterCount);
-        return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
-    }
-    if (solution.misfit == Misfit::side && parameterCount == 3)
-        if (const std::optional<Sided> sided = sidedSigmaOf<3>(row, run, solution))
-            return run.halfSpan() * sided->sigma;
-    return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
-                               : robustSigmaOf<4>(row, run, solution, sse);
 }
 
 } // namespace fit
