@@ -15,7 +15,7 @@ cd "$work" || exit 1
 
 nl=$'\n'
 expect default-model-is-hyperbola 0 "Model: hyperbola, 11 readings, weighted by 1/error²${nl}Best focus: 37762.2 ± 1.7${nl}R²: 0.9998" "" -- run-comma.csv
-expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
+expect v 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 3.0${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v run-comma.csv
 expect hyperbola 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" -- \
   --model hyperbola run-semicolon.csv
 expect model-with-equals 0 "Model: hyperbola, 11 readings${nl}Best focus: 37761.9 ± 3.7${nl}R²: 0.9998" "" -- \
@@ -36,7 +36,7 @@ expect nan-warnings 0 "$nina_run${nl}Model: hyperbola, 12 readings${nl}Best focu
   echo position,width,error,stars,temperature,file
   tail -n +3 run-comma.csv | awk -F, '{ printf "%s,%s,%s,%d,3.4,frames/L_%04d.fits\n", $1, $2, $3, 30 + NR, NR }'
 } >measured.csv
-expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
+expect measuring-program-columns 0 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 3.0${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" "" -- --model v measured.csv
 # Bytes that are no text end the reading at the first NUL, however many follow.
 expect endless-nul-bytes 1 "" "/dev/zero:1: binary data (a NUL byte); a run file is text" -- /dev/zero
 
@@ -150,8 +150,8 @@ warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted
   --model hyperbola night.analyze
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
-Best focus: 31728 ± 52
-95 % interval: 31652 to 31780 (the sigma rests on 3 degrees of freedom)
+Best focus: 31728 ± 67
+95 % interval: 31514 to 31941 (the sigma rests on 3 degrees of freedom)
 Zero-crossing distance: 755
 R²: 0.9863
 Report: 31740, CCDciel measured 2.4 at 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log
@@ -335,7 +335,7 @@ curve_stroke() { # SVG N: the stroke of the N-th curve, from the group around it
 }
 check plot-colour-per-model [ "$(curve_stroke h.svg 1)" = "$(curve_stroke all.svg 3)" ]
 unwritable="cannot write the plot 'no-such-folder/v.png': No such file or directory"
-expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 6.8${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" \
+expect plot-unwritable 1 "Model: v, 11 readings, weighted by 1/error²${nl}Best focus: 37764.3 ± 3.0${nl}Zero-crossing distance: 302.3${nl}R²: 0.9913" \
   "vfocus-fit: $unwritable" -- --model v --plot no-such-folder/v.png run-comma.csv
 check plot-unwritable-leaves-nothing test ! -e no-such-folder
 

@@ -171,9 +171,8 @@ constexpr std::size_t readingsGrownInFullAtMost = 500;
 /// spreads of the model's best focus and of that move under the noise the grown model's
 /// residuals and leverages show (HC2), as grownOf gives them for one step. Nothing where it
 /// cannot be solved.
-template <int p> std::optional<Grown> solvedGrownOf(const Run &run, const Solution &solution)
+template <int p, int q> std::optional<Grown> solvedGrownOf(const Run &run, const Solution &solution)
 {
-    constexpr int q = p + 1;
     constexpr int mostSteps = 20;
     using Vector = Eigen::Matrix<double, q, 1>;
     const auto n = static_cast<Eigen::Index>(run.size());
@@ -309,11 +308,11 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
     const auto grownColumns = static_cast<std::size_t>(p + 1 + (withShape ? 1 : 0));
     if (run.size() < grownColumns + 2)
         return std::nullopt;
-    const std::optional<Grown> grown =
-        solution.grownWidth && !withShape && run.size() <= readingsGrownInFullAtMost
-            ? solvedGrownOf<p>(run, solution)
-        : withShape ? grownOf<p, p + 2>(row, run, solution)
-                    : grownOf<p, p + 1>(row, run, solution);
+    const bool inFull = solution.grownWidth && run.size() <= readingsGrownInFullAtMost;
+    const std::optional<Grown> grown = withShape ? (inFull ? solvedGrownOf<p, p + 2>(run, solution)
+                                                           : grownOf<p, p + 2>(row, run, solution))
+                                                 : (inFull ? solvedGrownOf<p, p + 1>(run, solution)
+                                                           : grownOf<p, p + 1>(row, run, solution));
     if (!grown)
         return std::nullopt;
     // The move in its own spreads: within one, chance; from one and a half on, counted whole;

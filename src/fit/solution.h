@@ -48,13 +48,14 @@ struct Solution {
     std::function<double(std::size_t i)> misfitColumn;
     /// Reading i's value, unweighted, of a second column the model lacks, symmetric about best
     /// focus, that its residuals on the runs star widths make load on: a flatter bottom and
-    /// straighter wings (the parabola's). Empty where there is none.
+    /// straighter wings (the parabola's), a rounded bottom (the V's). Empty where there is
+    /// none.
     std::function<double(std::size_t i)> shapeColumn;
-    /// The model grown by misfitColumn, for a model whose curve one step from the fit does not
-    /// follow far enough (the V's, whose kink the step moves readings across): its width at a
-    /// scaled position for the grown shape, the scaled shape followed by the column's
-    /// coefficient (zero for the model's own curve), and the grown shape's best focus. Empty
-    /// where one step is enough.
+    /// The model grown by misfitColumn and shapeColumn, for a model whose curve one step from
+    /// the fit does not follow far enough (the V's, whose kink the step moves readings across):
+    /// its width at a scaled position for the grown shape, the scaled shape followed by the
+    /// columns' coefficients (zero for the model's own curve), and the grown shape's best
+    /// focus. Empty where one step is enough.
     WidthFormula grownWidth = nullptr;
     double (*grownBestFocus)(std::span<const double> grown) = nullptr;
     /// What misfitColumn frees: a side, which biases best focus on runs whose sides differ, or

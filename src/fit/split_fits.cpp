@@ -497,13 +497,20 @@ Solution fitV(const Run &run)
                                        : 0.0; });
     // One slope steeper than the other: the trend's freedom.
     solution.misfitColumn = [&run, u0](std::size_t i) { return run.scaled(i) - u0; };
-    // Grown, the lines still meet where the V's vertex is, A and B setting it.
+    // A bottom rounded where the lines meet, as star widths' is.
+    solution.shapeColumn = [&run, u0](std::size_t i) {
+        const double d = run.scaled(i) - u0;
+        return d * d;
+    };
+    // Grown, the curve still turns where the V's vertex is, A and B setting it: neither column
+    // has a slope there.
     solution.grownBestFocus = [](std::span<const double> grown) {
         return (grown[0] + grown[1]) / (2 * grown[2]);
     };
     solution.grownWidth = [](std::span<const double> grown, double u) {
-        const double vertex = (grown[0] + grown[1]) / (2 * grown[2]);
-        return std::max(grown[0] - grown[2] * u, grown[2] * u - grown[1]) + grown[3] * (u - vertex);
+        const double d = u - (grown[0] + grown[1]) / (2 * grown[2]);
+        return std::max(grown[0] - grown[2] * u, grown[2] * u - grown[1]) + grown[3] * d +
+               grown[4] * d * d;
     };
     solution.scaled = valuesOf(v);
     // Back to positions: u = (x - centre) / halfSpan.
