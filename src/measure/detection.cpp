@@ -93,6 +93,16 @@ std::shared_mutex &pixelStackLock()
     return lock;
 }
 
+/// Held by a growth of the pixel stack from before it waits for the extractions running until
+/// it is done, and by each extraction while it takes its share: glibc lets readers of a shared
+/// mutex in while a writer waits, and workers that extract in turn would keep a growth waiting
+/// for as long as frames are left.
+std::mutex &pixelStackTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
 /// SEP's extraction of `image`, with a pixel stack grown until the objects open at once fit.
 /// SEP starts each extraction afresh (even its generator of random numbers, which deblending
 /// uses, from the same seed), so one that ran out of stack leaves nothing behind.
@@ -106,7 +116,9 @@ int extractWithRoom(const sep_image &image, int thresholds, sep_catalog **catalo
         std::size_t used = 0;
         int status = 0;
         {
+            std::unique_lock turn(pixelStackTurn());
             const std::shared_lock shared(pixelStackLock());
+            turn.unlock();
             used = sep_get_extract_pixstack();
             status = sep_extract(&image, detectionThreshold, SEP_THRESH_REL, detectionMinimumArea,
                                  kernel, 3, 3, SEP_FILTER_CONV, thresholds, 0.005, 1, 1.0, catalog);
@@ -117,6 +129,7 @@ int extractWithRoom(const sep_image &image, int thresholds, sep_catalog **catalo
             sep_catalog_free(*catalog);
             *catalog = nullptr;
         }
+        const std::lock_guard turn(pixelStackTurn());
         const std::unique_lock alone(pixelStackLock());
         // Another extraction may have grown it meanwhile.
         if (sep_get_extract_pixstack() == used)
