@@ -3,8 +3,8 @@
 // Threads: since SEP 1.2 the library keeps its working state in thread-local storage and may
 // be called from several threads at once on independent images (its changelog, and the .tbss
 // section of libsep.so). Its two limits, the pixel stack and the number of sub-objects in
-// deblending, are process-wide values that every sep_extract reads; configureDetection sets
-// them once, before any worker starts, and nothing changes them after.
+// deblending, are process-wide values that every sep_extract reads. configureDetection sets
+// them before any worker starts; the pixel stack only grows after, while no extraction runs.
 
 #include "detection.h"
 
@@ -14,17 +14,20 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <shared_mutex>
 
 namespace measure {
 
 namespace {
 
-// The pixels of the objects open at once: ten times what the rings of the synthetic runs need
-// at their largest defocus, and 40 % of a 12-megapixel frame's binned copy. SEP links the
-// whole stack up, page by page, on every extraction, so a larger one costs time on every
-// frame.
-constexpr std::size_t pixelStack = 300'000;
+// The pixels of the objects open at once. SEP allocates the stack and links it up on every
+// extraction, each of its pages new to a process that measures one frame, so it starts at what
+// a field of stars needs (1,500 stars of a 12-megapixel frame need under 4,000 at every defocus)
+// and grows where a frame needs more; no extraction has a result that depends on it.
+constexpr std::size_t firstPixelStack = 32'768;
 constexpr int subObjectLimit = 1024;
+// SEP's status for a full pixel stack (its PIXSTACK_FULL, which sep.h does not give).
+constexpr int pixelStackFull = 2;
 // The sky is mapped in tiles of 128 frame pixels, larger than a ring of defocus.
 constexpr int skyTile = 128;
 // Deblending cuts an object at thresholds spaced evenly in log between the detection's and its
@@ -81,11 +84,66 @@ template <int bin> void binInto(const Frame &frame, float *image, int width, int
 
 } // namespace
 
+namespace {
+
+/// Held shared by every extraction, and alone while the pixel stack grows.
+std::shared_mutex &pixelStackLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
+/// Held by a growth of the pixel stack from before it waits for the extractions running until
+/// it is done, and by each extraction while it takes its share: glibc lets readers of a shared
+/// mutex in while a writer waits, and workers that extract in turn would keep a growth waiting
+/// for as long as frames are left.
+std::mutex &pixelStackTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
+/// SEP's extraction of `image`, with a pixel stack grown until the objects open at once fit.
+/// SEP starts each extraction afresh (even its generator of random numbers, which deblending
+/// uses, from the same seed), so one that ran out of stack leaves nothing behind.
+int extractWithRoom(const sep_image &image, int thresholds, sep_catalog **catalog)
+{
+    static const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    // With a stack of a pixel more than the image, every pixel fits at once.
+    const std::size_t most =
+        static_cast<std::size_t>(image.w) * static_cast<std::size_t>(image.h) + 1;
+    for (;;) {
+        std::size_t used = 0;
+        int status = 0;
+        {
+            std::unique_lock turn(pixelStackTurn());
+            const std::shared_lock shared(pixelStackLock());
+            turn.unlock();
+            used = sep_get_extract_pixstack();
+            status = sep_extract(&image, detectionThreshold, SEP_THRESH_REL, detectionMinimumArea,
+                                 kernel, 3, 3, SEP_FILTER_CONV, thresholds, 0.005, 1, 1.0, catalog);
+        }
+        if (status != pixelStackFull || used >= most)
+            return status;
+        if (*catalog != nullptr) {
+            sep_catalog_free(*catalog);
+            *catalog = nullptr;
+        }
+        const std::lock_guard turn(pixelStackTurn());
+        const std::unique_lock alone(pixelStackLock());
+        // Another extraction may have grown it meanwhile.
+        if (sep_get_extract_pixstack() == used)
+            sep_set_extract_pixstack(std::min(2 * used, most));
+    }
+}
+
+} // namespace
+
 void configureDetection()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        sep_set_extract_pixstack(pixelStack);
+        sep_set_extract_pixstack(firstPixelStack);
         sep_set_sub_object_limit(subObjectLimit);
     });
 }
@@ -161,12 +219,9 @@ Detections detectBinned(const Frame &frame, int bin)
     // give measuring circles wider than the stars (and widths less true on the synthetic runs).
     sepImage.noiseval = found.rms;
     sepImage.noise_type = SEP_NOISE_STDDEV;
-    static const float kernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
     sep_catalog *catalog = nullptr;
-    if (const int status = sep_extract(&sepImage, detectionThreshold, SEP_THRESH_REL,
-                                       detectionMinimumArea, kernel, 3, 3, SEP_FILTER_CONV,
-                                       bin == 1 ? deblendThresholds : binnedDeblendThresholds,
-                                       0.005, 1, 1.0, &catalog);
+    if (const int status = extractWithRoom(
+            sepImage, bin == 1 ? deblendThresholds : binnedDeblendThresholds, &catalog);
         status != 0) {
         if (catalog != nullptr)
             sep_catalog_free(catalog);
