@@ -10,8 +10,9 @@
 #include "moffat_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -200,6 +201,37 @@ void centroid(const Cutout &cut, double &x, double &y, double radius)
     }
 }
 
+/// Rows of a cutout side by side, a lane each, two lanes to a vector: every lane sums its own
+/// row in the order of its columns, as one row at a time would, to the last bit, while the rows'
+/// additions overlap instead of waiting on each other.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using LaneFloats = float __attribute__((vector_size(2 * sizeof(float))));
+using LaneMask = decltype(Lanes{} < Lanes{});
+constexpr int vectors = 2;
+constexpr int lanes = 2 * vectors;
+
+/// The cutout's rows in groups of `lanes`, a group's values of one column side by side; the rows
+/// past the last are zero.
+void interleave(const Cutout &cut, std::vector<float> &groups)
+{
+    const auto width = static_cast<std::size_t>(cut.width);
+    const std::size_t count = static_cast<std::size_t>((cut.height + lanes - 1) / lanes);
+    groups.resize(count * width * lanes);
+    for (std::size_t group = 0; group < count; ++group)
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::size_t row = group * lanes + lane;
+            float *out = &groups[group * width * lanes + lane];
+            if (row >= static_cast<std::size_t>(cut.height)) {
+                for (std::size_t column = 0; column < width; ++column)
+                    out[column * lanes] = 0;
+                continue;
+            }
+            const float *in = &cut.value[row * width];
+            for (std::size_t column = 0; column < width; ++column)
+                out[column * lanes] = in[column];
+        }
+}
+
 /// The windowed centroid (as SEP's winpos): the centroid of the light weighted by a Gaussian
 /// of σ = 2·hfr / 2.35 about the last estimate, its step doubled as SEP's is (which lands on the
 /// centre of a Gaussian star at once), iterated until it moves less than 2·10⁻⁴ px. The window
@@ -218,38 +250,72 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
     // The thread's tables serve from star to star.
     thread_local std::vector<double> across;
     thread_local std::vector<double> down;
+    thread_local std::vector<float> groups;
     across.resize(static_cast<std::size_t>(cut.width));
     down.resize(static_cast<std::size_t>(cut.height));
+    interleave(cut, groups);
     const auto fill = [sigma](std::vector<double> &weights, int first, double centre) {
         for (std::size_t k = 0; k < weights.size(); ++k) {
             const double d = first + static_cast<double>(k) - centre;
             weights[k] = std::exp(-d * d / (2 * sigma * sigma));
         }
     };
+    const Lanes nothing = {-0.0, -0.0};
     for (int iteration = 0; iteration < 16; ++iteration) {
         fill(across, cut.x0, x);
         fill(down, cut.y0, y);
         double sum = 0;
         double sumX = 0;
         double sumY = 0;
-        for (int row = 0; row < cut.height; ++row) {
-            const double dy = cut.y0 + row - y;
-            const Span span = cut.span(x, y, reach, row);
-            double rowSum = 0;
-            double rowX = 0;
-            for (int column = span.begin; column < span.end; ++column) {
-                const double dx = cut.x0 + column - x;
-                if (dx * dx + dy * dy > reach * reach)
-                    continue;
-                const double weighted =
-                    cut.at(column, row) * across[static_cast<std::size_t>(column)];
-                rowSum += weighted;
-                rowX += weighted * dx;
+        for (int first = 0; first < cut.height; first += lanes) {
+            // Each lane keeps its row's columns by the row's span and the exact test; adding
+            // −0 for a column it does not keep leaves its sum as skipping would.
+            Lanes dy[vectors] = {};
+            Lanes dy2[vectors];
+            Lanes begin[vectors] = {};
+            Lanes end[vectors] = {};
+            int from = cut.width;
+            int to = 0;
+            for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
+                const int row = first + lane;
+                dy[lane / 2][lane % 2] = cut.y0 + row - y;
+                const Span span = cut.span(x, y, reach, row);
+                begin[lane / 2][lane % 2] = span.begin;
+                end[lane / 2][lane % 2] = span.end;
+                if (span.begin < span.end) {
+                    from = std::min(from, span.begin);
+                    to = std::max(to, span.end);
+                }
             }
-            const double rowWeight = down[static_cast<std::size_t>(row)];
-            sum += rowWeight * rowSum;
-            sumX += rowWeight * rowX;
-            sumY += rowWeight * rowSum * dy;
+            for (int v = 0; v < vectors; ++v)
+                dy2[v] = dy[v] * dy[v];
+            const Lanes reach2 = reach * reach - Lanes{};
+            const float *group =
+                &groups[static_cast<std::size_t>(first) * static_cast<std::size_t>(cut.width)];
+            Lanes rowSum[vectors] = {};
+            Lanes rowX[vectors] = {};
+            for (int column = from; column < to; ++column) {
+                const Lanes dx = (cut.x0 + column - x) - Lanes{};
+                const Lanes at = column - Lanes{};
+                const Lanes weight = across[static_cast<std::size_t>(column)] - Lanes{};
+                const float *values = group + static_cast<std::size_t>(column) * lanes;
+                for (int v = 0; v < vectors; ++v) {
+                    const LaneMask keep =
+                        (at >= begin[v]) & (at < end[v]) & ~(dx * dx + dy2[v] > reach2);
+                    LaneFloats pair;
+                    std::memcpy(&pair, values + 2 * v, sizeof pair);
+                    const Lanes weighted = __builtin_convertvector(pair, Lanes) * weight;
+                    rowSum[v] += keep ? weighted : nothing;
+                    rowX[v] += keep ? weighted * dx : nothing;
+                }
+            }
+            for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
+                const double rowWeight = down[static_cast<std::size_t>(first + lane)];
+                const double rowTotal = rowSum[lane / 2][lane % 2];
+                sum += rowWeight * rowTotal;
+                sumX += rowWeight * rowX[lane / 2][lane % 2];
+                sumY += rowWeight * rowTotal * dy[lane / 2][lane % 2];
+            }
         }
         if (!(sum > 0))
             break;
@@ -283,27 +349,82 @@ void pixelsAbout(const Cutout &cut, double x, double y, double reach,
     }
 }
 
-/// Averages of the light in rings of one pixel about the centre, of the pixels within `radius`:
-/// a star whose brightest ring is not its centre is a defocused ring (the shadow of a central
-/// obstruction).
-bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
+/// The light of the pixels within a star's measuring circle, gathered in one pass over them:
+/// its second moments (ellipticityOf), its rings (isRing) and its brightest pixels (isSpecks).
+/// Each sum adds its pixels in their order, as a pass of its own would.
+struct Light {
+    /// Of the pixels above the sky, their light and its second moments.
+    double sum = 0;
+    double xx = 0;
+    double yy = 0;
+    double xy = 0;
+    /// Of every pixel, its light, and how many there are.
+    double total = 0;
+    std::size_t pixels = 0;
+    /// The brightest values, brightest first; −∞ past `pixels`.
+    std::array<double, mostSpeckPixels> brightest{};
+    /// The light and pixels of the rings of one pixel about the centre, those inside the
+    /// circle's edge.
+    std::vector<double> ringSum;
+    std::vector<int> ringCount;
+};
+
+/// Gathers into `light`, whose memory the thread keeps from star to star.
+void gather(const std::vector<OffsetPixel> &pixels, double radius, Light &light)
 {
     const auto rings = static_cast<std::size_t>(radius) + 1;
-    thread_local std::vector<double> sum;
-    thread_local std::vector<int> count;
-    sum.assign(rings, 0);
-    count.assign(rings, 0);
+    light.ringSum.assign(rings, 0);
+    light.ringCount.assign(rings, 0);
+    light.brightest.fill(-std::numeric_limits<double>::infinity());
+    double sum = 0;
+    double xx = 0;
+    double yy = 0;
+    double xy = 0;
+    double total = 0;
+    std::size_t count = 0;
     for (const OffsetPixel &pixel : pixels) {
+        const double v = pixel.value;
         const double r2 = pixel.dx * pixel.dx + pixel.dy * pixel.dy;
-        if (r2 >= radius * radius)
+        if (r2 < radius * radius) {
+            const auto ring = static_cast<std::size_t>(std::sqrt(r2));
+            light.ringSum[ring] += v;
+            ++light.ringCount[ring];
+        }
+        const bool inside = !(r2 > radius * radius);
+        // A sum begun at +0 is never −0, so adding +0 leaves it as skipping would.
+        const bool above = inside && !(v <= 0);
+        sum += above ? v : 0.0;
+        xx += above ? v * pixel.dx * pixel.dx : 0.0;
+        yy += above ? v * pixel.dy * pixel.dy : 0.0;
+        xy += above ? v * pixel.dx * pixel.dy : 0.0;
+        if (!inside)
             continue;
-        const auto ring = static_cast<std::size_t>(std::sqrt(r2));
-        sum[ring] += pixel.value;
-        ++count[ring];
+        total += v;
+        ++count;
+        if (v > light.brightest.back()) {
+            std::size_t k = light.brightest.size() - 1;
+            for (; k > 0 && v > light.brightest[k - 1]; --k)
+                light.brightest[k] = light.brightest[k - 1];
+            light.brightest[k] = v;
+        }
     }
+    light.sum = sum;
+    light.xx = xx;
+    light.yy = yy;
+    light.xy = xy;
+    light.total = total;
+    light.pixels = count;
+}
+
+/// Averages of the light in rings of one pixel about the centre: a star whose brightest ring is
+/// not its centre is a defocused ring (the shadow of a central obstruction).
+bool isRing(const Light &light)
+{
+    const std::vector<double> &sum = light.ringSum;
+    const std::vector<int> &count = light.ringCount;
     std::size_t brightest = 0;
     double brightestMean = -1e300;
-    for (std::size_t ring = 0; ring < rings; ++ring)
+    for (std::size_t ring = 0; ring < sum.size(); ++ring)
         if (count[ring] > 0 && sum[ring] / count[ring] > brightestMean) {
             brightest = ring;
             brightestMean = sum[ring] / count[ring];
@@ -312,59 +433,36 @@ bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
     return brightest >= 2 && centre < 0.85 * brightestMean;
 }
 
-/// How many pixels, brightest first, hold half the light of those whose centres are within
-/// `radius` (the last counted in part), when fewer than `most` do; nothing otherwise.
-std::optional<double> pixelsHoldingHalf(const std::vector<OffsetPixel> &pixels, double radius,
-                                        std::size_t most)
+/// How many pixels, brightest first, hold half the light (the last counted in part), when
+/// fewer than mostSpeckPixels do; nothing otherwise.
+std::optional<double> pixelsHoldingHalf(const Light &light)
 {
-    thread_local std::vector<double> values;
-    values.clear();
-    double total = 0;
-    for (const OffsetPixel &pixel : pixels)
-        if (pixel.dx * pixel.dx + pixel.dy * pixel.dy <= radius * radius) {
-            values.push_back(pixel.value);
-            total += pixel.value;
-        }
-    const std::size_t brightest = std::min(most, values.size());
-    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(brightest),
-                      values.end(), std::greater<>());
+    const std::size_t brightest = std::min(light.brightest.size(), light.pixels);
     double held = 0;
-    for (std::size_t k = 0; k < brightest && values[k] > 0; ++k) {
-        if (held + values[k] >= total / 2)
-            return static_cast<double>(k) + (total / 2 - held) / values[k];
-        held += values[k];
+    for (std::size_t k = 0; k < brightest && light.brightest[k] > 0; ++k) {
+        const double value = light.brightest[k];
+        if (held + value >= light.total / 2)
+            return static_cast<double>(k) + (light.total / 2 - held) / value;
+        held += value;
     }
     return std::nullopt;
 }
 
 /// Light that lies in a few sharp specks rather than in a star's profile (see mostSpeckPixels).
-bool isSpecks(const std::vector<OffsetPixel> &pixels, double radius, double hfr)
+bool isSpecks(const Light &light, double hfr)
 {
-    const std::optional<double> half = pixelsHoldingHalf(pixels, radius, mostSpeckPixels);
+    const std::optional<double> half = pixelsHoldingHalf(light);
     return half && *half < speckShareOfDisc * std::numbers::pi * hfr * hfr;
 }
 
-/// 1 − b/a of the second moments of the light above the sky within `radius`.
-double ellipticityOf(const std::vector<OffsetPixel> &pixels, double radius)
+/// 1 − b/a of the second moments of the light above the sky.
+double ellipticityOf(const Light &light)
 {
-    double sum = 0;
-    double xx = 0;
-    double yy = 0;
-    double xy = 0;
-    for (const OffsetPixel &pixel : pixels) {
-        const double v = pixel.value;
-        if (v <= 0 || pixel.dx * pixel.dx + pixel.dy * pixel.dy > radius * radius)
-            continue;
-        sum += v;
-        xx += v * pixel.dx * pixel.dx;
-        yy += v * pixel.dy * pixel.dy;
-        xy += v * pixel.dx * pixel.dy;
-    }
-    if (!(sum > 0))
+    if (!(light.sum > 0))
         return 0;
-    xx /= sum;
-    yy /= sum;
-    xy /= sum;
+    const double xx = light.xx / light.sum;
+    const double yy = light.yy / light.sum;
+    const double xy = light.xy / light.sum;
     const double mean = (xx + yy) / 2;
     const double spread = std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
     const double major = mean + spread;
@@ -459,8 +557,10 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     star.peak = highest - sky;
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
-    star.ellipticity = ellipticityOf(about, star.radius);
-    star.ring = isRing(about, star.radius);
+    thread_local Light light;
+    gather(about, star.radius, light);
+    star.ellipticity = ellipticityOf(light);
+    star.ring = isRing(light);
 
     if (detections.saturation && highest >= detections.saturation->level) {
         star.rejection = Rejection::saturated;
@@ -471,7 +571,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         return star;
     }
     star.sky = sky;
-    if (isSpecks(about, star.radius, star.hfr))
+    if (isSpecks(light, star.hfr))
         star.rejection = Rejection::tiny;
     return star;
 }
