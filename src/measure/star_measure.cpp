@@ -260,7 +260,6 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
             weights[k] = std::exp(-d * d / (2 * sigma * sigma));
         }
     };
-    const Lanes nothing = {-0.0, -0.0};
     for (int iteration = 0; iteration < 16; ++iteration) {
         fill(across, cut.x0, x);
         fill(down, cut.y0, y);
@@ -268,25 +267,26 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
         double sumX = 0;
         double sumY = 0;
         for (int first = 0; first < cut.height; first += lanes) {
-            // Each lane keeps its row's columns by the row's span and the exact test; adding
-            // −0 for a column it does not keep leaves its sum as skipping would.
+            // The group's columns are those of its rows' spans, and each lane keeps its row's by
+            // the exact test alone, as the span holds every pixel the test keeps. A sum begun at
+            // +0 is never −0, so adding +0 for a pixel it does not keep leaves it as skipping
+            // would.
             Lanes dy[vectors] = {};
             Lanes dy2[vectors];
-            Lanes begin[vectors] = {};
-            Lanes end[vectors] = {};
             int from = cut.width;
             int to = 0;
             for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
                 const int row = first + lane;
                 dy[lane / 2][lane % 2] = cut.y0 + row - y;
                 const Span span = cut.span(x, y, reach, row);
-                begin[lane / 2][lane % 2] = span.begin;
-                end[lane / 2][lane % 2] = span.end;
                 if (span.begin < span.end) {
                     from = std::min(from, span.begin);
                     to = std::max(to, span.end);
                 }
             }
+            // Rows past the last are never kept.
+            for (int lane = cut.height - first; lane < lanes; ++lane)
+                dy[lane / 2][lane % 2] = std::numeric_limits<double>::infinity();
             for (int v = 0; v < vectors; ++v)
                 dy2[v] = dy[v] * dy[v];
             const Lanes reach2 = reach * reach - Lanes{};
@@ -296,17 +296,18 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
             Lanes rowX[vectors] = {};
             for (int column = from; column < to; ++column) {
                 const Lanes dx = (cut.x0 + column - x) - Lanes{};
-                const Lanes at = column - Lanes{};
+                const Lanes dx2 = dx * dx;
                 const Lanes weight = across[static_cast<std::size_t>(column)] - Lanes{};
                 const float *values = group + static_cast<std::size_t>(column) * lanes;
                 for (int v = 0; v < vectors; ++v) {
-                    const LaneMask keep =
-                        (at >= begin[v]) & (at < end[v]) & ~(dx * dx + dy2[v] > reach2);
+                    const LaneMask keep = ~(dx2 + dy2[v] > reach2);
                     LaneFloats pair;
                     std::memcpy(&pair, values + 2 * v, sizeof pair);
                     const Lanes weighted = __builtin_convertvector(pair, Lanes) * weight;
-                    rowSum[v] += keep ? weighted : nothing;
-                    rowX[v] += keep ? weighted * dx : nothing;
+                    rowSum[v] +=
+                        reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(weighted) & keep);
+                    rowX[v] +=
+                        reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(weighted * dx) & keep);
                 }
             }
             for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
