@@ -174,39 +174,49 @@ bool leavesFrame(const Frame &frame, double x, double y, double radius)
            y + radius > frame.height - 0.5;
 }
 
+/// Two doubles side by side, a sum in each lane: each lane adds its values in their order, as a
+/// sum of its own would, to the last bit.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using LaneFloats = float __attribute__((vector_size(2 * sizeof(float))));
+using LaneMask = decltype(Lanes{} < Lanes{});
+
+/// `value` where `keep` is set, +0 elsewhere. A sum begun at +0 is never −0, so adding +0 leaves
+/// it as skipping would, without a branch a pixel that the sky's noise would mispredict.
+Lanes kept(Lanes value, LaneMask keep)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(value) & keep);
+}
+
 /// The centroid of the light above the sky within `radius` of (x, y), twice refined.
 void centroid(const Cutout &cut, double &x, double &y, double radius)
 {
+    const Lanes limit = radius * radius - Lanes{};
     for (int pass = 0; pass < 3; ++pass) {
-        double sum = 0;
-        double sumX = 0;
-        double sumY = 0;
+        // The light and its moment in x side by side, and its moment in y.
+        Lanes sums{};
+        Lanes sumsY{};
         for (int row = 0; row < cut.height; ++row) {
             const Span span = cut.span(x, y, radius, row);
             for (int column = span.begin; column < span.end; ++column) {
                 const double px = cut.x0 + column;
                 const double py = cut.y0 + row;
-                const double v = cut.at(column, row);
-                if (v <= 0 || (px - x) * (px - x) + (py - y) * (py - y) > radius * radius)
-                    continue;
-                sum += v;
-                sumX += v * px;
-                sumY += v * py;
+                const Lanes v = cut.at(column, row) - Lanes{};
+                const Lanes distance = (px - x) * (px - x) + (py - y) * (py - y) - Lanes{};
+                const LaneMask keep = ~((v <= Lanes{}) | (distance > limit));
+                sums += kept(v * Lanes{1, px}, keep);
+                sumsY += kept(v * Lanes{py, 0}, keep);
             }
         }
+        const double sum = sums[0];
         if (!(sum > 0))
             return;
-        x = sumX / sum;
-        y = sumY / sum;
+        x = sums[1] / sum;
+        y = sumsY[0] / sum;
     }
 }
 
-/// Rows of a cutout side by side, a lane each, two lanes to a vector: every lane sums its own
-/// row in the order of its columns, as one row at a time would, to the last bit, while the rows'
-/// additions overlap instead of waiting on each other.
-using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
-using LaneFloats = float __attribute__((vector_size(2 * sizeof(float))));
-using LaneMask = decltype(Lanes{} < Lanes{});
+/// Rows of a cutout side by side, a lane each, four a column: every row's sum adds its own
+/// pixels in their order, while the rows' additions overlap instead of waiting on each other.
 constexpr int vectors = 2;
 constexpr int lanes = 2 * vectors;
 
@@ -268,9 +278,7 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
         double sumY = 0;
         for (int first = 0; first < cut.height; first += lanes) {
             // The group's columns are those of its rows' spans, and each lane keeps its row's by
-            // the exact test alone, as the span holds every pixel the test keeps. A sum begun at
-            // +0 is never −0, so adding +0 for a pixel it does not keep leaves it as skipping
-            // would.
+            // the exact test alone, as the span holds every pixel the test keeps.
             Lanes dy[vectors] = {};
             Lanes dy2[vectors];
             int from = cut.width;
@@ -304,10 +312,8 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
                     LaneFloats pair;
                     std::memcpy(&pair, values + 2 * v, sizeof pair);
                     const Lanes weighted = __builtin_convertvector(pair, Lanes) * weight;
-                    rowSum[v] +=
-                        reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(weighted) & keep);
-                    rowX[v] +=
-                        reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(weighted * dx) & keep);
+                    rowSum[v] += kept(weighted, keep);
+                    rowX[v] += kept(weighted * dx, keep);
                 }
             }
             for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
@@ -377,10 +383,10 @@ void gather(const std::vector<OffsetPixel> &pixels, double radius, Light &light)
     light.ringSum.assign(rings, 0);
     light.ringCount.assign(rings, 0);
     light.brightest.fill(-std::numeric_limits<double>::infinity());
-    double sum = 0;
-    double xx = 0;
-    double yy = 0;
-    double xy = 0;
+    // The light and its moment in xx side by side, and the moments in yy and xy.
+    Lanes sums{};
+    Lanes cross{};
+    const Lanes limit = radius * radius - Lanes{};
     double total = 0;
     std::size_t count = 0;
     for (const OffsetPixel &pixel : pixels) {
@@ -391,14 +397,12 @@ void gather(const std::vector<OffsetPixel> &pixels, double radius, Light &light)
             light.ringSum[ring] += v;
             ++light.ringCount[ring];
         }
-        const bool inside = !(r2 > radius * radius);
-        // A sum begun at +0 is never −0, so adding +0 leaves it as skipping would.
-        const bool above = inside && !(v <= 0);
-        sum += above ? v : 0.0;
-        xx += above ? v * pixel.dx * pixel.dx : 0.0;
-        yy += above ? v * pixel.dy * pixel.dy : 0.0;
-        xy += above ? v * pixel.dx * pixel.dy : 0.0;
-        if (!inside)
+        const Lanes value = v - Lanes{};
+        const LaneMask above = ~((value <= Lanes{}) | (r2 - Lanes{} > limit));
+        const Lanes moment = value * Lanes{pixel.dx, pixel.dy};
+        sums += kept(Lanes{v, moment[0]} * Lanes{1, pixel.dx}, above);
+        cross += kept(Lanes{moment[1], moment[0]} * (pixel.dy - Lanes{}), above);
+        if (r2 > radius * radius)
             continue;
         total += v;
         ++count;
@@ -409,10 +413,10 @@ void gather(const std::vector<OffsetPixel> &pixels, double radius, Light &light)
             light.brightest[k] = v;
         }
     }
-    light.sum = sum;
-    light.xx = xx;
-    light.yy = yy;
-    light.xy = xy;
+    light.sum = sums[0];
+    light.xx = sums[1];
+    light.yy = cross[0];
+    light.xy = cross[1];
     light.total = total;
     light.pixels = count;
 }
