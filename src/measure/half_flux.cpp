@@ -87,23 +87,37 @@ HalfFlux everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sam
 
 } // namespace
 
+void distancesOf(const std::vector<OffsetPixel> &pixels, std::vector<double> &distances)
+{
+    distances.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        distances[i] = std::sqrt(pixels[i].dx * pixels[i].dx + pixels[i].dy * pixels[i].dy);
+}
+
 HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int subpixels)
 {
-    const Sampler sampler(radius, subpixels);
     // One sample a pixel needs no band: each pixel is placed in its ring at once.
     if (subpixels == 1)
+        return everySampled(pixels, Sampler(radius, subpixels));
+    // The thread's memory serves from star to star.
+    thread_local std::vector<double> distances;
+    distancesOf(pixels, distances);
+    return halfFluxOf(pixels, distances, radius, subpixels);
+}
+
+HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, const std::vector<double> &distance,
+                    double radius, int subpixels)
+{
+    const Sampler sampler(radius, subpixels);
+    if (subpixels == 1)
         return everySampled(pixels, sampler);
-    // The thread's memory serves from star to star; every distance is written before it is read.
-    thread_local std::vector<double> distance;
+    // The thread's memory serves from star to star.
     thread_local std::vector<double> coarse;
     thread_local std::vector<double> band;
-    if (distance.size() < pixels.size())
-        distance.resize(pixels.size());
     coarse.assign(static_cast<std::size_t>(radius / coarseStep) + 1, 0.0);
     HalfFlux result;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const OffsetPixel &pixel = pixels[i];
-        distance[i] = std::sqrt(pixel.dx * pixel.dx + pixel.dy * pixel.dy);
         if (distance[i] + sampleReach < radius)
             result.total += pixel.value;
         else

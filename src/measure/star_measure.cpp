@@ -376,8 +376,10 @@ struct Light {
     std::vector<int> ringCount;
 };
 
-/// Gathers into `light`, whose memory the thread keeps from star to star.
-void gather(const std::vector<OffsetPixel> &pixels, double radius, Light &light)
+/// Gathers into `light`, whose memory the thread keeps from star to star; `distances` are the
+/// pixels' (distancesOf).
+void gather(const std::vector<OffsetPixel> &pixels, const std::vector<double> &distances,
+            double radius, Light &light)
 {
     const auto rings = static_cast<std::size_t>(radius) + 1;
     light.ringSum.assign(rings, 0);
@@ -389,11 +391,12 @@ void gather(const std::vector<OffsetPixel> &pixels, double radius, Light &light)
     const Lanes limit = radius * radius - Lanes{};
     double total = 0;
     std::size_t count = 0;
-    for (const OffsetPixel &pixel : pixels) {
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const OffsetPixel &pixel = pixels[i];
         const double v = pixel.value;
         const double r2 = pixel.dx * pixel.dx + pixel.dy * pixel.dy;
         if (r2 < radius * radius) {
-            const auto ring = static_cast<std::size_t>(std::sqrt(r2));
+            const auto ring = static_cast<std::size_t>(distances[i]);
             light.ringSum[ring] += v;
             ++light.ringCount[ring];
         }
@@ -524,6 +527,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     // The pixels about the centre of the last pass, which also give the shape and the rings.
     // The thread's memory for both serves from star to star.
     thread_local std::vector<OffsetPixel> about;
+    thread_local std::vector<double> distances;
     thread_local Cutout cut;
     double flux = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -540,9 +544,14 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             centroid(cut, star.x, star.y, extent);
         else
             windowedCentroid(cut, star.x, star.y, star.hfr);
-        // A first estimate needs no sub-pixel sampling.
+        // A first estimate needs no sub-pixel sampling. The last pass's distances also give
+        // the rings.
         pixelsAbout(cut, star.x, star.y, radius + sampleReach, about);
-        const HalfFlux half = halfFluxOf(about, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
+        if (pass == 1)
+            distancesOf(about, distances);
+        const HalfFlux half = pass == 0
+                                  ? halfFluxOf(about, radius, 1)
+                                  : halfFluxOf(about, distances, radius, subpixelsFor(star.hfr));
         star.hfr = half.radius;
         flux = half.total;
         radius = std::max(std::clamp(6 * star.hfr, 1.5 * extent, 2.5 * extent), smallestRadius);
@@ -563,7 +572,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
     thread_local Light light;
-    gather(about, star.radius, light);
+    gather(about, distances, star.radius, light);
     star.ellipticity = ellipticityOf(light);
     star.ring = isRing(light);
 
