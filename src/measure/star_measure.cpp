@@ -16,6 +16,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 
 namespace measure {
 
@@ -118,17 +119,25 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
 {
     const double inner = radius + 1;
     const double outer = radius + 6;
-    thread_local std::vector<float> ring;
-    ring.clear();
+    const int firstRow = std::max(0, static_cast<int>(y - outer));
+    const int lastRow = std::min(frame.height - 1, static_cast<int>(y + outer) + 1);
+    // Every pixel visited is written where the next kept one goes, and counted only when it is
+    // in the ring: no branch a pixel on the ring's edges. The thread's memory, as large as the
+    // rows' spans, serves from star to star.
+    thread_local std::vector<float> visited;
+    const auto most = static_cast<std::size_t>(std::max(0, lastRow - firstRow + 1)) *
+                      static_cast<std::size_t>(2 * outer + 6);
+    if (visited.size() < most)
+        visited.resize(most);
+    std::size_t inRing = 0;
     const auto visit = [&](int row, int begin, int end) {
         for (int column = begin; column < end; ++column) {
             const double r2 = (column - x) * (column - x) + (row - y) * (row - y);
-            if (r2 >= inner * inner && r2 < outer * outer)
-                ring.push_back(frame.at(column, row));
+            visited[inRing] = frame.at(column, row);
+            inRing += static_cast<std::size_t>((r2 >= inner * inner) & (r2 < outer * outer));
         }
     };
-    for (int row = std::max(0, static_cast<int>(y - outer));
-         row <= std::min(frame.height - 1, static_cast<int>(y + outer) + 1); ++row) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         // Inside the inner circle less a pixel on each side, every pixel is too near the star.
         const Span whole = spanOf(x, y, outer, row, 0, frame.width);
         const Span hole = spanOf(x, y, inner, row, whole.begin, whole.end);
@@ -137,6 +146,7 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
         visit(row, whole.begin, holeBegin);
         visit(row, holeEnd, whole.end);
     }
+    const std::span<float> ring(visited.data(), inRing);
     if (ring.size() < 30)
         return mapped;
     const auto middle = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2);
