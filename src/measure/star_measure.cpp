@@ -357,12 +357,22 @@ void pixelsAbout(const Cutout &cut, double x, double y, double reach,
     pixels.clear();
     for (int row = 0; row < cut.height; ++row) {
         const double dy = cut.y0 + row - y;
-        const Span span = cut.span(x, y, reach, row);
-        for (int column = span.begin; column < span.end; ++column) {
+        const auto near = [&](int column) {
             const double dx = cut.x0 + column - x;
-            if (dx * dx + dy * dy <= reach * reach)
-                pixels.push_back({dx, dy, cut.at(column, row)});
-        }
+            return dx * dx + dy * dy <= reach * reach;
+        };
+        // The test keeps one run of a row's columns (each rounding step is monotonic in the
+        // distance): its ends found, every column between them is kept.
+        Span kept = cut.span(x, y, reach, row);
+        while (kept.begin < kept.end && !near(kept.begin))
+            ++kept.begin;
+        while (kept.end > kept.begin && !near(kept.end - 1))
+            --kept.end;
+        const std::size_t start = pixels.size();
+        pixels.resize(start + static_cast<std::size_t>(kept.end - kept.begin));
+        OffsetPixel *out = &pixels[start];
+        for (int column = kept.begin; column < kept.end; ++column)
+            *out++ = {cut.x0 + column - x, dy, cut.at(column, row)};
     }
 }
 
