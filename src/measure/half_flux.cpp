@@ -47,6 +47,34 @@ public:
         }
     }
 
+    /// forEachSample for every pixel. With one sample a pixel, each at its pixel's centre, the
+    /// samples' distances and rings are taken first, in a loop whose square roots and divisions
+    /// run two at a time, with the same values.
+    template <class Add>
+    void forEachPixelSample(const std::vector<OffsetPixel> &pixels, Add add) const
+    {
+        if (subpixels_ != 1) {
+            for (const OffsetPixel &pixel : pixels)
+                forEachSample(pixel, add);
+            return;
+        }
+        // The thread's memory serves from star to star.
+        thread_local std::vector<double> distances;
+        // A ring's index is under rings_ wherever it is used: an int holds it.
+        thread_local std::vector<int> ringOf;
+        distances.resize(pixels.size());
+        ringOf.resize(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const double sy = pixels[i].dy + 0.5 * sample_ - 0.5;
+            const double sx = pixels[i].dx + 0.5 * sample_ - 0.5;
+            distances[i] = std::sqrt(sx * sx + sy * sy);
+            ringOf[i] = static_cast<int>(distances[i] / step_);
+        }
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (distances[i] < radius_)
+                add(static_cast<std::size_t>(ringOf[i]), pixels[i].value * weight_);
+    }
+
 private:
     double radius_;
     int subpixels_;
@@ -75,8 +103,8 @@ HalfFlux everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sam
 {
     thread_local std::vector<double> rings;
     rings.assign(sampler.rings(), 0.0);
-    for (const OffsetPixel &pixel : pixels)
-        sampler.forEachSample(pixel, [&](std::size_t ring, double light) { rings[ring] += light; });
+    sampler.forEachPixelSample(pixels,
+                               [&](std::size_t ring, double light) { rings[ring] += light; });
     HalfFlux result;
     for (const double ring : rings)
         result.total += ring;
