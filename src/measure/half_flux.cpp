@@ -60,7 +60,8 @@ public:
         }
         // The thread's memory serves from star to star.
         thread_local std::vector<double> distances;
-        // A ring's index is under rings_ wherever it is used: an int holds it.
+        // The rings' indices, taken at the circle's edge at most (beyond it none is used), are
+        // under rings_: an int holds them.
         thread_local std::vector<int> ringOf;
         distances.resize(pixels.size());
         ringOf.resize(pixels.size());
@@ -68,7 +69,7 @@ public:
             const double sy = pixels[i].dy + 0.5 * sample_ - 0.5;
             const double sx = pixels[i].dx + 0.5 * sample_ - 0.5;
             distances[i] = std::sqrt(sx * sx + sy * sy);
-            ringOf[i] = static_cast<int>(distances[i] / step_);
+            ringOf[i] = static_cast<int>(std::min(distances[i], radius_) / step_);
         }
         for (std::size_t i = 0; i < pixels.size(); ++i)
             if (distances[i] < radius_)

@@ -385,7 +385,7 @@ struct Light {
     double xx = 0;
     double yy = 0;
     double xy = 0;
-    /// Of every pixel, its light, and how many there are.
+    /// Of every pixel in the circle, their light, and how many there are.
     double total = 0;
     std::size_t pixels = 0;
     /// The brightest values, brightest first; −∞ past `pixels`.
