@@ -370,7 +370,7 @@ void pixelsAbout(const Cutout &cut, double x, double y, double reach,
             --kept.end;
         const std::size_t start = pixels.size();
         pixels.resize(start + static_cast<std::size_t>(kept.end - kept.begin));
-        OffsetPixel *out = &pixels[start];
+        OffsetPixel *out = pixels.data() + start;
         for (int column = kept.begin; column < kept.end; ++column)
             *out++ = {cut.x0 + column - x, dy, cut.at(column, row)};
     }
