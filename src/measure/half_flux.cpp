@@ -47,6 +47,35 @@ public:
         }
     }
 
+    /// forEachSample for every pixel. With one sample a pixel, each at its pixel's centre, the
+    /// samples' distances and rings are taken first, in a loop whose square roots and divisions
+    /// run two at a time, with the same values.
+    template <class Add>
+    void forEachPixelSample(const std::vector<OffsetPixel> &pixels, Add add) const
+    {
+        if (subpixels_ != 1) {
+            for (const OffsetPixel &pixel : pixels)
+                forEachSample(pixel, add);
+            return;
+        }
+        // The thread's memory serves from star to star.
+        thread_local std::vector<double> distances;
+        // The rings' indices, taken at the circle's edge at most (beyond it none is used), are
+        // under rings_: an int holds them.
+        thread_local std::vector<int> ringOf;
+        distances.resize(pixels.size());
+        ringOf.resize(pixels.size());
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const double sy = pixels[i].dy + 0.5 * sample_ - 0.5;
+            const double sx = pixels[i].dx + 0.5 * sample_ - 0.5;
+            distances[i] = std::sqrt(sx * sx + sy * sy);
+            ringOf[i] = static_cast<int>(std::min(distances[i], radius_) / step_);
+        }
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (distances[i] < radius_)
+                add(static_cast<std::size_t>(ringOf[i]), pixels[i].value * weight_);
+    }
+
 private:
     double radius_;
     int subpixels_;
@@ -75,8 +104,8 @@ HalfFlux everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sam
 {
     thread_local std::vector<double> rings;
     rings.assign(sampler.rings(), 0.0);
-    for (const OffsetPixel &pixel : pixels)
-        sampler.forEachSample(pixel, [&](std::size_t ring, double light) { rings[ring] += light; });
+    sampler.forEachPixelSample(pixels,
+                               [&](std::size_t ring, double light) { rings[ring] += light; });
     HalfFlux result;
     for (const double ring : rings)
         result.total += ring;
@@ -87,23 +116,37 @@ HalfFlux everySampled(const std::vector<OffsetPixel> &pixels, const Sampler &sam
 
 } // namespace
 
+void distancesOf(const std::vector<OffsetPixel> &pixels, std::vector<double> &distances)
+{
+    distances.resize(pixels.size());
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        distances[i] = std::sqrt(pixels[i].dx * pixels[i].dx + pixels[i].dy * pixels[i].dy);
+}
+
 HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int subpixels)
 {
-    const Sampler sampler(radius, subpixels);
     // One sample a pixel needs no band: each pixel is placed in its ring at once.
     if (subpixels == 1)
+        return everySampled(pixels, Sampler(radius, subpixels));
+    // The thread's memory serves from star to star.
+    thread_local std::vector<double> distances;
+    distancesOf(pixels, distances);
+    return halfFluxOf(pixels, distances, radius, subpixels);
+}
+
+HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, const std::vector<double> &distance,
+                    double radius, int subpixels)
+{
+    const Sampler sampler(radius, subpixels);
+    if (subpixels == 1)
         return everySampled(pixels, sampler);
-    // The thread's memory serves from star to star; every distance is written before it is read.
-    thread_local std::vector<double> distance;
+    // The thread's memory serves from star to star.
     thread_local std::vector<double> coarse;
     thread_local std::vector<double> band;
-    if (distance.size() < pixels.size())
-        distance.resize(pixels.size());
     coarse.assign(static_cast<std::size_t>(radius / coarseStep) + 1, 0.0);
     HalfFlux result;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const OffsetPixel &pixel = pixels[i];
-        distance[i] = std::sqrt(pixel.dx * pixel.dx + pixel.dy * pixel.dy);
         if (distance[i] + sampleReach < radius)
             result.total += pixel.value;
         else

@@ -28,4 +28,11 @@ inline constexpr double sampleReach = 0.7072;
 /// thin rings (1/1024 of the radius, at least 0.02 pixel wide).
 HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, double radius, int subpixels);
 
+/// The distance of each pixel's centre from the star's, √(dx² + dy²), into `distances`.
+void distancesOf(const std::vector<OffsetPixel> &pixels, std::vector<double> &distances);
+
+/// halfFluxOf with the pixels' distances (distancesOf) known, for a caller that needs them too.
+HalfFlux halfFluxOf(const std::vector<OffsetPixel> &pixels, const std::vector<double> &distances,
+                    double radius, int subpixels);
+
 } // namespace measure

@@ -10,11 +10,13 @@
 #include "moffat_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 
 namespace measure {
 
@@ -117,17 +119,25 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
 {
     const double inner = radius + 1;
     const double outer = radius + 6;
-    thread_local std::vector<float> ring;
-    ring.clear();
+    const int firstRow = std::max(0, static_cast<int>(y - outer));
+    const int lastRow = std::min(frame.height - 1, static_cast<int>(y + outer) + 1);
+    // Every pixel visited is written where the next kept one goes, and counted only when it is
+    // in the ring: no branch a pixel on the ring's edges. The thread's memory, as large as the
+    // rows' spans, serves from star to star.
+    thread_local std::vector<float> visited;
+    const auto most = static_cast<std::size_t>(std::max(0, lastRow - firstRow + 1)) *
+                      static_cast<std::size_t>(2 * outer + 6);
+    if (visited.size() < most)
+        visited.resize(most);
+    std::size_t inRing = 0;
     const auto visit = [&](int row, int begin, int end) {
         for (int column = begin; column < end; ++column) {
             const double r2 = (column - x) * (column - x) + (row - y) * (row - y);
-            if (r2 >= inner * inner && r2 < outer * outer)
-                ring.push_back(frame.at(column, row));
+            visited[inRing] = frame.at(column, row);
+            inRing += static_cast<std::size_t>((r2 >= inner * inner) & (r2 < outer * outer));
         }
     };
-    for (int row = std::max(0, static_cast<int>(y - outer));
-         row <= std::min(frame.height - 1, static_cast<int>(y + outer) + 1); ++row) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         // Inside the inner circle less a pixel on each side, every pixel is too near the star.
         const Span whole = spanOf(x, y, outer, row, 0, frame.width);
         const Span hole = spanOf(x, y, inner, row, whole.begin, whole.end);
@@ -136,6 +146,7 @@ double localSky(const Frame &frame, double x, double y, double radius, double ma
         visit(row, whole.begin, holeBegin);
         visit(row, holeEnd, whole.end);
     }
+    const std::span<float> ring(visited.data(), inRing);
     if (ring.size() < 30)
         return mapped;
     const auto middle = ring.begin() + static_cast<std::ptrdiff_t>(ring.size() / 2);
@@ -173,31 +184,72 @@ bool leavesFrame(const Frame &frame, double x, double y, double radius)
            y + radius > frame.height - 0.5;
 }
 
+/// Two doubles side by side, a sum in each lane: each lane adds its values in their order, as a
+/// sum of its own would, to the last bit.
+using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
+using LaneFloats = float __attribute__((vector_size(2 * sizeof(float))));
+using LaneMask = decltype(Lanes{} < Lanes{});
+
+/// `value` where `keep` is set, +0 elsewhere. A sum begun at +0 is never −0, so adding +0 leaves
+/// it as skipping would, without a branch a pixel that the sky's noise would mispredict.
+Lanes kept(Lanes value, LaneMask keep)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(value) & keep);
+}
+
 /// The centroid of the light above the sky within `radius` of (x, y), twice refined.
 void centroid(const Cutout &cut, double &x, double &y, double radius)
 {
+    const Lanes limit = radius * radius - Lanes{};
     for (int pass = 0; pass < 3; ++pass) {
-        double sum = 0;
-        double sumX = 0;
-        double sumY = 0;
+        // The light and its moment in x side by side, and its moment in y.
+        Lanes sums{};
+        Lanes sumsY{};
         for (int row = 0; row < cut.height; ++row) {
             const Span span = cut.span(x, y, radius, row);
             for (int column = span.begin; column < span.end; ++column) {
                 const double px = cut.x0 + column;
                 const double py = cut.y0 + row;
-                const double v = cut.at(column, row);
-                if (v <= 0 || (px - x) * (px - x) + (py - y) * (py - y) > radius * radius)
-                    continue;
-                sum += v;
-                sumX += v * px;
-                sumY += v * py;
+                const Lanes v = cut.at(column, row) - Lanes{};
+                const Lanes distance = (px - x) * (px - x) + (py - y) * (py - y) - Lanes{};
+                const LaneMask keep = ~((v <= Lanes{}) | (distance > limit));
+                sums += kept(v * Lanes{1, px}, keep);
+                sumsY += kept(v * Lanes{py, 0}, keep);
             }
         }
+        const double sum = sums[0];
         if (!(sum > 0))
             return;
-        x = sumX / sum;
-        y = sumY / sum;
+        x = sums[1] / sum;
+        y = sumsY[0] / sum;
     }
+}
+
+/// Rows of a cutout side by side, a lane each, four a column: every row's sum adds its own
+/// pixels in their order, while the rows' additions overlap instead of waiting on each other.
+constexpr int vectors = 2;
+constexpr int lanes = 2 * vectors;
+
+/// The cutout's rows in groups of `lanes`, a group's values of one column side by side; the rows
+/// past the last are zero.
+void interleave(const Cutout &cut, std::vector<float> &groups)
+{
+    const auto width = static_cast<std::size_t>(cut.width);
+    const std::size_t count = static_cast<std::size_t>((cut.height + lanes - 1) / lanes);
+    groups.resize(count * width * lanes);
+    for (std::size_t group = 0; group < count; ++group)
+        for (std::size_t lane = 0; lane < lanes; ++lane) {
+            const std::size_t row = group * lanes + lane;
+            float *out = &groups[group * width * lanes + lane];
+            if (row >= static_cast<std::size_t>(cut.height)) {
+                for (std::size_t column = 0; column < width; ++column)
+                    out[column * lanes] = 0;
+                continue;
+            }
+            const float *in = &cut.value[row * width];
+            for (std::size_t column = 0; column < width; ++column)
+                out[column * lanes] = in[column];
+        }
 }
 
 /// The windowed centroid (as SEP's winpos): the centroid of the light weighted by a Gaussian
@@ -218,8 +270,10 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
     // The thread's tables serve from star to star.
     thread_local std::vector<double> across;
     thread_local std::vector<double> down;
+    thread_local std::vector<float> groups;
     across.resize(static_cast<std::size_t>(cut.width));
     down.resize(static_cast<std::size_t>(cut.height));
+    interleave(cut, groups);
     const auto fill = [sigma](std::vector<double> &weights, int first, double centre) {
         for (std::size_t k = 0; k < weights.size(); ++k) {
             const double d = first + static_cast<double>(k) - centre;
@@ -232,24 +286,53 @@ void windowedCentroid(const Cutout &cut, double &x, double &y, double hfr)
         double sum = 0;
         double sumX = 0;
         double sumY = 0;
-        for (int row = 0; row < cut.height; ++row) {
-            const double dy = cut.y0 + row - y;
-            const Span span = cut.span(x, y, reach, row);
-            double rowSum = 0;
-            double rowX = 0;
-            for (int column = span.begin; column < span.end; ++column) {
-                const double dx = cut.x0 + column - x;
-                if (dx * dx + dy * dy > reach * reach)
-                    continue;
-                const double weighted =
-                    cut.at(column, row) * across[static_cast<std::size_t>(column)];
-                rowSum += weighted;
-                rowX += weighted * dx;
+        for (int first = 0; first < cut.height; first += lanes) {
+            // The group's columns are those of its rows' spans, and each lane keeps its row's by
+            // the exact test alone, as the span holds every pixel the test keeps.
+            Lanes dy[vectors] = {};
+            Lanes dy2[vectors];
+            int from = cut.width;
+            int to = 0;
+            for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
+                const int row = first + lane;
+                dy[lane / 2][lane % 2] = cut.y0 + row - y;
+                const Span span = cut.span(x, y, reach, row);
+                if (span.begin < span.end) {
+                    from = std::min(from, span.begin);
+                    to = std::max(to, span.end);
+                }
             }
-            const double rowWeight = down[static_cast<std::size_t>(row)];
-            sum += rowWeight * rowSum;
-            sumX += rowWeight * rowX;
-            sumY += rowWeight * rowSum * dy;
+            // Rows past the last are never kept.
+            for (int lane = cut.height - first; lane < lanes; ++lane)
+                dy[lane / 2][lane % 2] = std::numeric_limits<double>::infinity();
+            for (int v = 0; v < vectors; ++v)
+                dy2[v] = dy[v] * dy[v];
+            const Lanes reach2 = reach * reach - Lanes{};
+            const float *group =
+                &groups[static_cast<std::size_t>(first) * static_cast<std::size_t>(cut.width)];
+            Lanes rowSum[vectors] = {};
+            Lanes rowX[vectors] = {};
+            for (int column = from; column < to; ++column) {
+                const Lanes dx = (cut.x0 + column - x) - Lanes{};
+                const Lanes dx2 = dx * dx;
+                const Lanes weight = across[static_cast<std::size_t>(column)] - Lanes{};
+                const float *values = group + static_cast<std::size_t>(column) * lanes;
+                for (int v = 0; v < vectors; ++v) {
+                    const LaneMask keep = ~(dx2 + dy2[v] > reach2);
+                    LaneFloats pair;
+                    std::memcpy(&pair, values + 2 * v, sizeof pair);
+                    const Lanes weighted = __builtin_convertvector(pair, Lanes) * weight;
+                    rowSum[v] += kept(weighted, keep);
+                    rowX[v] += kept(weighted * dx, keep);
+                }
+            }
+            for (int lane = 0; lane < lanes && first + lane < cut.height; ++lane) {
+                const double rowWeight = down[static_cast<std::size_t>(first + lane)];
+                const double rowTotal = rowSum[lane / 2][lane % 2];
+                sum += rowWeight * rowTotal;
+                sumX += rowWeight * rowX[lane / 2][lane % 2];
+                sumY += rowWeight * rowTotal * dy[lane / 2][lane % 2];
+            }
         }
         if (!(sum > 0))
             break;
@@ -274,36 +357,102 @@ void pixelsAbout(const Cutout &cut, double x, double y, double reach,
     pixels.clear();
     for (int row = 0; row < cut.height; ++row) {
         const double dy = cut.y0 + row - y;
-        const Span span = cut.span(x, y, reach, row);
-        for (int column = span.begin; column < span.end; ++column) {
+        const auto near = [&](int column) {
             const double dx = cut.x0 + column - x;
-            if (dx * dx + dy * dy <= reach * reach)
-                pixels.push_back({dx, dy, cut.at(column, row)});
-        }
+            return dx * dx + dy * dy <= reach * reach;
+        };
+        // The test keeps one run of a row's columns (each rounding step is monotonic in the
+        // distance): its ends found, every column between them is kept.
+        Span kept = cut.span(x, y, reach, row);
+        while (kept.begin < kept.end && !near(kept.begin))
+            ++kept.begin;
+        while (kept.end > kept.begin && !near(kept.end - 1))
+            --kept.end;
+        const std::size_t start = pixels.size();
+        pixels.resize(start + static_cast<std::size_t>(kept.end - kept.begin));
+        OffsetPixel *out = pixels.data() + start;
+        for (int column = kept.begin; column < kept.end; ++column)
+            *out++ = {cut.x0 + column - x, dy, cut.at(column, row)};
     }
 }
 
-/// Averages of the light in rings of one pixel about the centre, of the pixels within `radius`:
-/// a star whose brightest ring is not its centre is a defocused ring (the shadow of a central
-/// obstruction).
-bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
+/// The light of the pixels within a star's measuring circle, gathered in one pass over them:
+/// its second moments (ellipticityOf), its rings (isRing) and its brightest pixels (isSpecks).
+/// Each sum adds its pixels in their order, as a pass of its own would.
+struct Light {
+    /// Of the pixels above the sky, their light and its second moments.
+    double sum = 0;
+    double xx = 0;
+    double yy = 0;
+    double xy = 0;
+    /// Of every pixel in the circle, their light, and how many there are.
+    double total = 0;
+    std::size_t pixels = 0;
+    /// The brightest values, brightest first; −∞ past `pixels`.
+    std::array<double, mostSpeckPixels> brightest{};
+    /// The light and pixels of the rings of one pixel about the centre, those inside the
+    /// circle's edge.
+    std::vector<double> ringSum;
+    std::vector<int> ringCount;
+};
+
+/// Gathers into `light`, whose memory the thread keeps from star to star; `distances` are the
+/// pixels' (distancesOf).
+void gather(const std::vector<OffsetPixel> &pixels, const std::vector<double> &distances,
+            double radius, Light &light)
 {
     const auto rings = static_cast<std::size_t>(radius) + 1;
-    thread_local std::vector<double> sum;
-    thread_local std::vector<int> count;
-    sum.assign(rings, 0);
-    count.assign(rings, 0);
-    for (const OffsetPixel &pixel : pixels) {
+    light.ringSum.assign(rings, 0);
+    light.ringCount.assign(rings, 0);
+    light.brightest.fill(-std::numeric_limits<double>::infinity());
+    // The light and its moment in xx side by side, and the moments in yy and xy.
+    Lanes sums{};
+    Lanes cross{};
+    const Lanes limit = radius * radius - Lanes{};
+    double total = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const OffsetPixel &pixel = pixels[i];
+        const double v = pixel.value;
         const double r2 = pixel.dx * pixel.dx + pixel.dy * pixel.dy;
-        if (r2 >= radius * radius)
+        if (r2 < radius * radius) {
+            const auto ring = static_cast<std::size_t>(distances[i]);
+            light.ringSum[ring] += v;
+            ++light.ringCount[ring];
+        }
+        const Lanes value = v - Lanes{};
+        const LaneMask above = ~((value <= Lanes{}) | (r2 - Lanes{} > limit));
+        const Lanes moment = value * Lanes{pixel.dx, pixel.dy};
+        sums += kept(Lanes{v, moment[0]} * Lanes{1, pixel.dx}, above);
+        cross += kept(Lanes{moment[1], moment[0]} * (pixel.dy - Lanes{}), above);
+        if (r2 > radius * radius)
             continue;
-        const auto ring = static_cast<std::size_t>(std::sqrt(r2));
-        sum[ring] += pixel.value;
-        ++count[ring];
+        total += v;
+        ++count;
+        if (v > light.brightest.back()) {
+            std::size_t k = light.brightest.size() - 1;
+            for (; k > 0 && v > light.brightest[k - 1]; --k)
+                light.brightest[k] = light.brightest[k - 1];
+            light.brightest[k] = v;
+        }
     }
+    light.sum = sums[0];
+    light.xx = sums[1];
+    light.yy = cross[0];
+    light.xy = cross[1];
+    light.total = total;
+    light.pixels = count;
+}
+
+/// Averages of the light in rings of one pixel about the centre: a star whose brightest ring is
+/// not its centre is a defocused ring (the shadow of a central obstruction).
+bool isRing(const Light &light)
+{
+    const std::vector<double> &sum = light.ringSum;
+    const std::vector<int> &count = light.ringCount;
     std::size_t brightest = 0;
     double brightestMean = -1e300;
-    for (std::size_t ring = 0; ring < rings; ++ring)
+    for (std::size_t ring = 0; ring < sum.size(); ++ring)
         if (count[ring] > 0 && sum[ring] / count[ring] > brightestMean) {
             brightest = ring;
             brightestMean = sum[ring] / count[ring];
@@ -312,59 +461,36 @@ bool isRing(const std::vector<OffsetPixel> &pixels, double radius)
     return brightest >= 2 && centre < 0.85 * brightestMean;
 }
 
-/// How many pixels, brightest first, hold half the light of those whose centres are within
-/// `radius` (the last counted in part), when fewer than `most` do; nothing otherwise.
-std::optional<double> pixelsHoldingHalf(const std::vector<OffsetPixel> &pixels, double radius,
-                                        std::size_t most)
+/// How many pixels, brightest first, hold half the light (the last counted in part), when
+/// fewer than mostSpeckPixels do; nothing otherwise.
+std::optional<double> pixelsHoldingHalf(const Light &light)
 {
-    thread_local std::vector<double> values;
-    values.clear();
-    double total = 0;
-    for (const OffsetPixel &pixel : pixels)
-        if (pixel.dx * pixel.dx + pixel.dy * pixel.dy <= radius * radius) {
-            values.push_back(pixel.value);
-            total += pixel.value;
-        }
-    const std::size_t brightest = std::min(most, values.size());
-    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(brightest),
-                      values.end(), std::greater<>());
+    const std::size_t brightest = std::min(light.brightest.size(), light.pixels);
     double held = 0;
-    for (std::size_t k = 0; k < brightest && values[k] > 0; ++k) {
-        if (held + values[k] >= total / 2)
-            return static_cast<double>(k) + (total / 2 - held) / values[k];
-        held += values[k];
+    for (std::size_t k = 0; k < brightest && light.brightest[k] > 0; ++k) {
+        const double value = light.brightest[k];
+        if (held + value >= light.total / 2)
+            return static_cast<double>(k) + (light.total / 2 - held) / value;
+        held += value;
     }
     return std::nullopt;
 }
 
 /// Light that lies in a few sharp specks rather than in a star's profile (see mostSpeckPixels).
-bool isSpecks(const std::vector<OffsetPixel> &pixels, double radius, double hfr)
+bool isSpecks(const Light &light, double hfr)
 {
-    const std::optional<double> half = pixelsHoldingHalf(pixels, radius, mostSpeckPixels);
+    const std::optional<double> half = pixelsHoldingHalf(light);
     return half && *half < speckShareOfDisc * std::numbers::pi * hfr * hfr;
 }
 
-/// 1 − b/a of the second moments of the light above the sky within `radius`.
-double ellipticityOf(const std::vector<OffsetPixel> &pixels, double radius)
+/// 1 − b/a of the second moments of the light above the sky.
+double ellipticityOf(const Light &light)
 {
-    double sum = 0;
-    double xx = 0;
-    double yy = 0;
-    double xy = 0;
-    for (const OffsetPixel &pixel : pixels) {
-        const double v = pixel.value;
-        if (v <= 0 || pixel.dx * pixel.dx + pixel.dy * pixel.dy > radius * radius)
-            continue;
-        sum += v;
-        xx += v * pixel.dx * pixel.dx;
-        yy += v * pixel.dy * pixel.dy;
-        xy += v * pixel.dx * pixel.dy;
-    }
-    if (!(sum > 0))
+    if (!(light.sum > 0))
         return 0;
-    xx /= sum;
-    yy /= sum;
-    xy /= sum;
+    const double xx = light.xx / light.sum;
+    const double yy = light.yy / light.sum;
+    const double xy = light.xy / light.sum;
     const double mean = (xx + yy) / 2;
     const double spread = std::sqrt((xx - yy) * (xx - yy) / 4 + xy * xy);
     const double major = mean + spread;
@@ -421,6 +547,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     // The pixels about the centre of the last pass, which also give the shape and the rings.
     // The thread's memory for both serves from star to star.
     thread_local std::vector<OffsetPixel> about;
+    thread_local std::vector<double> distances;
     thread_local Cutout cut;
     double flux = 0;
     for (int pass = 0; pass < 2; ++pass) {
@@ -437,9 +564,14 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
             centroid(cut, star.x, star.y, extent);
         else
             windowedCentroid(cut, star.x, star.y, star.hfr);
-        // A first estimate needs no sub-pixel sampling.
+        // A first estimate needs no sub-pixel sampling. The last pass's distances also give
+        // the rings.
         pixelsAbout(cut, star.x, star.y, radius + sampleReach, about);
-        const HalfFlux half = halfFluxOf(about, radius, pass == 0 ? 1 : subpixelsFor(star.hfr));
+        if (pass == 1)
+            distancesOf(about, distances);
+        const HalfFlux half = pass == 0
+                                  ? halfFluxOf(about, radius, 1)
+                                  : halfFluxOf(about, distances, radius, subpixelsFor(star.hfr));
         star.hfr = half.radius;
         flux = half.total;
         radius = std::max(std::clamp(6 * star.hfr, 1.5 * extent, 2.5 * extent), smallestRadius);
@@ -459,8 +591,10 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
     star.peak = highest - sky;
     const double area = std::numbers::pi * star.radius * star.radius;
     star.flux = flux;
-    star.ellipticity = ellipticityOf(about, star.radius);
-    star.ring = isRing(about, star.radius);
+    thread_local Light light;
+    gather(about, distances, star.radius, light);
+    star.ellipticity = ellipticityOf(light);
+    star.ring = isRing(light);
 
     if (detections.saturation && highest >= detections.saturation->level) {
         star.rejection = Rejection::saturated;
@@ -471,7 +605,7 @@ Star measureStar(const Frame &frame, const Detections &detections, const Detecti
         return star;
     }
     star.sky = sky;
-    if (isSpecks(about, star.radius, star.hfr))
+    if (isSpecks(light, star.hfr))
         star.rejection = Rejection::tiny;
     return star;
 }
