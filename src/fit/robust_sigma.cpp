@@ -82,10 +82,22 @@ MisfitShift misfitShiftOf(const ModelRow &row, const Run &run, const Solution &s
     return {gradient.dot(step), std::max(spreadWith - spread, 0.0)};
 }
 
+/// The share of a move of best focus to count as the model's error, from the move and its
+/// spread by chance alone (a variance): the move in its own spreads, none within one, whole
+/// from one and a half on, in proportion between. √(d² − V_d), the move's square less
+/// chance's, falls short of a move several spreads beyond chance by a share that, on runs
+/// whose sides differ, left the truth outside ±sigma in a few more runs in a hundred.
+double shareBeyondChance(double move, double chanceSpread)
+{
+    const double spreads =
+        chanceSpread > 0 ? std::abs(move) / std::sqrt(chanceSpread) : (move != 0 ? 2.0 : 0.0);
+    return std::clamp((spreads - 1) / 0.5, 0.0, 1.0);
+}
+
 /// The standard error of best focus in position units, robust to a curve of the wrong shape:
-/// the sandwich spread, and, added to it, the square of how much further best focus would move
-/// were the model's misfit column freed than it moves so by chance. NaN when no residual is
-/// left.
+/// the sandwich spread, and, added to it, the move of best focus were the model's misfit column
+/// freed, in the share beyond chance (shareBeyondChance) as a bias, and that share of the
+/// move's spread by chance. NaN when no residual is left.
 template <int p>
 double robustSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
 {
@@ -94,7 +106,9 @@ double robustSigmaOf(const ModelRow &row, const Run &run, const Solution &soluti
     double excess = 0;
     if (solution.misfitColumn) {
         const MisfitShift misfit = misfitShiftOf<p>(row, run, solution);
-        excess = std::max(misfit.shift * misfit.shift - s2 * misfit.chanceSpread, 0.0);
+        const double share = shareBeyondChance(misfit.shift, s2 * misfit.chanceSpread);
+        const double counted = share * misfit.shift;
+        excess = counted * counted + share * s2 * misfit.chanceSpread;
     }
     return run.halfSpan() * std::sqrt(spread + excess);
 }
@@ -315,14 +329,7 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
                                                            : grownOf<p, p + 1>(row, run, solution));
     if (!grown)
         return std::nullopt;
-    // The move in its own spreads: within one, chance; from one and a half on, counted whole;
-    // in part between. √(d² − V_d), the move's square less chance's, falls short of a move
-    // several spreads beyond chance by a share that, on runs whose sides differ, left the
-    // truth outside ±sigma in a few more runs in a hundred.
-    const double spreads = grown->shiftSpread > 0
-                               ? std::abs(grown->shift) / std::sqrt(grown->shiftSpread)
-                               : (grown->shift != 0 ? 2.0 : 0.0);
-    const double share = std::clamp((spreads - 1) / 0.5, 0.0, 1.0);
+    const double share = shareBeyondChance(grown->shift, grown->shiftSpread);
     const double sigma = oneSigmaReachOf(share * grown->shift,
                                          std::sqrt(grown->spread + share * grown->shiftSpread));
     // Residuals the grown model takes up whole say nothing of the noise.
