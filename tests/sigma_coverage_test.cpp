@@ -60,14 +60,16 @@ TEST(SigmaCoverage, EachModelsSigmaHoldsTheTruthAsOftenAsItSays)
     // latter, and in 97-99 % of the parabola's runs of the hyperbola's shape; with the v's grown
     // model solved by one step and no rounded bottom, in 40-46 % of the v's runs whose sides
     // differ and 78-89 % of its hyperbola-shaped ones; with the move counted as √(d² − V_d), in
-    // 55-63 % of the hyperbola's runs whose sides differ.
+    // 55-63 % of the hyperbola's runs whose sides differ. The trend's 95 % interval, best focus
+    // ± t·sigma alone, held 86-89 % of its runs whose sides differ at 15 readings, 94 % of its
+    // own shape's at 7.
     const std::vector<Band> bands{
         {Model::v, Shape::own, 0.62, 0.86, 0.93},
         {Model::v, Shape::hyperbola, 0.52, 0.80, 0.93},
         {Model::v, Shape::asymmetric, 0.58, 0.82, 0.93},
-        {Model::trend, Shape::own, 0.62, 0.90, 0.90},
-        {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.85},
-        {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.78},
+        {Model::trend, Shape::own, 0.62, 0.90, 0.93},
+        {Model::trend, Shape::hyperbola, 0.48, 0.88, 0.93},
+        {Model::trend, Shape::asymmetric, 0.42, 0.85, 0.86},
         {Model::hyperbola, Shape::own, 0.62, 0.86, 0.93},
         {Model::hyperbola, Shape::asymmetric, 0.56, 0.75, 0.93},
         {Model::parabola, Shape::own, 0.62, 0.88, 0.93},
@@ -91,8 +93,9 @@ TEST(SigmaCoverage, TheIntervalOfARunWhoseSidesDifferReachesTowardsTheTruth)
     // Best focus ± t·sigma held the truth in 76-92 % of these runs: the interval now holds the
     // grown model's t-interval too, which lies to the side where the truth is. Of the runs
     // whose truth lies beyond ±sigma, it reaches further on the truth's side in 83 % (v), 78 %
-    // (parabola) and 94 % (hyperbola); a symmetric interval, counted as below, in half.
-    for (const Model model : {Model::v, Model::hyperbola, Model::parabola}) {
+    // (parabola), 94 % (hyperbola) and 88 % (trend, grown by its rounded bottom); a symmetric
+    // interval, counted as below, in half.
+    for (const Model model : {Model::v, Model::hyperbola, Model::parabola, Model::trend}) {
         SCOPED_TRACE(std::string(fit::modelName(model)));
         std::mt19937_64 random(20270104);
         int beyondSigma = 0, towards = 0;

@@ -150,8 +150,8 @@ warning: night.analyze:15: the width 4.779 at position 36100 lies off the fitted
   --model hyperbola night.analyze
 expect run-over-files 0 "Run 5 of 6: ccdciel-session.log, 2026-12-18T22:10:00.020, 4.5 °C
 Model: v, 6 readings
-Best focus: 31728 ± 67
-95 % interval: 31514 to 31941 (the sigma rests on 3 degrees of freedom)
+Best focus: 31728 ± 77
+95 % interval: 31483 to 31972 (the sigma rests on 3 degrees of freedom)
 Zero-crossing distance: 755
 R²: 0.9863
 Report: 31740, CCDciel measured 2.4 at 31740" '*' -- --model v --run 5 night.analyze ccdciel-session.log

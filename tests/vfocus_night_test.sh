@@ -172,9 +172,9 @@ check analyze-run-warning grep -qx "warning: night.analyze:7: run 1: the reading
 printf '1000,5\n1100,4\n1200,3.1\n1300,2.9\n1400,4\n1500,5\n' >v.csv
 printf '1000,5.1\n1100,4\n1200,2.9\n1300,3.1\n1400,4\n1500,5\n' >w.csv
 expect no-temperature 0 "Model: v, 2 runs
-Run  Time  Filter  Temperature  Best focus    R²      Notes
-1    -     -       -            1253.3 ± 7.1  0.9967
-2    -     -       -            1248 ± 11     0.9943
+Run  Time  Filter  Temperature  Best focus  R²      Notes
+1    -     -       -            1253 ± 10   0.9967
+2    -     -       -            1248 ± 14   0.9943
 Temperature coefficient: none
 Filter offsets from (none), from the filters' weighted means:
   (none)  0  2 runs" \
@@ -186,7 +186,7 @@ printf '1000,5\n1100,4\n' >two.csv
 expect run-cannot-be-fitted 0 "Model: v, 2 runs
 Run  Time  Filter  Temperature  Best focus        R²      Notes
 1    -     -       -            cannot be fitted
-2    -     -       -            1253.3 ± 7.1      0.9967
+2    -     -       -            1253 ± 10         0.9967
 Temperature coefficient: none
 Filter offsets from (none), from the filters' weighted means:
   (none)  0  1 run" \

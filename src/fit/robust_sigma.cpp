@@ -82,21 +82,43 @@ MisfitShift misfitShiftOf(const ModelRow &row, const Run &run, const Solution &s
     return {gradient.dot(step), std::max(spreadWith - spread, 0.0)};
 }
 
-/// The standard error of best focus in position units, robust to a curve of the wrong shape:
-/// the sandwich spread, and, added to it, the square of how much further best focus would move
-/// were the model's misfit column freed than it moves so by chance. NaN when no residual is
-/// left.
+/// The share of a move of best focus to count as the model's error, from the move and its
+/// spread by chance alone (a variance): the move in its own spreads, none within one, whole
+/// from one and a half on, in proportion between. √(d² − V_d), the move's square less
+/// chance's, falls short of a move several spreads beyond chance by a share that, on runs
+/// whose sides differ, left the truth outside ±sigma in a few more runs in a hundred.
+double shareBeyondChance(double move, double chanceSpread)
+{
+    const double spreads =
+        chanceSpread > 0 ? std::abs(move) / std::sqrt(chanceSpread) : (move != 0 ? 2.0 : 0.0);
+    return std::clamp((spreads - 1) / 0.5, 0.0, 1.0);
+}
+
+/// Sigma of best focus robust to a curve of the wrong shape, in scaled positions, with the move
+/// of best focus were the model's misfit column freed and the spread of best focus after it
+/// (the sandwich's and the move's by chance): nothing of the move where the column cannot be
+/// freed.
+struct Unsided {
+    double sigma = 0;
+    std::optional<double> shift;
+    double grownSpread = 0;
+};
+
+/// The sandwich spread, and, added to it, the move of best focus were the model's misfit column
+/// freed, in the share beyond chance (shareBeyondChance) as a bias, and that share of the
+/// move's spread by chance. NaN when no residual is left.
 template <int p>
-double robustSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
+Unsided robustSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse)
 {
     const double spread = sandwichSpread<p>(row, run, solution);
     const double s2 = sse / static_cast<double>(run.size() - p);
-    double excess = 0;
-    if (solution.misfitColumn) {
-        const MisfitShift misfit = misfitShiftOf<p>(row, run, solution);
-        excess = std::max(misfit.shift * misfit.shift - s2 * misfit.chanceSpread, 0.0);
-    }
-    return run.halfSpan() * std::sqrt(spread + excess);
+    if (!solution.misfitColumn)
+        return {std::sqrt(spread), std::nullopt, 0};
+    const MisfitShift misfit = misfitShiftOf<p>(row, run, solution);
+    const double chance = s2 * misfit.chanceSpread;
+    const double share = shareBeyondChance(misfit.shift, chance);
+    const double counted = share * misfit.shift;
+    return {std::sqrt(spread + counted * counted + share * chance), misfit.shift, spread + chance};
 }
 
 /// The model grown by its misfit column, and its shape column where it has one, fitted by one
@@ -315,14 +337,7 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
                                                            : grownOf<p, p + 1>(row, run, solution));
     if (!grown)
         return std::nullopt;
-    // The move in its own spreads: within one, chance; from one and a half on, counted whole;
-    // in part between. √(d² − V_d), the move's square less chance's, falls short of a move
-    // several spreads beyond chance by a share that, on runs whose sides differ, left the
-    // truth outside ±sigma in a few more runs in a hundred.
-    const double spreads = grown->shiftSpread > 0
-                               ? std::abs(grown->shift) / std::sqrt(grown->shiftSpread)
-                               : (grown->shift != 0 ? 2.0 : 0.0);
-    const double share = std::clamp((spreads - 1) / 0.5, 0.0, 1.0);
+    const double share = shareBeyondChance(grown->shift, grown->shiftSpread);
     const double sigma = oneSigmaReachOf(share * grown->shift,
                                          std::sqrt(grown->spread + share * grown->shiftSpread));
     // Residuals the grown model takes up whole say nothing of the noise.
@@ -331,11 +346,11 @@ std::optional<Sided> sidedSigmaOf(const ModelRow &row, const Run &run, const Sol
     return Sided{sigma, *grown, grownColumns};
 }
 
-/// The standard error of best focus in position units where the sided form does not apply:
-/// for the trend, and where the grown model leaves too few residuals, the HC3 sandwich spread
-/// and the misfit shift beyond chance; where the residuals are rounding, s·√(gᵀ(JᵀWJ)⁻¹g).
-double unsidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse,
-                      bool rounding)
+/// The standard error of best focus in scaled positions where the sided form does not apply:
+/// for the trend, and where the grown model leaves too few residuals, robustSigmaOf; where the
+/// residuals are rounding, s·√(gᵀ(JᵀWJ)⁻¹g).
+Unsided unsidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solution, double sse,
+                       bool rounding)
 {
     const auto parameterCount = static_cast<std::size_t>(solution.gradient.size());
     // Residuals at the level of rounding have no shape to be robust to: s·√(gᵀ(JᵀWJ)⁻¹g)
@@ -343,7 +358,7 @@ double unsidedSigmaOf(const ModelRow &row, const Run &run, const Solution &solut
     if (rounding) {
         const double spread = solution.gradient.dot(solution.inverseNormal * solution.gradient);
         const double s2 = sse / static_cast<double>(run.size() - parameterCount);
-        return run.halfSpan() * std::sqrt(s2 * std::max(spread, 0.0));
+        return {std::sqrt(s2 * std::max(spread, 0.0)), std::nullopt, 0};
     }
     return parameterCount == 3 ? robustSigmaOf<3>(row, run, solution, sse)
                                : robustSigmaOf<4>(row, run, solution, sse);
@@ -371,9 +386,18 @@ Uncertainty uncertaintyOf(const ModelRow &row, const Run &run, const Solution &s
             return {scale * sigma, scale * std::max({sigma, own, grown - shift}),
                     scale * std::max({sigma, own, shift + grown})};
         }
-    const double sigma = unsidedSigmaOf(row, run, solution, sse, rounding);
-    const double t = tFor(parameterCount);
-    return {sigma, t * sigma, t * sigma};
+    const Unsided unsided = unsidedSigmaOf(row, run, solution, sse, rounding);
+    const double scale = run.halfSpan();
+    const double own = tFor(parameterCount) * unsided.sigma;
+    // The trend's readings do not tell a rounded bottom from chance either: its interval holds
+    // the grown model's too, where one residual is left to it.
+    if (unsided.shift && solution.misfit == Misfit::bottom && run.size() > parameterCount + 1) {
+        const double shift = *unsided.shift;
+        const double grown = tFor(parameterCount + 1) * std::sqrt(unsided.grownSpread);
+        return {scale * unsided.sigma, scale * std::max(own, grown - shift),
+                scale * std::max(own, shift + grown)};
+    }
+    return {scale * unsided.sigma, scale * own, scale * own};
 }
 
 } // namespace fit

@@ -21,8 +21,9 @@ struct Uncertainty {
 /// of freedom) and the grown model's (its best focus ± t·√(V + V_d), N − k − columns): the
 /// readings do not tell a run whose sides differ from one that chance moved, and either is
 /// held. For the trend, and where the grown model leaves too few residuals: the HC3 sandwich
-/// spread, and added to it the square of how much further best focus would move were the
-/// misfit column freed than it moves so by chance, with best focus ± t·sigma. Where the
+/// spread, and added to it the move of best focus were the misfit column freed, in the same
+/// share beyond chance, with best focus ± t·sigma; the trend's interval holds too the model
+/// grown by its column (best focus + d ± t·√(V + V_d), N − k − 1 degrees of freedom). Where the
 /// residuals are rounding, s·√(gᵀ(JᵀWJ)⁻¹g); NaN when no residual is left.
 Uncertainty uncertaintyOf(const ModelRow &row, const Run &run, const Solution &solution,
                           double sse);
