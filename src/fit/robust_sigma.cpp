@@ -130,6 +130,25 @@ struct Grown {
     double shift = 0;
     double spread = 0;
     double shiftSpread = 0;
+
+    /// Adds a reading's noise, read from its residual and leverage in the grown model, carried
+    /// to the model's best focus by `own` and to the move by `moved`.
+    void addReading(double residual, double leverage, double own, double moved)
+    {
+        // A reading that fixes a parameter alone has no residual to scale up.
+        const double free = std::max(1 - leverage, 1e-3);
+        const double noise = residual * residual / free;
+        spread += own * own * noise;
+        shiftSpread += moved * moved * noise;
+    }
+
+    /// Itself, or nothing where a spread overflowed or is not a number.
+    std::optional<Grown> finite() const
+    {
+        if (!std::isfinite(spread) || !std::isfinite(shiftSpread))
+            return std::nullopt;
+        return *this;
+    }
 };
 
 template <int p, int q>
@@ -171,17 +190,10 @@ std::optional<Grown> grownOf(const ModelRow &row, const Run &run, const Solution
     grown.shift = gradient.dot(step);
     for (Eigen::Index i = 0; i < n; ++i) {
         const double residual = rowOf(i) - full.dot(step);
-        // A reading that fixes a parameter alone has no residual to scale up.
-        const double free = std::max(1 - full.dot(inverseGrown * full), 1e-3);
-        const double noise = residual * residual / free;
         const double own = full.template head<p>().dot(z);
-        const double moved = full.dot(zGrown) - own;
-        grown.spread += own * own * noise;
-        grown.shiftSpread += moved * moved * noise;
+        grown.addReading(residual, full.dot(inverseGrown * full), own, full.dot(zGrown) - own);
     }
-    if (!std::isfinite(grown.spread) || !std::isfinite(grown.shiftSpread))
-        return std::nullopt;
-    return grown;
+    return grown.finite();
 }
 
 /// Runs of at most this many readings have a model with Solution::grownWidth grown in full;
@@ -277,17 +289,10 @@ template <int p, int q> std::optional<Grown> solvedGrownOf(const Run &run, const
     JacobianReader modelRows(solution, n, p);
     for (Eigen::Index i = 0; i < n; ++i) {
         const Vector x = rows.row(i).transpose();
-        // A reading that fixes a parameter alone has no residual to scale up.
-        const double free = std::max(1 - x.dot(inverseGrown * x), 1e-3);
-        const double noise = residuals[i] * residuals[i] / free;
         const double own = modelRows.row(i).dot(z.transpose());
-        const double moved = x.dot(zGrown) - own;
-        result.spread += own * own * noise;
-        result.shiftSpread += moved * moved * noise;
+        result.addReading(residuals[i], x.dot(inverseGrown * x), own, x.dot(zGrown) - own);
     }
-    if (!std::isfinite(result.spread) || !std::isfinite(result.shiftSpread))
-        return std::nullopt;
-    return result;
+    return result.finite();
 }
 
 /// The half-width about zero that holds 68.27 % of N(mean, sd²), as ±1 holds of N(0, 1).
