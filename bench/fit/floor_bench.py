@@ -11,16 +11,16 @@ median of the rounds' ratios, with the least and the most of them beside it.
 Usage: floor_bench.py PATH-TO-vfocus-fit BENCH-DIR  (holding vfocus-fit-floor and vfocus-peak-rss)
 """
 import os
-import statistics
-import subprocess
 import sys
 import tempfile
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from in_turns import measure_pair, run_once  # noqa: E402
+
 N = 1_000_000
 REPEATS = 9
-PEAK_RSS = None
 
 
 def write_run(path, n, seed, shuffled):
@@ -31,34 +31,10 @@ def write_run(path, n, seed, shuffled):
     np.savetxt(path, np.column_stack([x[order], y[order]]), delimiter=",", fmt=["%.1f", "%.4f"])
 
 
-def run_once(command):
-    """Seconds, peak RSS in bytes, and the output of one run."""
-    done = subprocess.run([PEAK_RSS] + command, capture_output=True, text=True, check=True)
-    seconds, peak = done.stderr.split("\n")[-2].split()
-    return float(seconds), int(peak), done.stdout
-
-
-def measure_pair(ours, floor):
-    """Both commands run in turns: their median seconds, their peak RSS, the median of the
-    rounds' ratios with its least and most, and each one's last output."""
-    times, peaks, outputs = ([], []), ([], []), ["", ""]
-    for round_ in range(REPEATS):
-        # Which runs first alternates, so that neither always follows the other.
-        order = (0, 1) if round_ % 2 == 0 else (1, 0)
-        for which in order:
-            seconds, peak, outputs[which] = run_once((ours, floor)[which])
-            times[which].append(seconds)
-            peaks[which].append(peak)
-    ratios = [a / b for a, b in zip(*times)]
-    return ([statistics.median(t) for t in times], [max(p) for p in peaks],
-            (statistics.median(ratios), min(ratios), max(ratios)), outputs)
-
-
 def main():
-    global PEAK_RSS
     program, bench = sys.argv[1], sys.argv[2]
     floor = os.path.join(bench, "vfocus-fit-floor")
-    PEAK_RSS = os.path.join(bench, "vfocus-peak-rss")
+    peak_rss = os.path.join(bench, "vfocus-peak-rss")
     print(f"{'file':<9} {'model':<10} {'vfocus-fit':>11} {'floor':>9} {'ratio':>6} "
           f"{'(least-most)':>13} {'bytes/reading':>14} {'floor':>6}")
     with tempfile.TemporaryDirectory() as folder:
@@ -71,13 +47,14 @@ def main():
                 # v and trend have no floor of their own: they are held to the hyperbola's.
                 floor_model = model if model in ("hyperbola", "parabola") else "hyperbola"
                 (ours, theirs), (our_peak, their_peak), (ratio, least, most), outputs = \
-                    measure_pair([program, "--model", model, path], [floor, floor_model, path])
+                    measure_pair(peak_rss, [program, "--model", model, path],
+                                 [floor, floor_model, path], REPEATS)
                 answers[model] = outputs[1]
                 print(f"{name:<9} {model:<10} {ours:>9.3f} s {theirs:>7.3f} s "
                       f"{ratio:>5.2f}x {f'({least:.2f}-{most:.2f})':>13} "
                       f"{our_peak / N:>14.0f} {their_peak / N:>6.0f}", flush=True)
             for model in ("hyperbola", "parabola"):
-                _, _, ours = run_once([program, "--json", "--model", model, path])
+                _, _, ours = run_once(peak_rss, [program, "--json", "--model", model, path])
                 print(f"  {name} {model}: vfocus-fit {ours.strip()[:160]}")
                 print(f"  {name} {model}: floor best focus and sigma {answers[model].strip()}")
 

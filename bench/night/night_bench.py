@@ -13,10 +13,11 @@ vfocus-peak-rss)
 import datetime
 import os
 import random
-import statistics
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from in_turns import measure_pair  # noqa: E402
 
 RUNS = (1_000, 10_000, 100_000)
 REPEATS = 9
@@ -37,28 +38,6 @@ def write_log(path, n, seed):
                       "1.9, 40.0\n")
 
 
-def run_once(peak_rss, command):
-    """Seconds and peak RSS in bytes of one run."""
-    done = subprocess.run([peak_rss] + command, capture_output=True, text=True, check=True)
-    seconds, peak = done.stderr.split("\n")[-2].split()
-    return float(seconds), int(peak)
-
-
-def measure_pair(peak_rss, ours, floor):
-    """Both commands run in turns: their median seconds and peak RSS, and the median of the
-    rounds' ratios with its least and most."""
-    times, peaks = ([], []), ([], [])
-    for round_ in range(REPEATS):
-        # Which runs first alternates, so that neither always follows the other.
-        for which in (0, 1) if round_ % 2 == 0 else (1, 0):
-            seconds, peak = run_once(peak_rss, (ours, floor)[which])
-            times[which].append(seconds)
-            peaks[which].append(peak)
-    ratios = [a / b for a, b in zip(*times)]
-    return ([statistics.median(t) for t in times], [max(p) for p in peaks],
-            (statistics.median(ratios), min(ratios), max(ratios)))
-
-
 def main():
     program, bench = sys.argv[1], sys.argv[2]
     floor = os.path.join(bench, "vfocus-night-read-floor")
@@ -69,8 +48,8 @@ def main():
         for n in RUNS:
             path = os.path.join(folder, f"night-{n}.log")
             write_log(path, n, seed=n)
-            (ours, theirs), (our_peak, their_peak), (ratio, least, most) = measure_pair(
-                peak_rss, [program, path], [floor, path])
+            (ours, theirs), (our_peak, their_peak), (ratio, least, most), _ = measure_pair(
+                peak_rss, [program, path], [floor, path], REPEATS)
             print(f"{n:>7} {ours:>11.3f} s {theirs:>9.3f} s {ratio:>5.2f}x "
                   f"{f'({least:.2f}-{most:.2f})':>13} {our_peak / 1e6:>8.1f} "
                   f"{their_peak / 1e6:>6.1f}", flush=True)

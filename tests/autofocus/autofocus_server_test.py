@@ -108,6 +108,20 @@ def wait_for_frames(process_err_file, count, timeout=60):
         time.sleep(0.05)
 
 
+def run_acting_after_first_frame(context, options, act):
+    """Runs vfocus-autofocus with OPTIONS, calls ACT once its first frame is measured, and
+    returns its exit status and stderr."""
+    err_path = os.path.join(context["work"], "stderr")
+    with open(err_path, "w") as err_file:
+        process = subprocess.Popen([context["autofocus"], "--host", "127.0.0.1", *options],
+                                   stdout=subprocess.PIPE, stderr=err_file, text=True)
+        wait_for_frames(err_path, 1)
+        act(process)
+        status, _, _ = finish(process, 60)
+    with open(err_path) as err_file:
+        return status, err_file.read()
+
+
 def run_json(out):
     try:
         return json.loads(out)
@@ -216,17 +230,13 @@ def backlash(context):
 def server_killed(context):
     """The server killed mid-exposure: a clear message, exit 1."""
     server = context["server"]({"VFOCUS_TEST_FOCUS": "50237"})
-    err_path = os.path.join(context["work"], "stderr")
-    with open(err_path, "w") as err_file:
-        process = subprocess.Popen(
-            [context["autofocus"], "--host", "127.0.0.1", "--exposure", "3", "--timeout", "20"],
-            stdout=subprocess.PIPE, stderr=err_file, text=True)
-        wait_for_frames(err_path, 1)
+
+    def stop_server(_):
         time.sleep(1)  # inside the third exposure
         server.stop()
-        status, _, _ = finish(process, 60)
-    with open(err_path) as err_file:
-        err = err_file.read()
+
+    status, err = run_acting_after_first_frame(context, ["--exposure", "3", "--timeout", "20"],
+                                               stop_server)
     check(status == 1, f"exit status {status}")
     check("vfocus-autofocus: the INDI server at 127.0.0.1:7624 went away\n" in err, err)
     check("the focuser could not be sent back to 50000: the INDI server at 127.0.0.1:7624 "
@@ -252,16 +262,9 @@ def camera_crash(context):
 def focuser_gone(context):
     """The focuser disconnected in the middle of the run: a clear message, exit 1."""
     server = context["server"]({"VFOCUS_TEST_FOCUS": "50237"})
-    err_path = os.path.join(context["work"], "stderr")
-    with open(err_path, "w") as err_file:
-        process = subprocess.Popen(
-            [context["autofocus"], "--host", "127.0.0.1", "--exposure", "2"],
-            stdout=subprocess.PIPE, stderr=err_file, text=True)
-        wait_for_frames(err_path, 1)
-        server.set(f"{FOCUSER}.CONNECTION.DISCONNECT=On")
-        status, _, _ = finish(process, 60)
-    with open(err_path) as err_file:
-        err = err_file.read()
+    status, err = run_acting_after_first_frame(
+        context, ["--exposure", "2"],
+        lambda _: server.set(f"{FOCUSER}.CONNECTION.DISCONNECT=On"))
     check(status == 1, f"exit status {status}")
     check(f"vfocus-autofocus: the focuser '{FOCUSER}' went away: its driver stopped or it was "
           "disconnected\n" in err, err)
@@ -289,16 +292,8 @@ def exposure_never_arrives(context):
 def interrupted(context):
     """Ctrl+C in the middle of the run: the run stops, says so, and the focuser goes back."""
     server = context["server"]({"VFOCUS_TEST_FOCUS": "50237"})
-    err_path = os.path.join(context["work"], "stderr")
-    with open(err_path, "w") as err_file:
-        process = subprocess.Popen(
-            [context["autofocus"], "--host", "127.0.0.1", "--exposure", "2"],
-            stdout=subprocess.PIPE, stderr=err_file, text=True)
-        wait_for_frames(err_path, 1)
-        process.send_signal(signal.SIGINT)
-        status, _, _ = finish(process, 60)
-    with open(err_path) as err_file:
-        err = err_file.read()
+    status, err = run_acting_after_first_frame(
+        context, ["--exposure", "2"], lambda process: process.send_signal(signal.SIGINT))
     check(status == 1, f"exit status {status}")
     check(err.endswith("vfocus-autofocus: the run was stopped\n"
                        "vfocus-autofocus: the focuser is back at 50000\n"), err)
