@@ -7,6 +7,7 @@
 #include "star_measure.h"
 
 #include "half_flux.h"
+#include "lanes.h"
 #include "moffat_fit.h"
 
 #include <algorithm>
@@ -182,19 +183,6 @@ bool leavesFrame(const Frame &frame, double x, double y, double radius)
 {
     return x - radius < -0.5 || y - radius < -0.5 || x + radius > frame.width - 0.5 ||
            y + radius > frame.height - 0.5;
-}
-
-/// Two doubles side by side, a sum in each lane: each lane adds its values in their order, as a
-/// sum of its own would, to the last bit.
-using Lanes = double __attribute__((vector_size(2 * sizeof(double))));
-using LaneFloats = float __attribute__((vector_size(2 * sizeof(float))));
-using LaneMask = decltype(Lanes{} < Lanes{});
-
-/// `value` where `keep` is set, +0 elsewhere. A sum begun at +0 is never −0, so adding +0 leaves
-/// it as skipping would, without a branch a pixel that the sky's noise would mispredict.
-Lanes kept(Lanes value, LaneMask keep)
-{
-    return reinterpret_cast<Lanes>(reinterpret_cast<LaneMask>(value) & keep);
 }
 
 /// The centroid of the light above the sky within `radius` of (x, y), twice refined.
