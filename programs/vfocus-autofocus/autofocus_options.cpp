@@ -1,5 +1,6 @@
 #include "vfocus_autofocus/autofocus_options.h"
 
+#include "cli/option_table.h"
 #include "cli/output_file.h"
 #include "cli/usage_error.h"
 #include "cli/width_option.h"
@@ -97,7 +98,7 @@ bool noOperand(std::string_view)
 
 std::string autofocusUsageText()
 {
-    return std::string(synopsis) + "Try 'vfocus-autofocus --help' for more information.\n";
+    return std::string(synopsis) + cli::helpHint("vfocus-autofocus");
 }
 
 std::string autofocusHelpText()

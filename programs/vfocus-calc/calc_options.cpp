@@ -1,5 +1,6 @@
 #include "vfocus_calc/calc_options.h"
 
+#include "cli/option_table.h"
 #include "cli/output_file.h"
 #include "cli/usage_error.h"
 #include "vfocus_calc/calc_option_table.h"
@@ -39,7 +40,7 @@ constexpr const char *afterOptions =
 
 std::string calcUsageText()
 {
-    return std::string(synopsis) + "Try 'vfocus-calc --help' for more information.\n";
+    return std::string(synopsis) + cli::helpHint("vfocus-calc");
 }
 
 std::string calcHelpText()

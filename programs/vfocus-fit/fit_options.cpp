@@ -1,5 +1,6 @@
 #include "vfocus_fit/fit_options.h"
 
+#include "cli/option_table.h"
 #include "cli/usage_error.h"
 #include "vfocus_fit/fit_option_table.h"
 
@@ -68,7 +69,7 @@ constexpr const char *afterOptions =
 
 std::string fitUsageText()
 {
-    return synopsis() + "Try 'vfocus-fit --help' for more information.\n";
+    return synopsis() + cli::helpHint("vfocus-fit");
 }
 
 std::string fitHelpText()

@@ -1,5 +1,6 @@
 #include "vfocus_measure/measure_options.h"
 
+#include "cli/option_table.h"
 #include "cli/output_file.h"
 #include "cli/position_options.h"
 #include "cli/usage_error.h"
@@ -49,7 +50,7 @@ constexpr const char *afterOptions =
 
 std::string measureUsageText()
 {
-    return std::string(synopsis) + "Try 'vfocus-measure --help' for more information.\n";
+    return std::string(synopsis) + cli::helpHint("vfocus-measure");
 }
 
 std::string measureHelpText()

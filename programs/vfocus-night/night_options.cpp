@@ -1,5 +1,6 @@
 #include "vfocus_night/night_options.h"
 
+#include "cli/option_table.h"
 #include "cli/output_file.h"
 #include "cli/usage_error.h"
 #include "vfocus_night/night_option_table.h"
@@ -65,7 +66,7 @@ std::string nightModelListText()
 
 std::string nightUsageText()
 {
-    return synopsis() + "Try 'vfocus-night --help' for more information.\n";
+    return synopsis() + cli::helpHint("vfocus-night");
 }
 
 std::string nightHelpText()

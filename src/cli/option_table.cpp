@@ -47,6 +47,11 @@ Option sizeOption(std::string help)
     return {.name = "--size", .value = "WxH", .help = std::move(help)};
 }
 
+std::string helpHint(std::string_view program)
+{
+    return "Try '" + std::string(program) + " --help' for more information.\n";
+}
+
 std::string optionsHelp(const OptionTable &table)
 {
     const std::string indent(table.helpColumn, ' ');

@@ -55,4 +55,7 @@ Option sizeOption(std::string help); ///< --size WxH
 /// The lines of --help that list the table's options, each with its help.
 std::string optionsHelp(const OptionTable &table);
 
+/// The line after a usage error's synopsis that points to `program`'s --help.
+std::string helpHint(std::string_view program);
+
 } // namespace cli
